@@ -1,0 +1,66 @@
+#include "platform/utf16_writer.h"
+
+namespace tnv {
+namespace {
+constexpr std::size_t kFlushBytes = 1 << 16;
+}
+
+Utf16Writer& Utf16Writer::operator=(Utf16Writer&& other) noexcept {
+  if (this != &other) {
+    Close();
+    m_File = std::move(other.m_File);
+    m_Form = other.m_Form;
+    m_Pending = std::move(other.m_Pending);
+    m_Error = other.m_Error;
+  }
+  return *this;
+}
+
+ErrorCode Utf16Writer::Open(std::u16string_view path, Form form, bool append, Utf16Writer& out) {
+  platform::FileHandle file;
+  const bool appendMode = append && form == Form::Text;
+  const ErrorCode rc =
+      platform::OpenFile(path, appendMode ? platform::OpenMode::WriteAppend : platform::OpenMode::WriteTruncate, file);
+  if (rc != 0) return rc;
+  std::uint64_t size = 0;
+  const bool empty = file.Size(size) != 0 || size == 0;
+  out = Utf16Writer(std::move(file), form);
+  if (form == Form::Text && empty) {
+    out.m_Pending.push_back('\xFF');
+    out.m_Pending.push_back('\xFE');
+  }
+  return 0;
+}
+
+void Utf16Writer::PutUnit(char16_t unit) {
+  m_Pending.push_back(static_cast<char>(unit & 0xFF));
+  m_Pending.push_back(static_cast<char>(unit >> 8));
+}
+
+void Utf16Writer::Write(std::u16string_view text) {
+  if (!m_File.IsOpen()) return;
+  for (const char16_t unit : text) {
+    if (unit == u'\n' && m_Form == Form::Text) PutUnit(u'\r');
+    PutUnit(unit);
+  }
+  if (m_Pending.size() >= kFlushBytes) Flush();
+}
+
+ErrorCode Utf16Writer::Flush() {
+  if (m_File.IsOpen() && !m_Pending.empty()) {
+    const ErrorCode rc = m_File.Write(m_Pending.data(), m_Pending.size());
+    if (rc != 0 && m_Error == 0) m_Error = rc;
+    m_Pending.clear();
+  }
+  return m_Error;
+}
+
+ErrorCode Utf16Writer::Close() {
+  if (!m_File.IsOpen()) return m_Error;
+  Flush();
+  const ErrorCode rc = m_File.Close();
+  if (rc != 0 && m_Error == 0) m_Error = rc;
+  return m_Error;
+}
+
+}  // namespace tnv

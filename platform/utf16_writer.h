@@ -1,0 +1,44 @@
+// Writer for the UTF-16LE files the system writes: the argument file and the
+// scanner's output in binary form (raw units, LF as given), and the operation
+// log in text form (byte-order mark on a new file, every LF written as CR LF),
+// as the C runtime's wide text mode writes them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/file.h"
+
+namespace tnv {
+
+class Utf16Writer {
+ public:
+  enum class Form { Binary, Text };
+
+  Utf16Writer() = default;
+  Utf16Writer(platform::FileHandle file, Form form) : m_File(std::move(file)), m_Form(form) {}
+  Utf16Writer(Utf16Writer&&) = default;
+  Utf16Writer& operator=(Utf16Writer&& other) noexcept;
+  ~Utf16Writer() { Close(); }
+
+  // Opens `path`: Binary always truncates; Text truncates or appends and
+  // writes the byte-order mark when the file is empty after opening.
+  static ErrorCode Open(std::u16string_view path, Form form, bool append, Utf16Writer& out);
+
+  bool IsOpen() const { return m_File.IsOpen(); }
+  void Write(std::u16string_view text);
+  void Write(char16_t unit) { Write(std::u16string_view(&unit, 1)); }
+  // The first error met by any write since opening, 0 when none.
+  ErrorCode Flush();
+  ErrorCode Close();
+
+ private:
+  void PutUnit(char16_t unit);
+
+  platform::FileHandle m_File;
+  Form m_Form = Form::Binary;
+  std::string m_Pending;
+  ErrorCode m_Error = 0;
+};
+
+}  // namespace tnv

@@ -1,0 +1,43 @@
+// Shared helpers for the tests: a temporary folder that cleans up after
+// itself, running a program as a user would, and raw file I/O that does not go
+// through the code under test.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tnv::test {
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& Path() const { return m_Path; }
+  std::string Str() const { return m_Path.string(); }
+  std::filesystem::path operator/(const std::string& name) const { return m_Path / name; }
+
+ private:
+  std::filesystem::path m_Path;
+};
+
+struct RunResult {
+  int m_ExitCode = -1;  // the exit status, or -1 when the program was killed
+  std::string m_Stdout;
+  std::string m_Stderr;
+};
+
+// Runs `argv` (argv[0] is the program path) with extra environment variables
+// (an empty value removes one) and standard input from `stdinText`.
+RunResult RunProgram(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {},
+                     const std::string& stdinText = {});
+
+std::string ReadBytes(const std::filesystem::path& path);
+void WriteBytes(const std::filesystem::path& path, const std::string& bytes);
+// UTF-16LE bytes of an ASCII/UTF-8 text, without byte-order mark.
+std::string Utf16LeBytes(const std::string& utf8);
+
+}  // namespace tnv::test
