@@ -52,6 +52,7 @@ inline constexpr ErrorCode kErrTooManyLinks = 1142;
 inline constexpr ErrorCode kErrRequestAborted = 1235;
 inline constexpr ErrorCode kErrStackGuard = 1282;  // the walk's nesting went past its stack budget
 inline constexpr ErrorCode kErrNotAllAssigned = 1300;
+inline constexpr ErrorCode kErrNoSuchPrivilege = 1313;
 inline constexpr ErrorCode kErrPrivilegeNotHeld = 1314;
 inline constexpr ErrorCode kErrResourceDataNotFound = 1812;
 inline constexpr ErrorCode kErrResourceTypeNotFound = 1813;
