@@ -1,0 +1,86 @@
+// Listing a directory with the identities of its items, as the tree walk
+// needs it: the names from the directory itself and, per item, what one
+// status query relative to the open directory gives (type, size, times,
+// identity, link count, compressed, mount root). No plain file is opened.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/error_codes.h"
+
+namespace tnv::platform {
+
+// Windows attribute values the walk produces.
+inline constexpr std::uint32_t kAttrReadOnly = 0x1;
+inline constexpr std::uint32_t kAttrDirectory = 0x10;
+inline constexpr std::uint32_t kAttrNormal = 0x80;
+inline constexpr std::uint32_t kAttrReparsePoint = 0x400;
+inline constexpr std::uint32_t kAttrCompressed = 0x800;
+
+// What one status query tells about an item. Times are FILETIME numbers
+// (100 ns since 1601-01-01 UTC).
+struct ItemStatus {
+  // 0x10 for a directory, 0x80 for anything else that is not a link;
+  // 0x400 for a symbolic link, with 0x10 when it leads to a directory; 0x410 for
+  // a mount root; plus 0x800 when the file system reports it compressed.
+  std::uint32_t m_Attributes = 0;
+  bool m_IsSymlink = false;
+  bool m_IsMountRoot = false;
+  std::uint64_t m_FileId = 0;
+  std::uint64_t m_Size = 0;
+  std::uint32_t m_LinkCount = 0;
+  std::uint64_t m_CreationTime = 0;
+  std::uint64_t m_LastAccessTime = 0;
+  std::uint64_t m_LastWriteTime = 0;
+  std::uint64_t m_Device = 0;
+};
+
+// Seconds and nanoseconds since 1970 to a FILETIME number.
+constexpr std::uint64_t FileTimeFromUnix(std::int64_t seconds, std::uint32_t nanoseconds) {
+  return static_cast<std::uint64_t>(seconds + 11644473600LL) * 10000000ULL + nanoseconds / 100;
+}
+
+// One open directory being listed. Its record buffer lives in the object, so a
+// walk that keeps one listing per level on its stack lists without the heap.
+class DirectoryListing {
+ public:
+  DirectoryListing() = default;
+  ~DirectoryListing() { Close(); }
+  DirectoryListing(const DirectoryListing&) = delete;
+  DirectoryListing& operator=(const DirectoryListing&) = delete;
+
+  // `path` is the directory's full path. A symbolic link at the last
+  // component is not followed (the walk decides about links itself).
+  ErrorCode Open(std::u16string_view path);
+  // Opens `name` (NUL-terminated native bytes) in `parent`: no path lookup
+  // from the root, and no limit on the depth of the tree.
+  ErrorCode OpenAt(const DirectoryListing& parent, const char* name);
+  void Close();
+  bool IsOpen() const { return m_Fd >= 0; }
+
+  // The next item's name in native bytes, NUL-terminated ("." and ".." are
+  // skipped). False at the end of the listing or on an error (then `error`).
+  bool Next(const char*& name, std::size_t& length, ErrorCode& error);
+
+  // Status of an item of this directory, not following a link.
+  ErrorCode Status(const char* name, ItemStatus& out) const;
+
+ private:
+  int m_Fd = -1;
+  std::size_t m_Position = 0;
+  std::size_t m_End = 0;
+  bool m_AtEnd = false;
+  alignas(8) char m_Records[32768];
+};
+
+// Status of the item at `path`; `follow` follows a link at the last component.
+ErrorCode StatusOfPath(std::u16string_view path, bool follow, ItemStatus& out);
+
+// The absolute form of `path` (relative to the working directory), with "."
+// and ".." resolved textually and no trailing separator except for the root.
+ErrorCode AbsolutePath(std::u16string_view path, std::u16string& out);
+
+}  // namespace tnv::platform

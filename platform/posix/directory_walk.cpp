@@ -1,0 +1,168 @@
+#include "platform/directory_walk.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+
+#include "platform/posix/errno_map.h"
+#include "platform/text.h"
+
+namespace tnv::platform {
+
+namespace {
+
+// The record layout of getdents64 (the C library offers no declaration); the
+// NUL-terminated name follows the type byte.
+struct LinuxDirent64 {
+  std::uint64_t d_ino;
+  std::int64_t d_off;
+  unsigned short d_reclen;
+  unsigned char d_type;
+};
+constexpr std::size_t kDirentNameOffset = offsetof(LinuxDirent64, d_type) + 1;
+
+// Only what the walk uses; the kernel may fill more, but asking for less keeps
+// network and fuse file systems from extra work.
+constexpr unsigned kStatusMask =
+    STATX_TYPE | STATX_INO | STATX_NLINK | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME;
+
+void FillStatus(const struct statx& sx, ItemStatus& out) {
+  const unsigned type = sx.stx_mode & S_IFMT;
+  out.m_IsSymlink = type == S_IFLNK;
+  out.m_IsMountRoot = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+                      (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+  if (type == S_IFDIR) {
+    out.m_Attributes = out.m_IsMountRoot ? (kAttrDirectory | kAttrReparsePoint) : kAttrDirectory;
+  } else if (out.m_IsSymlink) {
+    out.m_Attributes = kAttrReparsePoint;
+  } else {
+    out.m_Attributes = kAttrNormal;
+  }
+  if ((sx.stx_attributes_mask & STATX_ATTR_COMPRESSED) != 0 && (sx.stx_attributes & STATX_ATTR_COMPRESSED) != 0)
+    out.m_Attributes |= kAttrCompressed;
+  out.m_FileId = sx.stx_ino;
+  out.m_Size = sx.stx_size;
+  out.m_LinkCount = sx.stx_nlink;
+  out.m_LastWriteTime = FileTimeFromUnix(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
+  out.m_LastAccessTime = FileTimeFromUnix(sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec);
+  out.m_CreationTime = (sx.stx_mask & STATX_BTIME) != 0 ? FileTimeFromUnix(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec)
+                                                        : out.m_LastWriteTime;
+  out.m_Device = (static_cast<std::uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
+}
+
+// A link that leads to a directory lists as a directory reparse point.
+void MarkLinkToDirectory(int dirFd, const char* name, ItemStatus& out) {
+  struct statx target;
+  if (statx(dirFd, name, AT_STATX_SYNC_AS_STAT, STATX_TYPE, &target) == 0 && (target.stx_mode & S_IFMT) == S_IFDIR)
+    out.m_Attributes |= kAttrDirectory;
+}
+
+ErrorCode StatusAt(int dirFd, const char* name, int flags, ItemStatus& out) {
+  struct statx sx;
+  if (statx(dirFd, name, flags | AT_STATX_SYNC_AS_STAT, kStatusMask, &sx) != 0)
+    return Win32ErrorFromErrno(errno);
+  FillStatus(sx, out);
+  if (out.m_IsSymlink) MarkLinkToDirectory(dirFd, name, out);
+  return kErrSuccess;
+}
+
+}  // namespace
+
+ErrorCode DirectoryListing::Open(std::u16string_view path) {
+  Close();
+  const std::string native = Utf16ToUtf8(path);
+  m_Fd = open(native.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (m_Fd < 0) return Win32ErrorFromErrno(errno, ErrnoUse::CreateName);
+  return kErrSuccess;
+}
+
+ErrorCode DirectoryListing::OpenAt(const DirectoryListing& parent, const char* name) {
+  Close();
+  m_Fd = openat(parent.m_Fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (m_Fd < 0) return Win32ErrorFromErrno(errno, ErrnoUse::CreateName);
+  return kErrSuccess;
+}
+
+void DirectoryListing::Close() {
+  if (m_Fd >= 0) ::close(m_Fd);
+  m_Fd = -1;
+  m_Position = m_End = 0;
+  m_AtEnd = false;
+}
+
+bool DirectoryListing::Next(const char*& name, std::size_t& length, ErrorCode& error) {
+  error = kErrSuccess;
+  for (;;) {
+    if (m_Position >= m_End) {
+      if (m_AtEnd || m_Fd < 0) return false;
+      const long got = syscall(SYS_getdents64, m_Fd, m_Records, sizeof m_Records);
+      if (got < 0) {
+        error = Win32ErrorFromErrno(errno);
+        m_AtEnd = true;
+        return false;
+      }
+      if (got == 0) {
+        m_AtEnd = true;
+        return false;
+      }
+      m_Position = 0;
+      m_End = static_cast<std::size_t>(got);
+    }
+    const auto* record = reinterpret_cast<const LinuxDirent64*>(m_Records + m_Position);
+    m_Position += record->d_reclen;
+    const char* n = reinterpret_cast<const char*>(record) + kDirentNameOffset;
+    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+    name = n;
+    length = std::strlen(n);
+    return true;
+  }
+}
+
+ErrorCode DirectoryListing::Status(const char* name, ItemStatus& out) const {
+  return StatusAt(m_Fd, name, AT_SYMLINK_NOFOLLOW, out);
+}
+
+ErrorCode StatusOfPath(std::u16string_view path, bool follow, ItemStatus& out) {
+  const std::string native = Utf16ToUtf8(path);
+  return StatusAt(AT_FDCWD, native.c_str(), follow ? 0 : AT_SYMLINK_NOFOLLOW, out);
+}
+
+ErrorCode AbsolutePath(std::u16string_view path, std::u16string& out) {
+  std::u16string joined;
+  if (path.empty() || path.front() != u'/') {
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd) == nullptr) return Win32ErrorFromErrno(errno);
+    joined = Utf8ToUtf16(cwd);
+    joined.push_back(u'/');
+  }
+  joined.append(path);
+
+  // Resolve "." and ".." per component, as the documented full-path form does
+  // (textually: a link on the way is not looked at).
+  out.clear();
+  std::size_t i = 0;
+  while (i < joined.size()) {
+    while (i < joined.size() && joined[i] == u'/') ++i;
+    std::size_t j = i;
+    while (j < joined.size() && joined[j] != u'/') ++j;
+    const std::u16string_view part(joined.data() + i, j - i);
+    if (part.empty() || part == u".") {
+    } else if (part == u"..") {
+      const std::size_t slash = out.rfind(u'/');
+      out.resize(slash == std::u16string::npos ? 0 : slash);
+    } else {
+      out.push_back(u'/');
+      for (std::size_t k = i; k < j; ++k) out.push_back(joined[k]);
+    }
+    i = j;
+  }
+  if (out.empty()) out.push_back(u'/');
+  return kErrSuccess;
+}
+
+}  // namespace tnv::platform
