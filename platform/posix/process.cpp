@@ -4,12 +4,14 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "platform/posix/errno_map.h"
 #include "platform/text.h"
@@ -66,10 +68,17 @@ ErrorCode ListProcessModules(std::uint32_t pid, std::vector<std::u16string>& out
     readAny = true;
     std::string text(line, static_cast<std::size_t>(length));
     if (!text.empty() && text.back() == '\n') text.pop_back();
-    // Fields: address perms offset dev inode path; the path starts with '/'.
-    const std::size_t slash = text.find('/');
-    if (slash == std::string::npos) continue;
-    std::string file = text.substr(slash);
+    // Fields: address perms offset dev inode [path]. Only a path field that
+    // starts with '/' names a file: "[heap]", "[stack]" and the names a
+    // process gives its anonymous memory ("[anon:/x/y]", free text) do not.
+    std::string_view rest = text;
+    for (int field = 0; field < 5; ++field) {
+      rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
+      rest.remove_prefix(std::min(rest.find(' '), rest.size()));
+    }
+    rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
+    if (rest.empty() || rest.front() != '/') continue;
+    std::string file(rest);
     constexpr std::string_view kDeleted = " (deleted)";
     if (file.size() > kDeleted.size() && file.compare(file.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0)
       file.resize(file.size() - kDeleted.size());
