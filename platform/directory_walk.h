@@ -53,11 +53,12 @@ class DirectoryListing {
   DirectoryListing& operator=(const DirectoryListing&) = delete;
 
   // `path` is the directory's full path. A symbolic link at the last
-  // component is not followed (the walk decides about links itself).
-  ErrorCode Open(std::u16string_view path);
+  // component is followed only when `follow` (the walk decides about links
+  // itself, and walks through one only when it unrolls it).
+  ErrorCode Open(std::u16string_view path, bool follow = false);
   // Opens `name` (NUL-terminated native bytes) in `parent`: no path lookup
   // from the root, and no limit on the depth of the tree.
-  ErrorCode OpenAt(const DirectoryListing& parent, const char* name);
+  ErrorCode OpenAt(const DirectoryListing& parent, const char* name, bool follow = false);
   void Close();
   bool IsOpen() const { return m_Fd >= 0; }
 
@@ -67,6 +68,10 @@ class DirectoryListing {
 
   // Status of an item of this directory, not following a link.
   ErrorCode Status(const char* name, ItemStatus& out) const;
+  // Status through an open descriptor of the item itself, as the walk of
+  // network sources takes it (the item is opened for its attributes only,
+  // never read); `follow` opens what a link leads to.
+  ErrorCode StatusByOpening(const char* name, bool follow, ItemStatus& out) const;
 
  private:
   int m_Fd = -1;

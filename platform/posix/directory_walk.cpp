@@ -73,17 +73,17 @@ ErrorCode StatusAt(int dirFd, const char* name, int flags, ItemStatus& out) {
 
 }  // namespace
 
-ErrorCode DirectoryListing::Open(std::u16string_view path) {
+ErrorCode DirectoryListing::Open(std::u16string_view path, bool follow) {
   Close();
   const std::string native = Utf16ToUtf8(path);
-  m_Fd = open(native.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  m_Fd = open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
   if (m_Fd < 0) return Win32ErrorFromErrno(errno, ErrnoUse::CreateName);
   return kErrSuccess;
 }
 
-ErrorCode DirectoryListing::OpenAt(const DirectoryListing& parent, const char* name) {
+ErrorCode DirectoryListing::OpenAt(const DirectoryListing& parent, const char* name, bool follow) {
   Close();
-  m_Fd = openat(parent.m_Fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  m_Fd = openat(parent.m_Fd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
   if (m_Fd < 0) return Win32ErrorFromErrno(errno, ErrnoUse::CreateName);
   return kErrSuccess;
 }
@@ -125,6 +125,19 @@ bool DirectoryListing::Next(const char*& name, std::size_t& length, ErrorCode& e
 
 ErrorCode DirectoryListing::Status(const char* name, ItemStatus& out) const {
   return StatusAt(m_Fd, name, AT_SYMLINK_NOFOLLOW, out);
+}
+
+ErrorCode DirectoryListing::StatusByOpening(const char* name, bool follow, ItemStatus& out) const {
+  const int fd = openat(m_Fd, name, O_PATH | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
+  if (fd < 0) return Win32ErrorFromErrno(errno, ErrnoUse::OpenFile);
+  struct statx sx;
+  const int rc = statx(fd, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, kStatusMask, &sx);
+  const int savedErrno = errno;
+  ::close(fd);
+  if (rc != 0) return Win32ErrorFromErrno(savedErrno);
+  FillStatus(sx, out);
+  if (out.m_IsSymlink) MarkLinkToDirectory(m_Fd, name, out);
+  return kErrSuccess;
 }
 
 ErrorCode StatusOfPath(std::u16string_view path, bool follow, ItemStatus& out) {

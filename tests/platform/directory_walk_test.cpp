@@ -107,3 +107,24 @@ TEST(AbsolutePathTest, ResolvesDotsTextually) {
 
 }  // namespace
 }  // namespace tnv::platform
+
+namespace tnv::platform {
+namespace {
+
+TEST(DirectoryListingTest, StatusByOpeningTakesTheLinkOrWhatItLeadsTo) {
+  test::TempDir temp;
+  test::WriteBytes(temp / "file", "abc");
+  std::filesystem::create_symlink("file", temp / "link");
+  DirectoryListing listing;
+  ASSERT_EQ(listing.Open(U16(temp.Str())), kErrSuccess);
+  ItemStatus status;
+  ASSERT_EQ(listing.StatusByOpening("link", true, status), kErrSuccess);
+  EXPECT_EQ(status.m_Size, 3u);
+  EXPECT_EQ(status.m_Attributes, kAttrNormal);
+  ASSERT_EQ(listing.StatusByOpening("link", false, status), kErrSuccess);
+  EXPECT_TRUE(status.m_IsSymlink);
+  EXPECT_EQ(listing.StatusByOpening("none", true, status), kErrFileNotFound);
+}
+
+}  // namespace
+}  // namespace tnv::platform
