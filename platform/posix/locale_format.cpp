@@ -3,18 +3,20 @@
 #include <langinfo.h>
 #include <locale.h>
 
-#include <cstring>
+#include <string_view>
 
 #include "platform/text.h"
 
 namespace tnv::platform {
 namespace {
 
-bool IsAscii(const char* text) {
-  for (; *text != '\0'; ++text) {
-    if (static_cast<unsigned char>(*text) >= 0x80) return false;
+// Bytes that were not valid UTF-8 come out of the conversion as escaped
+// surrogates U+DC80..U+DCFF.
+bool HasEscapedBytes(std::u16string_view text) {
+  for (const char16_t unit : text) {
+    if (unit >= 0xDC80 && unit <= 0xDCFF) return true;
   }
-  return true;
+  return false;
 }
 
 }  // namespace
@@ -27,16 +29,14 @@ DigitGrouping UserDigitGrouping() {
   DigitGrouping out;
   const char* separator = ::nl_langinfo_l(THOUSEP, user);
   const char* grouping = ::nl_langinfo_l(GROUPING, user);
-  const char* codeset = ::nl_langinfo_l(CODESET, user);
-  const bool utf8 = codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
-  // A separator in a legacy character set other than ASCII cannot be
-  // converted without a converter; plain digits are the documented fallback.
-  if (separator != nullptr && grouping != nullptr && (utf8 || IsAscii(separator))) {
+  if (separator != nullptr && grouping != nullptr) {
     out.m_Separator = Utf8ToUtf16(separator);
     out.m_Sizes = grouping;
   }
   ::freelocale(user);
-  if (out.m_Separator.empty() || out.m_Sizes.empty()) return {};
+  // A separator in a legacy 8-bit character set is not UTF-8; rather than
+  // guess its character, the digits stay plain (the documented fallback).
+  if (out.m_Separator.empty() || out.m_Sizes.empty() || HasEscapedBytes(out.m_Separator)) return {};
   return out;
 }
 
