@@ -1,0 +1,210 @@
+#include "platform/posix/registry_database.h"
+
+#include <sqlite3.h>
+
+#include <cerrno>
+
+#include "platform/posix/errno_map.h"
+#include "platform/text.h"
+
+namespace tnv::platform::registry_posix {
+namespace {
+
+// How long a writer waits for another process's transaction. Transactions
+// here last milliseconds; the margin is for a loaded machine.
+constexpr int kBusyTimeoutMs = 30000;
+
+constexpr const char* kCreateTables =
+    "CREATE TABLE IF NOT EXISTS keys("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"  // never reused: an open key of a deleted id stays deleted
+    " parent INTEGER NOT NULL,"
+    " name TEXT NOT NULL COLLATE NOCASE,"
+    " UNIQUE(parent, name));"
+    "CREATE TABLE IF NOT EXISTS vals("
+    " key INTEGER NOT NULL,"
+    " name TEXT NOT NULL COLLATE NOCASE,"
+    " type INTEGER NOT NULL,"
+    " data BLOB NOT NULL,"
+    " UNIQUE(key, name));";
+
+}  // namespace
+
+HiveDatabase::~HiveDatabase() { Close(); }
+
+void HiveDatabase::Close() {
+  if (m_Db != nullptr) sqlite3_close_v2(m_Db);
+  m_Db = nullptr;
+  m_HasTables = false;
+}
+
+ErrorCode HiveDatabase::ErrorFrom(int sqliteResult) const {
+  switch (sqliteResult & 0xFF) {
+    case SQLITE_OK:
+    case SQLITE_ROW:
+    case SQLITE_DONE: return kErrSuccess;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return kErrBusy;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH: return kErrAccessDenied;
+    case SQLITE_NOMEM: return kErrNotEnoughMemory;
+    case SQLITE_FULL: return kErrDiskFull;
+    case SQLITE_TOOBIG: return kErrInvalidParameter;
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+    case SQLITE_SCHEMA: return kErrBadDb;
+    case SQLITE_CANTOPEN:
+    case SQLITE_IOERR: {
+      const int systemError = m_Db != nullptr ? sqlite3_system_errno(m_Db) : 0;
+      if (systemError != 0) return Win32ErrorFromErrno(systemError);
+      return (sqliteResult & 0xFF) == SQLITE_CANTOPEN ? kErrFileNotFound : kErrGenFailure;
+    }
+    default: return kErrGenFailure;
+  }
+}
+
+ErrorCode HiveDatabase::Open(const std::string& file, bool writable) {
+  Close();
+  const int flags = (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOFOLLOW |
+                    SQLITE_OPEN_NOMUTEX;
+  const int rc = sqlite3_open_v2(file.c_str(), &m_Db, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    const ErrorCode error = ErrorFrom(rc);
+    Close();
+    return error;
+  }
+  sqlite3_busy_timeout(m_Db, kBusyTimeoutMs);
+  // A file that cannot be written opens read-only without complaint.
+  if (writable && sqlite3_db_readonly(m_Db, "main") == 1) {
+    Close();
+    return kErrAccessDenied;
+  }
+
+  Statement probe(*this, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('keys', 'vals')");
+  if (const ErrorCode error = probe.PrepareError()) {
+    Close();
+    return error;
+  }
+  ErrorCode error = kErrSuccess;
+  const bool gotRow = probe.Step(error);
+  if (!gotRow) {
+    Close();
+    return error != kErrSuccess ? error : kErrBadDb;
+  }
+  m_HasTables = probe.ColumnInt(0) == 2;
+  if (!m_HasTables && writable) {
+    if (const ErrorCode createError = CreateTables()) {
+      Close();
+      return createError;
+    }
+  }
+  return kErrSuccess;
+}
+
+ErrorCode HiveDatabase::CreateTables() {
+  Transaction transaction(*this, Transaction::Kind::Write);
+  if (const ErrorCode error = transaction.BeginError()) return error;
+  const int rc = sqlite3_exec(m_Db, kCreateTables, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return ErrorFrom(rc);
+  if (const ErrorCode error = transaction.Commit()) return error;
+  m_HasTables = true;
+  return kErrSuccess;
+}
+
+Statement::Statement(const HiveDatabase& db, const char* sql) : m_Db(db) {
+  const int rc = sqlite3_prepare_v2(db.Handle(), sql, -1, &m_Statement, nullptr);
+  if (rc != SQLITE_OK) m_PrepareError = db.ErrorFrom(rc);
+}
+
+Statement::~Statement() { sqlite3_finalize(m_Statement); }
+
+void Statement::BindInt(int index, std::int64_t value) { sqlite3_bind_int64(m_Statement, index, value); }
+
+void Statement::BindName(int index, std::u16string_view name) {
+  const std::string utf8 = Utf16ToUtf8(name);
+  sqlite3_bind_text64(m_Statement, index, utf8.data(), utf8.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+void Statement::BindBlob(int index, const void* data, std::size_t size) {
+  // A zero-length blob still binds as a blob, not as NULL.
+  static const unsigned char kEmpty = 0;
+  sqlite3_bind_blob64(m_Statement, index, size == 0 ? &kEmpty : data, size, SQLITE_TRANSIENT);
+}
+
+bool Statement::Step(ErrorCode& error) {
+  error = m_PrepareError;
+  if (error != kErrSuccess) return false;
+  const int rc = sqlite3_step(m_Statement);
+  if (rc == SQLITE_ROW) return true;
+  error = rc == SQLITE_DONE ? kErrSuccess : m_Db.ErrorFrom(rc);
+  return false;
+}
+
+ErrorCode Statement::Run() {
+  ErrorCode error = kErrSuccess;
+  while (Step(error)) {
+  }
+  return error;
+}
+
+std::int64_t Statement::ColumnInt(int index) const { return sqlite3_column_int64(m_Statement, index); }
+
+std::u16string Statement::ColumnName(int index) const {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_Statement, index));
+  const int size = sqlite3_column_bytes(m_Statement, index);
+  if (text == nullptr) return {};
+  return Utf8ToUtf16(std::string_view(text, static_cast<std::size_t>(size)));
+}
+
+std::vector<std::uint8_t> Statement::ColumnBlob(int index) const {
+  const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(m_Statement, index));
+  const int size = sqlite3_column_bytes(m_Statement, index);
+  if (data == nullptr || size <= 0) return {};
+  return std::vector<std::uint8_t>(data, data + size);
+}
+
+Transaction::Transaction(const HiveDatabase& db, Kind kind) : m_Db(db) {
+  const int rc = sqlite3_exec(db.Handle(), kind == Kind::Write ? "BEGIN IMMEDIATE" : "BEGIN", nullptr, nullptr,
+                              nullptr);
+  m_BeginError = db.ErrorFrom(rc);
+  m_Open = rc == SQLITE_OK;
+}
+
+Transaction::~Transaction() {
+  if (m_Open) sqlite3_exec(m_Db.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+ErrorCode Transaction::Commit() {
+  if (!m_Open) return m_BeginError != kErrSuccess ? m_BeginError : kErrInvalidParameter;
+  const int rc = sqlite3_exec(m_Db.Handle(), "COMMIT", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return m_Db.ErrorFrom(rc);  // still open: the destructor rolls back
+  m_Open = false;
+  return kErrSuccess;
+}
+
+ErrorCode FindKey(const HiveDatabase& db, const std::vector<std::u16string>& names, std::int64_t& id) {
+  id = kRootKeyId;
+  if (names.empty()) return kErrSuccess;
+  if (!db.HasTables()) return kErrFileNotFound;
+  for (const std::u16string& name : names) {
+    Statement find(db, "SELECT id FROM keys WHERE parent = ?1 AND name = ?2");
+    find.BindInt(1, id);
+    find.BindName(2, name);
+    ErrorCode error = kErrSuccess;
+    if (!find.Step(error)) return error != kErrSuccess ? error : kErrFileNotFound;
+    id = find.ColumnInt(0);
+  }
+  return kErrSuccess;
+}
+
+ErrorCode CheckKeyExists(const HiveDatabase& db, std::int64_t id) {
+  if (id == kRootKeyId) return kErrSuccess;
+  if (!db.HasTables()) return kErrKeyDeleted;
+  Statement find(db, "SELECT 1 FROM keys WHERE id = ?1");
+  find.BindInt(1, id);
+  ErrorCode error = kErrSuccess;
+  if (find.Step(error)) return kErrSuccess;
+  return error != kErrSuccess ? error : kErrKeyDeleted;
+}
+
+}  // namespace tnv::platform::registry_posix
