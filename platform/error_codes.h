@@ -42,6 +42,7 @@ inline constexpr ErrorCode kErrMoreData = 234;
 inline constexpr ErrorCode kErrNoMoreItems = 259;
 inline constexpr ErrorCode kErrDirectory = 267;
 inline constexpr ErrorCode kErrNotAReparsePoint = 4390;
+inline constexpr ErrorCode kErrReparseTagMismatch = 4394;
 inline constexpr ErrorCode kErrReparseTagInvalid = 4393;
 inline constexpr ErrorCode kErrOperationAborted = 995;
 inline constexpr ErrorCode kErrIoPending = 997;
