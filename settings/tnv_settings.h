@@ -3,11 +3,13 @@
 // program.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "platform/error_codes.h"
+#include "platform/registry.h"
 
 namespace tnv {
 
@@ -39,8 +41,10 @@ struct TnvSettings {
   std::uint32_t SymboliclinkOverlayPrio = 0;
 };
 
-enum class RegistryHive { CurrentUser, Users, LocalMachine };
-enum class RegistryView { Default, Wow64_32 };
+// The store's own names: HKEY_CURRENT_USER, HKEY_USERS, HKEY_LOCAL_MACHINE;
+// the program's default view or the 32-bit one.
+using RegistryHive = platform::RegistryHive;
+using RegistryView = platform::RegistryView;
 
 // The key the settings are read from: HKEY_CURRENT_USER "Software\Tarnvell",
 // or HKEY_USERS "<SID>\Software\Tarnvell" when a user was named.
@@ -82,5 +86,9 @@ class SettingsStore {
 // The diagnostic trace hook: receives a printf-style format and its
 // arguments; discards everything unless a test installs a sink.
 void TnvTrace(const char* format, ...);
+
+// Where TnvTrace hands its format and arguments; null (the default) discards.
+using TnvTraceSink = void (*)(const char* format, std::va_list args);
+void SetTnvTraceSink(TnvTraceSink sink);
 
 }  // namespace tnv
