@@ -10,6 +10,10 @@
 
 #include "tests/support/test_support.h"
 
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace tnv::platform {
 namespace {
 
@@ -51,6 +55,10 @@ TEST_F(UserLocale, FrenchSeparatorComesThroughAsUtf16) {
   const std::string savedLocPath = oldLocPath ? oldLocPath : "";
   ::setenv("LOCPATH", dir.Str().c_str(), 1);
   ::setenv("LC_ALL", "fr_FR.UTF-8", 1);
+#ifdef __SANITIZE_ADDRESS__
+  // glibc's newlocale leaks its copy of LOCPATH (36 bytes); only tests set it.
+  const __lsan::ScopedDisabler libcLeak;
+#endif
   const DigitGrouping g = UserDigitGrouping();
   if (oldLocPath) ::setenv("LOCPATH", savedLocPath.c_str(), 1);
   else ::unsetenv("LOCPATH");
