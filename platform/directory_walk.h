@@ -84,6 +84,9 @@ class DirectoryListing {
 // Status of the item at `path`; `follow` follows a link at the last component.
 ErrorCode StatusOfPath(std::u16string_view path, bool follow, ItemStatus& out);
 
+// The text of the symbolic link at `path`, as stored.
+ErrorCode ReadSymlinkText(std::u16string_view path, std::u16string& text);
+
 // The absolute form of `path` (relative to the working directory), with "."
 // and ".." resolved textually and no trailing separator except for the root.
 ErrorCode AbsolutePath(std::u16string_view path, std::u16string& out);

@@ -145,6 +145,21 @@ ErrorCode StatusOfPath(std::u16string_view path, bool follow, ItemStatus& out) {
   return StatusAt(AT_FDCWD, native.c_str(), follow ? 0 : AT_SYMLINK_NOFOLLOW, out);
 }
 
+ErrorCode ReadSymlinkText(std::u16string_view path, std::u16string& text) {
+  const std::string native = Utf16ToUtf8(path);
+  std::string buffer(256, '\0');
+  for (;;) {
+    const ssize_t got = readlink(native.c_str(), buffer.data(), buffer.size());
+    if (got < 0) return Win32ErrorFromErrno(errno);
+    if (static_cast<std::size_t>(got) < buffer.size()) {
+      buffer.resize(static_cast<std::size_t>(got));
+      text = Utf8ToUtf16(buffer);
+      return kErrSuccess;
+    }
+    buffer.resize(buffer.size() * 4);
+  }
+}
+
 ErrorCode AbsolutePath(std::u16string_view path, std::u16string& out) {
   std::u16string joined;
   if (path.empty() || path.front() != u'/') {
