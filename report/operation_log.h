@@ -54,7 +54,9 @@ void WriteSmartMoveHeader(Utf16Writer& log, std::uint32_t gFlags);
 // the path in place of "%s". JSON form (flags & 0x2000):
 //   {"op":"<code char 1>","er":0,"ty":"<code char 2>","pa":"<path>"}
 // or, for the message, op "'" and ty the message without apostrophe and LF.
-// The path has every backslash doubled and is cut at 8192 characters.
+// The path has every backslash doubled and is cut at 8192 characters, never
+// inside an escape. Quotes and control characters, which only Linux names can
+// hold, are escaped too (\" and \u00xx), so a record stays one valid record.
 //
 // Safe to call from several worker threads on one writer: each line is
 // written whole, so lines never interleave.

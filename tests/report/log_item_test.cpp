@@ -39,7 +39,9 @@ TEST_F(LogItemTest, PlainLinesAreTheFormatWithThePathAndCrLf) {
   Log(kLogFileCopied, u"C:\\dst\\a.txt", 0x80, kLogLevelChange);
   Log(kLogFileUnchanged, u"C:\\dst\\b.txt", 0x80, kLogLevelInfo);
   Log(kLogRelinkSame, u"/d/c", 0x80, kLogLevelInfo);
-  EXPECT_EQ(Contents(), u"+f C:\\dst\\a.txt\r\n=f C:\\dst\\b.txt\r\n\u00B0=f /d/c\r\n");
+  // A path is text, never a format: its percent signs stay as they are.
+  Log(kLogDirCreated, u"/d/100%s%n%%", 0x80, kLogLevelChange);
+  EXPECT_EQ(Contents(), u"+f C:\\dst\\a.txt\r\n=f C:\\dst\\b.txt\r\n\u00B0=f /d/c\r\n+d /d/100%s%n%%\r\n");
 }
 
 TEST_F(LogItemTest, ChangesOnlyThresholdDropsInfoLines) {
