@@ -32,16 +32,23 @@ ErrorCode Utf16Writer::Open(std::u16string_view path, Form form, bool append, Ut
   return 0;
 }
 
-void Utf16Writer::PutUnit(char16_t unit) {
-  m_Pending.push_back(static_cast<char>(unit & 0xFF));
-  m_Pending.push_back(static_cast<char>(unit >> 8));
-}
-
 void Utf16Writer::Write(std::u16string_view text) {
   if (!m_File.IsOpen()) return;
+  // Grow once per call and fill in place: the log writes millions of short lines.
+  std::size_t extra = text.size() * 2;
+  if (m_Form == Form::Text) {
+    for (const char16_t unit : text) extra += unit == u'\n' ? 2 : 0;
+  }
+  std::size_t at = m_Pending.size();
+  m_Pending.resize(at + extra);
+  char* out = m_Pending.data();
   for (const char16_t unit : text) {
-    if (unit == u'\n' && m_Form == Form::Text) PutUnit(u'\r');
-    PutUnit(unit);
+    if (unit == u'\n' && m_Form == Form::Text) {
+      out[at++] = '\r';
+      out[at++] = 0;
+    }
+    out[at++] = static_cast<char>(unit & 0xFF);
+    out[at++] = static_cast<char>(unit >> 8);
   }
   if (m_Pending.size() >= kFlushBytes) Flush();
 }

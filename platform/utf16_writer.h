@@ -33,8 +33,6 @@ class Utf16Writer {
   ErrorCode Close();
 
  private:
-  void PutUnit(char16_t unit);
-
   platform::FileHandle m_File;
   Form m_Form = Form::Binary;
   std::string m_Pending;
