@@ -10,6 +10,7 @@ namespace tnv {
 namespace {
 
 using test::ArgRecord;
+using test::Units;
 
 struct ParseCase {
   const char* m_Name;
@@ -131,8 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"BlankUserLine", u"-k \"a\" \"b\"\n\n-k \"c\" \"d\"\nS-1\n", {S::Malformed}},
         StatusCase{"BlankCommandLine", u"\nS-1\n", {S::Malformed}},
         StatusCase{"EmptyPath", ArgRecord(u'k', u"", u"b", u"S-1"), {S::Malformed}},
-        StatusCase{"NulInsideLine", std::u16string(u"-k \"a\0b\" \"c\"\nS-1\n", 19), {S::Malformed}},
-        StatusCase{"NulInsideToken", std::u16string(u"-k \"a\" \"c\"\nS-\0-1\n", 18), {S::Malformed}},
+        StatusCase{"NulInsideLine", Units(u"-k \"a\0b\" \"c\"\nS-1\n"), {S::Malformed}},
+        StatusCase{"NulInsideToken", Units(u"-k \"a\" \"c\"\nS-\0-1\n"), {S::Malformed}},
         // A byte-order mark shifts the positions: path 1 would begin with
         // the opening quote, which no path may hold.
         StatusCase{"ByteOrderMark", u"\ufeff-k \"a\" \"b\"\nS-1\n", {S::Malformed}},

@@ -31,6 +31,12 @@ inline std::u16string ArgRecord(char16_t letter, std::u16string_view path1, std:
   return text;
 }
 
+// A literal's units, NULs inside it included (not its terminator).
+template <std::size_t N>
+std::u16string Units(const char16_t (&literal)[N]) {
+  return std::u16string(literal, N - 1);
+}
+
 // UTF-16LE bytes of UTF-16 text, for files.
 inline std::string LeBytes(std::u16string_view text) {
   std::string bytes;
