@@ -80,18 +80,18 @@ ErrorCode HiveDatabase::Open(const std::string& file, bool writable) {
     return kErrAccessDenied;
   }
 
-  Statement probe(*this, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('keys', 'vals')");
-  if (const ErrorCode error = probe.PrepareError()) {
-    Close();
-    return error;
+  {
+    // Finished before any write transaction: a statement left open keeps
+    // its read lock, and two processes that each hold one while waiting for
+    // the write lock would block each other.
+    Statement probe(*this, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('keys', 'vals')");
+    ErrorCode error = kErrSuccess;
+    if (!probe.Step(error)) {
+      Close();
+      return error != kErrSuccess ? error : kErrBadDb;
+    }
+    m_HasTables = probe.ColumnInt(0) == 2;
   }
-  ErrorCode error = kErrSuccess;
-  const bool gotRow = probe.Step(error);
-  if (!gotRow) {
-    Close();
-    return error != kErrSuccess ? error : kErrBadDb;
-  }
-  m_HasTables = probe.ColumnInt(0) == 2;
   if (!m_HasTables && writable) {
     if (const ErrorCode createError = CreateTables()) {
       Close();
