@@ -1,0 +1,121 @@
+// One entry of a FileInfoContainer: a file, directory or reparse point that a
+// tree operation works on, with the identity, times and attributes the later
+// steps need.
+//
+// A container holds millions of these, so the record is kept at 80 bytes on
+// 64-bit builds: the fields are ordered so that nothing is padded, the two
+// pairs of fields that are never needed together share storage as the kind of
+// entry decides, the digest of duplicate merging overlays the volume serial
+// and group size, and the texts are single-pointer handles (EntryText).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "engine/entry_text.h"
+#include "engine/mmf_object.h"
+
+namespace tnv {
+
+// Attribute bits an entry's m_Attributes carries (the Windows values).
+inline constexpr std::uint32_t kAttrReadOnly = 0x1;
+inline constexpr std::uint32_t kAttrHidden = 0x2;
+inline constexpr std::uint32_t kAttrSystem = 0x4;
+inline constexpr std::uint32_t kAttrDirectory = 0x10;
+inline constexpr std::uint32_t kAttrArchive = 0x20;
+inline constexpr std::uint32_t kAttrNormal = 0x80;
+inline constexpr std::uint32_t kAttrReparsePoint = 0x400;
+inline constexpr std::uint32_t kAttrCompressed = 0x800;
+// The target file reached through an outer symbolic link that is being
+// unrolled; it is not a hard-link candidate of its own.
+inline constexpr std::uint32_t ATTR_UNROLLED = 0x8000;
+
+// The volume serial of a file on a volume whose file ids are no identities.
+inline constexpr std::uint32_t kForeignVolumeSerial = 0xFFFFFFFF;
+
+// The link count of a file while the copy refreshes it.
+inline constexpr std::uint32_t kLinkCountRefreshing = 0xFFFFFFFF;
+
+struct FileInfo {
+  FileInfo() = default;
+  ~FileInfo() { ReleaseSlot(); }
+  FileInfo(const FileInfo&) = delete;
+  FileInfo& operator=(const FileInfo&) = delete;
+
+  // A file: its identity on its volume (file index or file id). A directory
+  // or reparse point: its creation time.
+  union {
+    std::uint64_t m_FileIndex = 0;
+    std::uint64_t m_CreationTime;
+  };
+  // A file: its size in bytes. A directory or reparse point: its last-access
+  // time.
+  union {
+    std::uint64_t m_FileSize = 0;
+    std::uint64_t m_LastAccessTime;
+  };
+
+ private:
+  // The link count or the target text; see the accessors below.
+  std::uint64_t m_CountOrTarget = 0;
+
+ public:
+  // Written by duplicate merging as one 16-byte digest over the volume
+  // serial, the group size and the reserved word, so that entries of equal
+  // digest also have equal m_VolumeSerial for the grouping.
+  union {
+    __extension__ struct {
+      std::uint32_t m_VolumeSerial;  // files only; kForeignVolumeSerial when ids are no identities
+      std::uint32_t m_GroupSize;     // entries of the hard-link group, on its first entry
+      std::uint64_t m_Reserved;      // zero; completes m_Digest
+    };
+    unsigned char m_Digest[16] = {};
+  };
+  std::unique_ptr<MmfObject> m_Mmf;  // mapped view while duplicate merging hashes the file
+  // The full path: "\\?\" and the absolute path for a local Windows source,
+  // the path as the anchor spells it for a UNC source, the absolute path on
+  // Linux.
+  EntryText m_Path;
+  std::uint64_t m_LastWriteTime = 0;
+  std::uint32_t m_DupeState = 0;    // state bits of duplicate merging
+  std::int32_t m_AnchorIndex = 0;   // index into m_Anchors, -1 when no anchor matched
+  std::uint32_t m_RootLength = 0;   // characters of m_Path that spell the source root
+  std::uint32_t m_Attributes = 0;
+
+  // The slot of the link count and the target text holds one or the other,
+  // as the entry's kind decides: a file has a link count (0 when the walk did
+  // not open it, kLinkCountRefreshing while the copy refreshes it); a
+  // directory, a reparse point and a resolved unrolled link have a target
+  // text or none. The slot tags what it holds itself (a count is stored
+  // shifted with its lowest bit set; a text pointer has that bit clear), so
+  // changing m_Attributes can never make a count be read or freed as a text.
+  std::uint32_t LinkCount() const {
+    return (m_CountOrTarget & 1) != 0 ? static_cast<std::uint32_t>(m_CountOrTarget >> 1) : 0;
+  }
+  // Replaces a target text the slot held.
+  void SetLinkCount(std::uint32_t count) {
+    ReleaseSlot();
+    m_CountOrTarget = (static_cast<std::uint64_t>(count) << 1) | 1;
+  }
+  bool HasTarget() const { return m_CountOrTarget != 0 && (m_CountOrTarget & 1) == 0; }
+  // The target text; empty when there is none.
+  std::u16string_view Target() const { return EntryText::ViewOf(TargetUnits()); }
+  // NUL-terminated target text, or null when there is none.
+  const char16_t* TargetUnits() const { return HasTarget() ? reinterpret_cast<const char16_t*>(static_cast<std::uintptr_t>(m_CountOrTarget)) : nullptr; }
+  // An empty text means none. Replaces a link count the slot held.
+  void SetTarget(std::u16string_view text) {
+    char16_t* units = EntryText::Allocate(text);
+    ReleaseSlot();
+    m_CountOrTarget = reinterpret_cast<std::uintptr_t>(units);  // even: the block is aligned
+  }
+  void ClearTarget() { ReleaseSlot(); }
+
+ private:
+  void ReleaseSlot() noexcept {
+    if (HasTarget()) EntryText::Free(reinterpret_cast<char16_t*>(static_cast<std::uintptr_t>(m_CountOrTarget)));
+    m_CountOrTarget = 0;
+  }
+};
+
+}  // namespace tnv

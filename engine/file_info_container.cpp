@@ -1,0 +1,60 @@
+#include "engine/file_info_container.h"
+
+#include <bit>
+
+#include "platform/address_space.h"
+#include "report/operation_log.h"
+
+namespace tnv {
+namespace {
+
+constexpr std::size_t kInitialScratch = 40;
+
+}  // namespace
+
+FileInfoContainer::FileInfoContainer(PathStyle style, VolumeQuery* volumes)
+    : m_Anchors(style), m_SerialCache(style, volumes), m_Scratch(kInitialScratch) {
+  const platform::AddressSpace space = platform::QueryAddressSpace();
+  m_MapGranularity = space.m_AllocationGranularity;
+  m_MapLimit = (space.m_MinimumApplicationAddress + space.m_MaximumApplicationAddress) / 2 + 1;
+  // Duplicate merging maps pieces that double from one granule up to about
+  // m_MapLimit; m_MapShift counts the doublings. The quotient is kept in 64
+  // bits: with 4 KiB pages it does not fit 32, and cutting it would end the
+  // doubling far too early and leave a gap before the first piece of size
+  // m_MapLimit.
+  const std::uint64_t b = m_MapGranularity != 0 ? (m_MapLimit / m_MapGranularity) >> 1 : 0;
+  m_MapShift = static_cast<std::int32_t>(std::bit_width(b)) + 3;
+}
+
+FileInfoContainer::~FileInfoContainer() { Clear(); }
+
+int FileInfoContainer::Clear() {
+  m_PathIndex.clear();
+  m_Entries.clear();
+  m_FillOrder.clear();
+  m_Roots.clear();
+  m_Pool.Release();  // every entry once, with its texts and mapped view
+  m_Scratch.clear();
+  m_Scratch.shrink_to_fit();
+  m_OuterPatterns.clear();
+  m_OuterPatternText.clear();
+  m_LinkStart = m_ForeignStart = m_DirStart = 0;
+  return 0;
+}
+
+void FileInfoContainer::AddEntry(FileInfo* entry) {
+  m_Entries.push_back(entry);
+  m_PathIndex.push_back(PathIndexEntry{entry->m_Path.CStr(), entry});
+}
+
+void FileInfoContainer::AddRoot(FileInfo* entry) {
+  m_Roots.push_back(entry);
+  m_PathIndex.push_back(PathIndexEntry{entry->m_Path.CStr(), entry});
+}
+
+void FileInfoContainer::LogItem(std::u16string_view format, std::u16string_view path, std::uint32_t flags,
+                                std::uint32_t level) {
+  tnv::LogItem(m_Log, m_FirstJsonLine, format, path, flags, level);
+}
+
+}  // namespace tnv
