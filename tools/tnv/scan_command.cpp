@@ -1,0 +1,171 @@
+#include "tools/tnv/scan_command.h"
+
+#include <cstdio>
+#include <string>
+
+#include "engine/enumerate.h"
+#include "engine/file_info_container.h"
+#include "engine/prepare.h"
+#include "platform/directory_walk.h"
+#include "platform/file.h"
+#include "platform/text.h"
+#include "platform/utf16_writer.h"
+#include "platform/worker_thread.h"
+#include "report/copy_statistics.h"
+#include "report/path_name_status.h"
+#include "tools/tnv/json_text.h"
+#include "tools/tnv/scan_options.h"
+
+namespace tnv::tool {
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitWalkFailures = 1;
+constexpr int kExitUsage = 2;
+
+// The option words of a backup-mode smart copy job, as the shell extension
+// writes them: relative symbolic links, backup mode (the helper walks).
+constexpr std::uint32_t kScanFlags = 0x80 | kFlagRelativeSymlinks | kFlagBackupMode;
+
+void AppendNumber(std::string& out, const char* name, std::uint64_t value) {
+  out += ",\"";
+  out += name;
+  out += "\":";
+  out += std::to_string(value);
+}
+
+// Standard output gets large blocks, not a write per entry.
+class StdoutBuffer {
+ public:
+  ~StdoutBuffer() { Flush(); }
+  std::string& Text() { return m_Text; }
+  void MaybeFlush() {
+    if (m_Text.size() > (1u << 20)) Flush();
+  }
+  void Flush() {
+    std::fwrite(m_Text.data(), 1, m_Text.size(), stdout);
+    m_Text.clear();
+  }
+
+ private:
+  std::string m_Text;
+};
+
+void PrintJson(const FileInfoContainer& c, const FailureList& failures, const CopyStatistics& statistics) {
+  StdoutBuffer out;
+  std::uint64_t group = 0;
+  for (std::size_t i = 0; i < c.m_Entries.size(); ++i) {
+    const FileInfo* e = c.m_Entries[i];
+    const bool isFile = i >= c.m_LinkStart && i < c.m_DirStart;
+    if (isFile && (i == c.m_LinkStart || c.m_Entries[i - 1]->m_FileIndex != e->m_FileIndex ||
+                   c.m_Entries[i - 1]->m_VolumeSerial != e->m_VolumeSerial))
+      ++group;
+    std::string& t = out.Text();
+    t += "{\"path\":";
+    AppendJsonString(t, e->m_Path.View());
+    AppendNumber(t, "attributes", e->m_Attributes);
+    if (isFile) {
+      AppendNumber(t, "fileIndex", e->m_FileIndex);
+      AppendNumber(t, "volumeSerial", e->m_VolumeSerial);
+      AppendNumber(t, "size", e->m_FileSize);
+      AppendNumber(t, "linkCount", e->LinkCount());
+      AppendNumber(t, "group", group);
+      t += ",\"target\":null";
+    } else {
+      t += ",\"fileIndex\":null,\"volumeSerial\":null,\"size\":null,\"linkCount\":null,\"group\":null,\"target\":";
+      if (e->HasTarget())
+        AppendJsonString(t, e->Target());
+      else
+        t += "null";
+    }
+    t += "}\n";
+    out.MaybeFlush();
+  }
+  for (const PathNameStatus& f : failures) {
+    std::string& t = out.Text();
+    t += "{\"failure\":{\"path\":";
+    AppendJsonString(t, f.m_Path);
+    AppendNumber(t, "error", f.m_Error);
+    AppendNumber(t, "kind", f.m_Kind);
+    t += "}}\n";
+  }
+  std::string& t = out.Text();
+  t += "{\"statistics\":{\"folders\":" + std::to_string(statistics.Get(Counter::FoldersTotal));
+  AppendNumber(t, "files", statistics.Get(Counter::FilesTotal));
+  AppendNumber(t, "filesFailed", statistics.Get(Counter::FilesFailed));
+  AppendNumber(t, "bytes", statistics.Get(Counter::BytesTotal));
+  AppendNumber(t, "symlinks", statistics.Get(Counter::SymlinksTotal));
+  AppendNumber(t, "junctions", statistics.Get(Counter::JunctionsTotal));
+  AppendNumber(t, "mountPoints", statistics.Get(Counter::MountPointsTotal));
+  AppendNumber(t, "otherReparsePoints", statistics.Get(Counter::ReparseTotal));
+  AppendNumber(t, "hardLinkGroups", group);
+  t += ",\"counters\":[";
+  for (std::size_t i = 0; i < kCounterCount; ++i) {
+    if (i != 0) t += ',';
+    t += std::to_string(statistics.Get(static_cast<Counter>(i)));
+  }
+  t += "]}}\n";
+}
+
+}  // namespace
+
+int RunScan(const std::vector<std::string>& args) {
+  ScanOptions options;
+  std::string error;
+  if (!ParseScanOptions(args, options, error)) {
+    std::fprintf(stderr, "tnv scan: %s\n%s", error.c_str(), kScanUsage);
+    return kExitUsage;
+  }
+  if (options.m_Help) {
+    std::fputs(kScanUsage, stdout);
+    return kExitOk;
+  }
+
+  FileInfoContainer container;
+  container.m_Flags = kScanFlags | (options.m_Unroll ? kFlagUnroll : 0) | (options.m_Splice ? kFlagSplice : 0);
+  std::vector<AnchorPath> anchors;
+  for (const std::string& source : options.m_Sources) {
+    std::u16string absolute;
+    platform::AbsolutePath(Utf8ToUtf16(source), absolute);
+    // The scan copies nowhere; each anchor names its own source as its
+    // destination so that the job stays one the helper reads.
+    anchors.push_back(AnchorPath{absolute, absolute, 0, 0, 0});
+  }
+
+  CopyStatistics statistics;
+  FailureList failures;
+  ErrorCode walked = kErrGenFailure;
+  {
+    // The walk runs where the helper runs it: on a thread with the walk's
+    // full stack.
+    platform::WorkerThread walker;
+    const ErrorCode started =
+        walker.Start([&] { walked = Enumerate(container, anchors, 0, statistics, failures, nullptr); });
+    if (started != kErrSuccess) {
+      std::fprintf(stderr, "tnv scan: cannot start the walk thread (error %u)\n", started);
+      return kExitWalkFailures;
+    }
+  }
+  ProgressCounters estimate;
+  Prepare(container, kOpSmartCopy, statistics, &estimate);
+
+  if (options.m_Json) {
+    PrintJson(container, failures, statistics);
+  } else {
+    Utf16Writer writer(platform::FileHandle(1), Utf16Writer::Form::Binary);
+    const ErrorCode written = container.WriteJob(writer);
+    const ErrorCode flushed = writer.Flush();
+    if (written != kErrSuccess || flushed != kErrSuccess) {
+      std::fprintf(stderr, "tnv scan: cannot write the job (error %u)\n", written != kErrSuccess ? written : flushed);
+      return kExitWalkFailures;
+    }
+  }
+  std::fflush(stdout);
+  if (walked != kErrSuccess) std::fprintf(stderr, "tnv scan: the walk stopped with error %u\n", walked);
+  for (const PathNameStatus& f : failures)
+    std::fprintf(stderr, "tnv scan: %s: error %u (kind %u)\n", Utf16ToUtf8(f.m_Path).c_str(), f.m_Error, f.m_Kind);
+  return walked == kErrSuccess && failures.empty() ? kExitOk : kExitWalkFailures;
+}
+
+}  // namespace tnv::tool

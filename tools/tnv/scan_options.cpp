@@ -1,0 +1,51 @@
+#include "tools/tnv/scan_options.h"
+
+namespace tnv::tool {
+
+const char kScanUsage[] =
+    "usage: tnv scan [--unroll] [--splice] [--json] SOURCE...\n"
+    "\n"
+    "Walks each SOURCE tree as the helper does for a backup-mode smart copy (one\n"
+    "anchor per source), groups the hard links and prints the result:\n"
+    "  (default)   the job, as the helper reads it, in UTF-16LE on standard output\n"
+    "  --json      one JSON object per line for each entry (path, attributes, file\n"
+    "              index, volume serial, size, link count, group number, target),\n"
+    "              then one per failure record, then one with the statistics\n"
+    "  --unroll    walk into junctions and directory links that lead out of the\n"
+    "              trees, and take the files behind outer file links\n"
+    "  --splice    mark outer links to be reproduced pointing at their targets\n"
+    "\n"
+    "Exit status: 0 when every tree was walked without failure, 1 when the walk\n"
+    "recorded failures or stopped, 2 on a usage error.\n";
+
+bool ParseScanOptions(const std::vector<std::string>& args, ScanOptions& out, std::string& error) {
+  out = ScanOptions{};
+  bool optionsEnded = false;
+  for (const std::string& arg : args) {
+    if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+      if (arg == "--") {
+        optionsEnded = true;
+      } else if (arg == "--unroll") {
+        out.m_Unroll = true;
+      } else if (arg == "--splice") {
+        out.m_Splice = true;
+      } else if (arg == "--json") {
+        out.m_Json = true;
+      } else if (arg == "--help" || arg == "-h") {
+        out.m_Help = true;
+      } else {
+        error = "unknown option " + arg;
+        return false;
+      }
+    } else {
+      out.m_Sources.push_back(arg);
+    }
+  }
+  if (!out.m_Help && out.m_Sources.empty()) {
+    error = "no SOURCE given";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace tnv::tool
