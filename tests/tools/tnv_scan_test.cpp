@@ -1,0 +1,128 @@
+// tnv scan run as a user runs it, on real trees, checked with stat.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <random>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "tests/support/test_support.h"
+#include "tools/tnv/json_text.h"
+#include "tools/tnv/scan_options.h"
+
+namespace tnv {
+namespace {
+
+namespace fs = std::filesystem;
+
+#ifdef TNV_EXE_tnv
+
+// path -> group number, for the files of a --json listing.
+std::map<std::string, long> GroupsOf(const std::string& json) {
+  static const std::regex kFile(R"re(^\{"path":"([^"]*)".*"group":(\d+))re");
+  std::map<std::string, long> groups;
+  std::istringstream lines(json);
+  std::string line;
+  std::smatch m;
+  while (std::getline(lines, line))
+    if (std::regex_search(line, m, kFile)) groups[m[1]] = std::stol(m[2]);
+  return groups;
+}
+
+TEST(TnvScanTest, HardLinkGroupsEqualThoseStatShows) {
+  test::TempDir temp;
+  const fs::path src = temp / "src";
+  std::mt19937 rng(7);
+  for (int d = 0; d < 10; ++d) fs::create_directories(src / ("d" + std::to_string(d)) / "sub");
+  std::vector<fs::path> files;
+  for (int i = 0; i < 60; ++i) {
+    const fs::path p = src / ("d" + std::to_string(i % 10)) / (i % 3 ? "sub" : "") / ("f" + std::to_string(i));
+    test::WriteBytes(p, std::string(static_cast<std::size_t>(i), 'x'));
+    files.push_back(p);
+  }
+  for (int i = 0; i < 25; ++i) {
+    const fs::path p = src / ("d" + std::to_string(rng() % 10)) / ("h" + std::to_string(i));
+    fs::create_hard_link(files[rng() % files.size()], p);
+    files.push_back(p);
+  }
+  fs::create_symlink("d0", src / "dirlink");
+
+  const test::RunResult r = test::RunProgram({TNV_EXE_tnv, "scan", "--json", src.string()});
+  ASSERT_EQ(r.m_ExitCode, 0) << r.m_Stderr;
+  const auto groups = GroupsOf(r.m_Stdout);
+  ASSERT_EQ(groups.size(), files.size());
+
+  // Two names are in one group exactly when stat gives them one inode.
+  std::map<ino_t, std::set<long>> groupsByInode;
+  std::map<long, std::set<ino_t>> inodesByGroup;
+  for (const fs::path& f : files) {
+    struct stat st;
+    ASSERT_EQ(lstat(f.c_str(), &st), 0);
+    ASSERT_TRUE(groups.count(f.string())) << f;
+    const long g = groups.at(f.string());
+    groupsByInode[st.st_ino].insert(g);
+    inodesByGroup[g].insert(st.st_ino);
+  }
+  for (const auto& [inode, gs] : groupsByInode) EXPECT_EQ(gs.size(), 1u) << inode;
+  for (const auto& [g, inodes] : inodesByGroup) EXPECT_EQ(inodes.size(), 1u) << g;
+  EXPECT_NE(r.m_Stdout.find("\"statistics\""), std::string::npos);
+}
+
+TEST(TnvScanTest, WritesAJobInUtf16WithTheEntriesAndTheAnchor) {
+  test::TempDir temp;
+  fs::create_directories(temp / "src");
+  test::WriteBytes(temp / "src" / "a", "abc");
+  const test::RunResult r = test::RunProgram({TNV_EXE_tnv, "scan", (temp / "src").string()});
+  ASSERT_EQ(r.m_ExitCode, 0) << r.m_Stderr;
+  const std::string expectedStart = test::Utf16LeBytes("1\n" + (temp / "src" / "a").string() + "\"80,");
+  EXPECT_EQ(r.m_Stdout.substr(0, expectedStart.size()), expectedStart);
+  const std::string anchor = test::Utf16LeBytes("1\n" + (temp / "src").string() + "\"" + (temp / "src").string());
+  EXPECT_NE(r.m_Stdout.find(anchor), std::string::npos);
+}
+
+TEST(TnvScanTest, UsageErrorsAndWalkFailuresHaveTheirExitCodes) {
+  test::TempDir temp;
+  EXPECT_EQ(test::RunProgram({TNV_EXE_tnv, "scan"}).m_ExitCode, 2);
+  EXPECT_EQ(test::RunProgram({TNV_EXE_tnv, "scan", "--bogus", temp.Str()}).m_ExitCode, 2);
+  EXPECT_EQ(test::RunProgram({TNV_EXE_tnv, "bogus"}).m_ExitCode, 2);
+  const test::RunResult help = test::RunProgram({TNV_EXE_tnv, "scan", "--help"});
+  EXPECT_EQ(help.m_ExitCode, 0);
+  EXPECT_NE(help.m_Stdout.find("--unroll"), std::string::npos);
+  EXPECT_EQ(test::RunProgram({TNV_EXE_tnv, "scan", "--json", (temp / "missing").string()}).m_ExitCode, 1);
+
+  fs::create_directories(temp / "src" / "d");
+  fs::create_symlink("/./" + (temp / "src" / "d").string().substr(1), temp / "src" / "d" / "loop");
+  const test::RunResult cycle = test::RunProgram({TNV_EXE_tnv, "scan", "--json", (temp / "src").string()});
+  EXPECT_EQ(cycle.m_ExitCode, 1);
+  EXPECT_NE(cycle.m_Stdout.find("\"error\":1059,\"kind\":19"), std::string::npos) << cycle.m_Stdout;
+}
+
+#endif
+
+TEST(ScanOptionsTest, ParsesFlagsAndSources) {
+  tool::ScanOptions o;
+  std::string error;
+  ASSERT_TRUE(tool::ParseScanOptions({"--unroll", "a", "--json", "--", "--splice"}, o, error));
+  EXPECT_TRUE(o.m_Unroll);
+  EXPECT_TRUE(o.m_Json);
+  EXPECT_FALSE(o.m_Splice);
+  EXPECT_EQ(o.m_Sources, (std::vector<std::string>{"a", "--splice"}));
+  EXPECT_FALSE(tool::ParseScanOptions({}, o, error));
+  EXPECT_FALSE(tool::ParseScanOptions({"--x", "a"}, o, error));
+}
+
+TEST(JsonTextTest, EscapesQuotesControlsAndRawBytes) {
+  std::string out;
+  tool::AppendJsonString(out, u"a\"b\\c\n\u00e4\xdc80");
+  EXPECT_EQ(out, "\"a\\\"b\\\\c\\u000a\xc3\xa4\\udc80\"");
+  out.clear();
+  tool::AppendJsonString(out, u"\U0001F600");
+  EXPECT_EQ(out, "\"\xf0\x9f\x98\x80\"");
+}
+
+}  // namespace
+}  // namespace tnv
