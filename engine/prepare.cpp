@@ -8,14 +8,30 @@ namespace tnv {
 namespace {
 
 
-bool HardLinkLess(const FileInfo* a, const FileInfo* b) {
-  if (a->m_VolumeSerial != b->m_VolumeSerial) return a->m_VolumeSerial < b->m_VolumeSerial;
-  if (a->m_FileIndex != b->m_FileIndex) return a->m_FileIndex < b->m_FileIndex;
-  return a->m_AnchorIndex < b->m_AnchorIndex;
-}
-
 bool SameFile(const FileInfo* a, const FileInfo* b) {
   return a->m_FileIndex == b->m_FileIndex && a->m_VolumeSerial == b->m_VolumeSerial;
+}
+
+// Sorts [first, last) by the hard-link key. The keys are copied next to the
+// pointers first: comparing through the pointers would touch a scattered
+// entry at every step, which dominates the sort of a large container.
+void SortByHardLinkKey(EntryIterator first, EntryIterator last) {
+  struct Keyed {
+    std::uint32_t m_Serial;
+    std::int32_t m_Anchor;
+    std::uint64_t m_Index;
+    FileInfo* m_Entry;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(static_cast<std::size_t>(last - first));
+  for (auto it = first; it != last; ++it)
+    keyed.push_back(Keyed{(*it)->m_VolumeSerial, (*it)->m_AnchorIndex, (*it)->m_FileIndex, *it});
+  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    if (a.m_Serial != b.m_Serial) return a.m_Serial < b.m_Serial;
+    if (a.m_Index != b.m_Index) return a.m_Index < b.m_Index;
+    return a.m_Anchor < b.m_Anchor;
+  });
+  for (const Keyed& k : keyed) *first++ = k.m_Entry;
 }
 
 // Ordinal comparison of 16-bit units; a string sorts before its extensions,
@@ -71,12 +87,12 @@ int Prepare(FileInfoContainer& c, std::uint32_t kind, CopyStatistics& statistics
         std::partition(a, end, [](const FileInfo* e) { return (e->m_Attributes & kAttrDirectory) == 0; });
     const auto b =
         std::partition(a, dirStart, [](const FileInfo* e) { return (e->m_Attributes & ATTR_UNROLLED) != 0; });
-    std::sort(b, dirStart, HardLinkLess);
+    SortByHardLinkKey(b, dirStart);
     auto linkStart = b;
     const auto d = ResolveUnrolled(a, b, b, dirStart, statistics);
     if (d != b) {
       linkStart = d;
-      std::sort(d, dirStart, HardLinkLess);
+      SortByHardLinkKey(d, dirStart);
     }
     const auto foreignStart = std::partition(
         linkStart, dirStart, [](const FileInfo* e) { return e->m_VolumeSerial != kForeignVolumeSerial; });
