@@ -103,8 +103,9 @@ def main():
         ratio = results["tnv scan"]["mean"] / results["find"]["mean"]
         print(f"tnv scan {results['tnv scan']['mean'] * 1000:.1f} ms, find {results['find']['mean'] * 1000:.1f} ms, "
               f"ratio {ratio:.2f}")
-        print(f"peak memory: tnv scan {peak_memory_kib([tnv, 'scan', tree])} KiB, "
-              f"find {peak_memory_kib(['find', tree, '-printf', '%i %n %s %T@ %y\\n'])} KiB")
+        scan_kib = peak_memory_kib([tnv, "scan", tree])
+        find_kib = peak_memory_kib(["find", tree, "-printf", "%i %n %s %T@ %y\n"])
+        print(f"peak memory: tnv scan {scan_kib} KiB, find {find_kib} KiB")
     finally:
         if temp is not None:
             shutil.rmtree(temp, ignore_errors=True)
