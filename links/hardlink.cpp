@@ -1,0 +1,49 @@
+#include "links/hardlink.h"
+
+#include "platform/last_error.h"
+#include "platform/links.h"
+
+namespace tnv {
+namespace {
+
+ErrorCode Report(ErrorCode result) {
+  if (result != kErrSuccess) platform::SetLastError(result);
+  return result;
+}
+
+}  // namespace
+
+ErrorCode CreateHardlink(std::u16string_view existing, std::u16string_view newName) {
+  if (platform::NameExists(newName)) {
+    platform::FileIdentity present;
+    ErrorCode error = platform::QueryFileIdentity(newName, present);
+    if (error != kErrSuccess) return Report(error);
+    platform::FileIdentity wanted;
+    error = platform::QueryFileIdentity(existing, wanted);
+    if (error != kErrSuccess) return Report(error);
+    // File indexes are only unique within a volume; on Linux small inode
+    // numbers repeat across file systems, so the volume is compared too.
+    if (present.m_FileIndex == wanted.m_FileIndex && present.m_Volume == wanted.m_Volume) {
+      return Report(kErrAlreadyExists);
+    }
+  }
+  return Report(platform::CreateHardLink(newName, existing));
+}
+
+ErrorCode CreateHardlinkToFileIndex(std::u16string_view existing, std::u16string_view newName,
+                                    std::uint64_t fileIndex) {
+  if (platform::NameExists(newName)) {
+    platform::FileIdentity present;
+    const ErrorCode error = platform::QueryFileIdentity(newName, present);
+    if (error != kErrSuccess) return Report(error);
+    if (present.m_FileIndex == fileIndex) {
+      platform::FileIdentity source;
+      if (platform::QueryFileIdentity(existing, source) == kErrSuccess && source.m_Volume == present.m_Volume) {
+        return Report(kErrAlreadyExists);
+      }
+    }
+  }
+  return Report(platform::CreateHardLink(newName, existing));
+}
+
+}  // namespace tnv
