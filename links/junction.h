@@ -1,0 +1,27 @@
+// Junctions (directory links to another directory) and volume mount points.
+#pragma once
+
+#include <string_view>
+
+#include "platform/error_codes.h"
+
+namespace tnv {
+
+// Makes `junction` a junction to the directory `target` (stored as its full
+// path). Gives 183 when `junction` already is a junction whose target reads
+// exactly as `target` is spelled (a trailing separator or a relative spelling
+// counts as different, and the junction is written again); otherwise an
+// existing junction is re-pointed and an existing empty directory becomes the
+// junction. A directory that is not empty gives 145 and stays as it was.
+ErrorCode CreateJunction(std::u16string_view junction, std::u16string_view target);
+
+// Mounts the volume that `volumePath` lies on at the existing empty
+// `directory`. The directory path, with a separator added when it lacks one,
+// must fit 260 characters (206 otherwise).
+ErrorCode CreateMountPoint(std::u16string_view volumePath, std::u16string_view directory);
+
+// Removes the volume mount point at `directory`; the directory stays. 4390
+// when `directory` is not a mount point.
+ErrorCode DeleteMountPoint(std::u16string_view directory);
+
+}  // namespace tnv
