@@ -9,6 +9,8 @@
 #include <map>
 #include <string>
 
+#include "engine/prepare.h"
+#include "engine/volume_query.h"
 #include "platform/text.h"
 #include "platform/worker_thread.h"
 #include "tests/support/test_support.h"
@@ -291,6 +293,45 @@ TEST_F(EnumerateTest, PathThatWouldNotFitTheBufferIsRecordedNotEntered) {
   ASSERT_EQ(Walk({src}), kErrSuccess);
   EXPECT_TRUE(HasFailure(kFailWalkDirectory, kErrFilenameExcedRange));
   for (const FileInfo* e : m_C.m_Entries) EXPECT_LT(e->m_Path.Size(), kPathBufferChars);
+}
+
+}  // namespace
+}  // namespace tnv
+
+namespace tnv {
+namespace {
+
+// A volume that answers like a FAT file system: file ids are no identities.
+class FatVolume : public VolumeQuery {
+ public:
+  ErrorCode RootOf(std::u16string_view, std::u16string& root) override {
+    root = u"/";
+    return kErrSuccess;
+  }
+  ErrorCode Query(std::u16string_view, platform::VolumeInfo& info) override {
+    info.m_Serial = 0x1234;
+    info.m_FileSystemName = u"vfat";
+    info.m_FileIdsAreIdentities = false;
+    return kErrSuccess;
+  }
+};
+
+TEST(EnumerateVolumeTest, FilesOnAVolumeWithoutIdentitiesGetTheForeignSerialAndAreNumbered) {
+  test::TempDir temp;
+  test::WriteBytes(temp / "a", "1");
+  std::filesystem::create_hard_link(temp / "a", temp / "b");
+  FatVolume fat;
+  FileInfoContainer c(kNativePathStyle, &fat);
+  CopyStatistics stats;
+  FailureList failures;
+  ASSERT_EQ(Enumerate(c, {{U16(temp.Str()), u"/dst", 0, 0, 0}}, 0, stats, failures, nullptr), kErrSuccess);
+  ASSERT_EQ(c.m_Entries.size(), 2u);
+  for (const FileInfo* e : c.m_Entries) EXPECT_EQ(e->m_VolumeSerial, kForeignVolumeSerial);
+  Prepare(c, kOpSmartCopy, stats);
+  EXPECT_EQ(c.m_ForeignStart, 0u);
+  EXPECT_EQ(c.m_DirStart, 2u);
+  EXPECT_EQ(c.m_Entries[0]->m_FileIndex, 0u);
+  EXPECT_EQ(c.m_Entries[1]->m_FileIndex, 1u);
 }
 
 }  // namespace
