@@ -6,7 +6,7 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <initializer_list>
+#include <string_view>
 
 #include "platform/last_error.h"
 #include "platform/posix/errno_map.h"
@@ -15,16 +15,18 @@
 namespace tnv::platform {
 namespace {
 
+constexpr std::uint64_t Cap(int capability) { return std::uint64_t{1} << capability; }
+
 struct PrivilegeCapabilities {
   std::u16string_view m_Name;
-  std::initializer_list<int> m_Capabilities;
+  std::uint64_t m_Capabilities;  // all of them must be held
 };
 
-const PrivilegeCapabilities kPrivileges[] = {
-    {u"SeBackupPrivilege", {CAP_DAC_READ_SEARCH}},
-    {u"SeRestorePrivilege", {CAP_DAC_OVERRIDE, CAP_FOWNER, CAP_CHOWN}},
-    {u"SeSecurityPrivilege", {CAP_SYS_ADMIN}},
-    {u"SeCreateSymbolicLinkPrivilege", {}},
+constexpr PrivilegeCapabilities kPrivileges[] = {
+    {u"SeBackupPrivilege", Cap(CAP_DAC_READ_SEARCH)},
+    {u"SeRestorePrivilege", Cap(CAP_DAC_OVERRIDE) | Cap(CAP_FOWNER) | Cap(CAP_CHOWN)},
+    {u"SeSecurityPrivilege", Cap(CAP_SYS_ADMIN)},
+    {u"SeCreateSymbolicLinkPrivilege", 0},
 };
 
 // The calling thread's effective capability set (capabilities are per
@@ -52,15 +54,13 @@ bool EnablePrivilege(std::u16string_view name) {
     return false;
   }
   std::uint64_t effective = 0;
-  if (privilege->m_Capabilities.size() > 0 && !EffectiveCapabilities(effective)) {
+  if (privilege->m_Capabilities != 0 && !EffectiveCapabilities(effective)) {
     SetLastError(Win32ErrorFromErrno(errno));
     return false;
   }
-  for (const int capability : privilege->m_Capabilities) {
-    if ((effective & (std::uint64_t{1} << capability)) == 0) {
-      SetLastError(kErrNotAllAssigned);
-      return false;
-    }
+  if ((effective & privilege->m_Capabilities) != privilege->m_Capabilities) {
+    SetLastError(kErrNotAllAssigned);
+    return false;
   }
   SetLastError(kErrSuccess);
   return true;
