@@ -29,7 +29,8 @@ ErrorCode RemoveDirectory(std::u16string_view path) {
     // A link counts as a directory link when it is a junction or its target
     // is a directory; the link goes, the target stays.
     struct stat target {};
-    const bool directoryLink = IsJunctionText(native) || (::stat(native.c_str(), &target) == 0 && S_ISDIR(target.st_mode));
+    const bool directoryLink =
+        IsJunctionText(native) || (::stat(native.c_str(), &target) == 0 && S_ISDIR(target.st_mode));
     if (!directoryLink) return kErrDirectory;
     if (::unlink(native.c_str()) != 0) return Win32ErrorFromErrno(errno);
     return kErrSuccess;

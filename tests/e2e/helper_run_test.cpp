@@ -107,14 +107,14 @@ TEST_F(HelperRunTest, ExitCodeIsTheLastSingleItemResult) {
   const fs::path full = MakeDir("full/inside").parent_path();
   const fs::path first = MakeDir("first");
   const fs::path second = MakeDir("second");
-  EXPECT_EQ(Run({WriteArgs(Record('k', full.string(), "not used", Sid()) +
-                           Record('k', first.string(), "not used", Sid()))})
-                .m_ExitCode,
-            0);
-  EXPECT_EQ(Run({WriteArgs(Record('k', second.string(), "not used", Sid()) +
-                           Record('k', full.string(), "not used", Sid()))})
-                .m_ExitCode,
-            145);  // ERROR_DIR_NOT_EMPTY
+  EXPECT_EQ(
+      Run({WriteArgs(Record('k', full.string(), "not used", Sid()) + Record('k', first.string(), "not used", Sid()))})
+          .m_ExitCode,
+      0);
+  EXPECT_EQ(
+      Run({WriteArgs(Record('k', second.string(), "not used", Sid()) + Record('k', full.string(), "not used", Sid()))})
+          .m_ExitCode,
+      145);  // ERROR_DIR_NOT_EMPTY
   EXPECT_FALSE(fs::exists(first));
   EXPECT_FALSE(fs::exists(second));
   EXPECT_TRUE(fs::exists(full / "inside"));
@@ -122,9 +122,10 @@ TEST_F(HelperRunTest, ExitCodeIsTheLastSingleItemResult) {
 
 TEST_F(HelperRunTest, UnknownLetterIsSkippedAndTheNextRecordRuns) {
   const fs::path dir = MakeDir("d");
-  const std::string args = WriteArgs(Record('Q', "/nowhere", "not used", Sid()) +
-                                     Record('z', "not used", "not used", "S-0-0-00-0000000000-0000000000-0000000000-0000") +
-                                     Record('k', dir.string(), "not used", Sid()));
+  const std::string args =
+      WriteArgs(Record('Q', "/nowhere", "not used", Sid()) +
+                Record('z', "not used", "not used", "S-0-0-00-0000000000-0000000000-0000000000-0000") +
+                Record('k', dir.string(), "not used", Sid()));
   EXPECT_EQ(Run({args}, "no").m_ExitCode, 0);
   EXPECT_FALSE(fs::exists(dir));
 }
@@ -132,7 +133,8 @@ TEST_F(HelperRunTest, UnknownLetterIsSkippedAndTheNextRecordRuns) {
 TEST_F(HelperRunTest, CrLfLinesAndALastLineWithoutLfRun) {
   const fs::path one = MakeDir("one");
   const fs::path two = MakeDir("two");
-  std::string text = Record('k', one.string(), "not used", Sid(), "\r\n") + Record('k', two.string(), "not used", Sid());
+  std::string text =
+      Record('k', one.string(), "not used", Sid(), "\r\n") + Record('k', two.string(), "not used", Sid());
   text.pop_back();  // no LF after the last user line
   EXPECT_EQ(Run({WriteArgs(text)}).m_ExitCode, 0);
   EXPECT_FALSE(fs::exists(one));
