@@ -2,6 +2,7 @@
 // adds its header above and its line below.
 #include "uachelper/command.h"
 #include "uachelper/commands.h"
+#include "uachelper/link_commands.h"
 
 namespace tnv {
 namespace {
@@ -10,7 +11,15 @@ constexpr bool kSetsResult = true;
 constexpr bool kKeepsResult = false;
 
 const CommandEntry kCommands[] = {
+    {u'D', &CommandCreateDirectorySymlink, kSetsResult},
+    {u'F', &CommandCreateFileSymlink, kSetsResult},
+    {u'd', &CommandCreateRelativeDirectorySymlink, kSetsResult},
+    {u'f', &CommandCreateRelativeFileSymlink, kSetsResult},
+    {u'h', &CommandCreateHardlink, kSetsResult},
+    {u'j', &CommandCreateJunction, kSetsResult},
     {u'k', &CommandRemoveDirectory, kSetsResult},
+    {u'm', &CommandCreateMountPoint, kSetsResult},
+    {u'n', &CommandDeleteMountPoint, kSetsResult},
     {u'z', &CommandRestartExplorer, kKeepsResult},
 };
 

@@ -1,0 +1,122 @@
+// The link commands of the argument file, run by TnvUacHelper as the writers
+// run it; the results are checked with stat and readlink.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+#ifdef TNV_EXE_TnvUacHelper
+
+namespace tnv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The user line of a writer that cannot name the user.
+constexpr const char* kPlaceholderUser = "S-0-0-00-0000000000-0000000000-0000000000-0000";
+
+std::string Record(char letter, const fs::path& path1, const fs::path& path2) {
+  return std::string("-") + letter + " \"" + path1.string() + "\" \"" + path2.string() + "\"\n" + kPlaceholderUser +
+         "\n";
+}
+
+struct stat StatOf(const fs::path& path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
+std::string LinkText(const fs::path& path) {
+  std::vector<char> buffer(4096);
+  const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
+  return n < 0 ? std::string() : std::string(buffer.data(), static_cast<std::size_t>(n));
+}
+
+class LinkCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(m_Tree / "data");
+    fs::create_directories(m_Tree / "a" / "b");
+    test::WriteBytes(m_Tree / "data" / "file.txt", "data");
+    test::WriteBytes(m_Tree / "a" / "b" / "t", "t");
+  }
+
+  // Runs the helper on an argument file of these records; gives its exit code.
+  int Run(const std::vector<std::string>& records) {
+    std::string text;
+    for (const std::string& record : records) text += record;
+    const fs::path args = m_Dir / "uachelper.args";
+    test::WriteBytes(args, test::Utf16LeBytes(text));
+    const test::RunResult run = test::RunProgram({TNV_EXE_TnvUacHelper, args.string()},
+                                                 {{"TARNVELL_REGISTRY_DIR", (m_Dir / "registry").string()}});
+    return run.m_ExitCode;
+  }
+
+  test::TempDir m_Dir;
+  fs::path m_Tree = m_Dir / "tree \xc3\xa4, x";  // spaces, a comma and a non-ASCII name pass unchanged
+};
+
+TEST_F(LinkCommandsTest, SeveralRecordsInOneFile) {
+  const fs::path file = m_Tree / "data" / "file.txt";
+  const int exitCode = Run({
+      Record('h', file, m_Tree / "hard.txt"),
+      Record('j', m_Tree / "j", m_Tree / "data"),
+      Record('F', m_Tree / "l.txt", file),
+      Record('D', m_Tree / "dl", m_Tree / "data"),
+      Record('d', m_Tree / "a" / "l", m_Tree / "a" / "b"),
+      Record('f', m_Tree / "a" / "fl", m_Tree / "a" / "b" / "t"),
+      Record('f', m_Tree / "a" / "b" / "up", file),
+      Record('j', m_Tree / "j", m_Tree / "data"),  // already so: 183, the last result
+  });
+  EXPECT_EQ(exitCode, 183);
+
+  EXPECT_EQ(StatOf(file).st_nlink, 2u);
+  EXPECT_EQ(StatOf(file).st_ino, StatOf(m_Tree / "hard.txt").st_ino);
+
+  EXPECT_EQ(LinkText(m_Tree / "j"), "/." + (m_Tree / "data").string());
+  EXPECT_EQ(test::ReadBytes(m_Tree / "j" / "file.txt"), "data");  // the kernel follows the junction
+
+  EXPECT_EQ(LinkText(m_Tree / "l.txt"), file.string());
+  EXPECT_EQ(LinkText(m_Tree / "dl"), (m_Tree / "data").string());
+  EXPECT_EQ(LinkText(m_Tree / "a" / "l"), "b");
+  EXPECT_EQ(LinkText(m_Tree / "a" / "fl"), "b/t");
+  EXPECT_EQ(LinkText(m_Tree / "a" / "b" / "up"), "../../data/file.txt");
+  EXPECT_EQ(test::ReadBytes(m_Tree / "a" / "b" / "up"), "data");
+}
+
+TEST_F(LinkCommandsTest, TheExitCodeIsTheLastSingleItemCommandsResult) {
+  const fs::path file = m_Tree / "data" / "file.txt";
+  EXPECT_EQ(Run({Record('h', m_Tree / "missing", m_Tree / "x"), Record('h', file, m_Tree / "y")}), 0);
+  EXPECT_EQ(Run({Record('h', file, m_Tree / "z"), Record('h', m_Tree / "missing", m_Tree / "x")}), 2);
+  // The same link again is "already there"; another file at the name is refused.
+  EXPECT_EQ(Run({Record('h', file, m_Tree / "y")}), 183);
+  EXPECT_EQ(Run({Record('h', file, m_Tree / "a" / "b" / "t")}), 183);
+  EXPECT_EQ(test::ReadBytes(m_Tree / "a" / "b" / "t"), "t");
+  EXPECT_EQ(StatOf(file).st_nlink, 3u);
+}
+
+TEST_F(LinkCommandsTest, JunctionCommandRePointsAndRefusesAFullDirectory) {
+  EXPECT_EQ(Run({Record('j', m_Tree / "j", m_Tree / "data"), Record('j', m_Tree / "j", m_Tree / "a")}), 0);
+  EXPECT_EQ(LinkText(m_Tree / "j"), "/." + (m_Tree / "a").string());
+  EXPECT_EQ(Run({Record('j', m_Tree / "a", m_Tree / "data")}), 145);
+  EXPECT_TRUE(S_ISDIR(StatOf(m_Tree / "a").st_mode));
+  EXPECT_EQ(test::ReadBytes(m_Tree / "a" / "b" / "t"), "t");
+}
+
+TEST_F(LinkCommandsTest, ASymbolicLinkOverAnExistingNameGives183) {
+  EXPECT_EQ(Run({Record('F', m_Tree / "a" / "b" / "t", m_Tree / "data" / "file.txt")}), 183);
+  EXPECT_TRUE(S_ISREG(StatOf(m_Tree / "a" / "b" / "t").st_mode));
+  EXPECT_EQ(Run({Record('d', m_Tree / "missing" / "l", m_Tree / "data")}), 3);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(m_Tree / "missing")));
+}
+
+}  // namespace
+}  // namespace tnv
+
+#endif  // TNV_EXE_TnvUacHelper
