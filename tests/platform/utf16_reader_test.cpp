@@ -82,6 +82,9 @@ TEST(Utf16Writer, TextFormWritesBomOnceAndCrLf) {
 }
 
 TEST(Utf16Writer, RefusesToWriteThroughALink) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the C++ library makes no symbolic links on Windows";
+#endif
   test::TempDir dir;
   test::WriteBytes(dir / "victim", "keep");
   std::filesystem::create_symlink(dir / "victim", dir / "link");
