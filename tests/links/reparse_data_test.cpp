@@ -11,6 +11,12 @@
 namespace tnv {
 namespace {
 
+using platform::BuildMountPointReparseData;
+using platform::BuildSymlinkReparseData;
+using platform::kReparseTagMountPoint;
+using platform::kReparseTagSymlink;
+using platform::kSymlinkFlagRelative;
+
 std::uint32_t At16(const std::vector<std::uint8_t>& d, std::size_t i) {
   return static_cast<std::uint32_t>(d[i] | (d[i + 1] << 8));
 }
@@ -74,6 +80,16 @@ TEST(ReparseData, FlagsOfTheModes) {
   EXPECT_EQ(SymlinkReparseFlags(2), 1u);
   EXPECT_EQ(SymlinkReparseFlags(6), 3u);
   EXPECT_EQ(SymlinkReparseFlags(kSymlinkRawWrite | 7), 3u);
+}
+
+TEST(ReparseData, ModeSixStoresTheFlagsValueThree) {
+  const auto data = BuildSymlinkReparseData(u"..\\a", u"..\\a", SymlinkReparseFlags(6));
+  platform::ReparseNames names;
+  ASSERT_TRUE(platform::ReadReparseNames(data, names));
+  EXPECT_EQ(names.m_Tag, kReparseTagSymlink);
+  EXPECT_EQ(names.m_Flags, 3u);
+  EXPECT_EQ(names.m_PrintName, u"..\\a");
+  EXPECT_EQ(names.m_SubstituteName, u"..\\a");
 }
 
 TEST(ReparseData, OtherTagsAndDamagedDataReadAsNone) {
