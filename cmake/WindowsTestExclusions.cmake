@@ -2,10 +2,14 @@
 # tests/, each with its reason. Tests that include POSIX headers (directly or
 # through a header of their own folder) are left out without a listing.
 set(TNV_WINDOWS_EXCLUDED_TESTS
-  # Its registry fixture points TARNVELL_REGISTRY_DIR at a folder by narrow
-  # path; the Windows settings store is the registry itself.
-  uachelper/record_loop_test.cpp
   # Chooses the locale through LC_ALL and builds one with localedef, as
   # Linux does; Windows takes the user's locale from the account.
   platform/locale_format_test.cpp
+)
+
+# Test headers whose includers have no Windows build.
+set(TNV_WINDOWS_EXCLUDED_HEADERS
+  # Points TARNVELL_REGISTRY_DIR at a folder by narrow path; the Windows
+  # settings store is the registry itself.
+  uachelper/helper_registry_fixture.h
 )
