@@ -34,6 +34,8 @@
 // - A text is cut at a unit of value 0, as the C string it is copied into.
 // - A serial-table line is added only when both its root and its serial
 //   converted.
+// - An entry's anchor index that names no anchor of the job reads as -1 (no
+//   anchor), since the operations index the anchors with it.
 #pragma once
 
 #include <cstddef>

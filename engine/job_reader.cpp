@@ -171,6 +171,12 @@ int FileInfoContainer::ReadJob(Utf16Reader& file) {
   JobScanner in(file);
   ReadEntries(in, *this);
   ReadAnchors(in, m_Anchors);
+  // An entry refers to an anchor by position; the operations index the
+  // anchors with it, so an index the job does not back means no anchor.
+  for (FileInfo* entry : m_Entries) {
+    const std::int32_t index = entry->m_AnchorIndex;
+    if (index < -1 || (index >= 0 && static_cast<std::size_t>(index) >= m_Anchors.Size())) entry->m_AnchorIndex = -1;
+  }
   ReadPatterns(in, *this);
   if (in.Hex32(m_VolumeSerial)) in.LineEnd();
   ReadSerialTable(in, m_SerialCache);

@@ -166,13 +166,16 @@ TEST(ReadJob, HugeCountWithShortFileReadsWhatIsThere) {
 
 TEST(ReadJob, AFieldThatDoesNotConvertKeepsItsDefaultAndEndsTheLine) {
   FileInfoContainer c;
-  // The root length is missing: the anchor index and times of that line are
-  // not read; the next line is the file line.
-  Read(c, "1\n/a\"20,zz\n1,2,3,4\n" + kEmptyTail);
+  // The root length does not convert: the anchor index and times of that
+  // line are not read, and the unread text stops every later conversion.
+  Read(c, "1\n/a\"20,zz\n1,2,3,4\n1\n/s\"/d\"0,0,0\n" + kEmptyTail.substr(4));
   ASSERT_EQ(c.m_Entries.size(), 1u);
   EXPECT_EQ(c.m_Entries[0]->m_Attributes, 0x20u);
   EXPECT_EQ(c.m_Entries[0]->m_RootLength, 0u);
-  EXPECT_EQ(c.m_Entries[0]->m_AnchorIndex, 0);
+  EXPECT_EQ(c.m_Entries[0]->m_FileIndex, 0u);
+  EXPECT_EQ(c.m_Entries[0]->m_AnchorIndex, -1);  // the default 0 names no anchor: none was read
+  EXPECT_TRUE(c.m_Anchors.Empty());
+  EXPECT_EQ(c.m_Flags, 0x80u);
 }
 
 TEST(ReadJob, AnEmptyPathEndsTheEntrySection) {
@@ -219,6 +222,17 @@ TEST(ReadJob, TextIsCutAtAUnitOfValueZero) {
   c.ReadJob(reader);
   ASSERT_EQ(c.m_Entries.size(), 1u);
   EXPECT_FALSE(c.m_Entries[0]->HasTarget());  // "nul" and its terminator
+}
+
+TEST(ReadJob, AnchorIndexWithoutSuchAnAnchorReadsAsNone) {
+  FileInfoContainer c;
+  Read(c,
+       "3\n/s/a\"20,2,0,0,0\n1,2,3,1\n/s/b\"20,2,1,0,0\n1,2,3,1\n/s/c\"20,2,fffffffe,0,0\n1,2,3,1\n"
+       "1\n/s\"/d\"0,0,0\n" + kEmptyTail.substr(4));
+  ASSERT_EQ(c.m_Entries.size(), 3u);
+  EXPECT_EQ(c.m_Entries[0]->m_AnchorIndex, 0);
+  EXPECT_EQ(c.m_Entries[1]->m_AnchorIndex, -1);
+  EXPECT_EQ(c.m_Entries[2]->m_AnchorIndex, -1);
 }
 
 TEST(ReadJob, LeavesTheReaderAfterTheOptionLine) {
