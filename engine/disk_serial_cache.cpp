@@ -101,7 +101,8 @@ ErrorCode DiskSerialCache::LookupSerial(std::u16string_view path, std::uint32_t&
   } else {
     std::u16string rest(WithoutLongPathPrefix(path, PathStyle::Windows));
     // A share in its long form, "\\?\UNC\srv\share", is the share "\\srv\share".
-    if (HasLongPathPrefix(path, PathStyle::Windows) && rest.size() >= 4 && EqualsAsciiNoCase(rest.substr(0, 4), u"UNC\\")) {
+    if (HasLongPathPrefix(path, PathStyle::Windows) && rest.size() >= 4 &&
+        EqualsAsciiNoCase(rest.substr(0, 4), u"UNC\\")) {
       rest = u"\\" + rest.substr(3);
     }
     const std::u16string root = AsciiLowerCopy(WindowsRoot(rest));

@@ -14,7 +14,8 @@ constexpr std::size_t kLargestBlock = 65536;
 
 FileInfo* EntryPool::New() {
   if (m_Blocks.empty() || m_Blocks.back().m_Used == m_Blocks.back().m_Capacity) {
-    const std::size_t capacity = m_Blocks.empty() ? kFirstBlock : std::min(m_Blocks.back().m_Capacity * 2, kLargestBlock);
+    const std::size_t capacity =
+        m_Blocks.empty() ? kFirstBlock : std::min(m_Blocks.back().m_Capacity * 2, kLargestBlock);
     m_Blocks.reserve(m_Blocks.size() + 1);  // so that push_back cannot throw after the allocation
     Block block;
     block.m_First = std::allocator<FileInfo>().allocate(capacity);

@@ -102,7 +102,9 @@ struct FileInfo {
   // The target text; empty when there is none.
   std::u16string_view Target() const { return EntryText::ViewOf(TargetUnits()); }
   // NUL-terminated target text, or null when there is none.
-  const char16_t* TargetUnits() const { return HasTarget() ? reinterpret_cast<const char16_t*>(static_cast<std::uintptr_t>(m_CountOrTarget)) : nullptr; }
+  const char16_t* TargetUnits() const {
+    return HasTarget() ? reinterpret_cast<const char16_t*>(static_cast<std::uintptr_t>(m_CountOrTarget)) : nullptr;
+  }
   // An empty text means none. Replaces a link count the slot held.
   void SetTarget(std::u16string_view text) {
     char16_t* units = EntryText::Allocate(text);

@@ -35,7 +35,8 @@
 // - A serial-table line is added only when both its root and its serial
 //   converted.
 // - An entry's anchor index that names no anchor of the job reads as -1 (no
-//   anchor), since the operations index the anchors with it.
+//   anchor), and a root length past the end of the path reads as the path's
+//   length, since the operations index the anchors and the path with them.
 #pragma once
 
 #include <cstddef>

@@ -171,11 +171,15 @@ int FileInfoContainer::ReadJob(Utf16Reader& file) {
   JobScanner in(file);
   ReadEntries(in, *this);
   ReadAnchors(in, m_Anchors);
-  // An entry refers to an anchor by position; the operations index the
-  // anchors with it, so an index the job does not back means no anchor.
+  // The operations index the anchors with an entry's anchor index and its
+  // path with its root length: an index the job does not back means no
+  // anchor, and a root cannot be longer than the path.
   for (FileInfo* entry : m_Entries) {
     const std::int32_t index = entry->m_AnchorIndex;
     if (index < -1 || (index >= 0 && static_cast<std::size_t>(index) >= m_Anchors.Size())) entry->m_AnchorIndex = -1;
+    if (entry->m_RootLength > entry->m_Path.Size()) {
+      entry->m_RootLength = static_cast<std::uint32_t>(entry->m_Path.Size());
+    }
   }
   ReadPatterns(in, *this);
   if (in.Hex32(m_VolumeSerial)) in.LineEnd();

@@ -115,7 +115,9 @@ ErrorCode QueryVolume(std::u16string_view root, VolumeInfo& out) {
 
   std::string name;
   const std::vector<MountDetails> mounts = ReadMountDetails();
-  if (const MountDetails* mount = FindMountDetails(mounts, major(st.st_dev), minor(st.st_dev), native)) name = mount->m_Type;
+  if (const MountDetails* mount = FindMountDetails(mounts, major(st.st_dev), minor(st.st_dev), native)) {
+    name = mount->m_Type;
+  }
   if (name.empty()) name = NameFromMagic(static_cast<unsigned long>(fs.f_type));
 
   unsigned char identity[sizeof(std::uint64_t) + sizeof(fs.f_fsid)];

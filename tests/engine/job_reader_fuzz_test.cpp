@@ -149,6 +149,9 @@ TEST(ReadJobFuzz, RandomAndDamagedJobsStayInProportionToTheInput) {
     for (const FileInfo* entry : c.m_Entries) {
       EXPECT_LE(entry->m_Path.Size(), 8191u);
       EXPECT_LE(entry->Target().size(), 8191u);
+      EXPECT_LE(entry->m_RootLength, entry->m_Path.Size());
+      EXPECT_LT(entry->m_AnchorIndex, static_cast<std::int32_t>(c.m_Anchors.Size()));
+      EXPECT_GE(entry->m_AnchorIndex, -1);
       text += entry->m_Path.Size() + entry->Target().size();
     }
     EXPECT_LE(text, units);

@@ -235,6 +235,15 @@ TEST(ReadJob, AnchorIndexWithoutSuchAnAnchorReadsAsNone) {
   EXPECT_EQ(c.m_Entries[2]->m_AnchorIndex, -1);
 }
 
+TEST(ReadJob, RootLengthPastThePathReadsAsThePathsLength) {
+  FileInfoContainer c;
+  Read(c, "2\n/s/a\"20,4,0,0,0\n1,2,3,1\n/s/b\"20,ffff,0,0,0\n1,2,3,1\n1\n/s\"/d\"0,0,0\n" +
+              kEmptyTail.substr(4));
+  ASSERT_EQ(c.m_Entries.size(), 2u);
+  EXPECT_EQ(c.m_Entries[0]->m_RootLength, 4u);
+  EXPECT_EQ(c.m_Entries[1]->m_RootLength, 4u);
+}
+
 TEST(ReadJob, LeavesTheReaderAfterTheOptionLine) {
   FileInfoContainer c;
   Utf16Reader reader(U16(kEmptyTail + "1,2,3,4\n"));

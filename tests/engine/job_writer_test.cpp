@@ -50,7 +50,8 @@ TEST_F(JobWriterTest, WriteAnchorsWritesTheCountAndReadsBack) {
 
   // The anchor section of a job, followed by the rest of a job.
   FileInfoContainer back;
-  Utf16Reader reader = Utf16Reader::FromBytes(test::Utf16LeBytes("0\n") + bytes + test::Utf16LeBytes("0\n0\n0\n80,0\n"));
+  Utf16Reader reader =
+      Utf16Reader::FromBytes(test::Utf16LeBytes("0\n") + bytes + test::Utf16LeBytes("0\n0\n0\n80,0\n"));
   back.ReadJob(reader);
   EXPECT_EQ(back.m_Anchors.m_Paths, c.m_Anchors.m_Paths);
 }
@@ -161,7 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UnfitCase{"EmptyPath", [](FileInfoContainer& c) { c.m_Entries[0]->m_Path.Reset(); }},
         UnfitCase{"QuoteInPath", [](FileInfoContainer& c) { c.m_Entries[0]->m_Path.Assign(u"/a\"b"); }},
-        UnfitCase{"PathOf8192", [](FileInfoContainer& c) { c.m_Entries[0]->m_Path.Assign(std::u16string(8192, u'a')); }},
+        UnfitCase{"PathOf8192",
+                  [](FileInfoContainer& c) { c.m_Entries[0]->m_Path.Assign(std::u16string(8192, u'a')); }},
         UnfitCase{"PathBeginsWithSpace", [](FileInfoContainer& c) { c.m_Entries[0]->m_Path.Assign(u" /a"); }},
         UnfitCase{"TargetNul", [](FileInfoContainer& c) { c.m_Entries[1]->SetTarget(u"nul"); }},
         UnfitCase{"EmptyPattern", [](FileInfoContainer& c) { c.m_OuterPatternText.push_back(u""); }},
