@@ -10,7 +10,18 @@
 namespace tnv::platform {
 namespace {
 
-HANDLE AsHandle(std::intptr_t native) { return reinterpret_cast<HANDLE>(native); }
+// 0, 1 and 2 name the standard streams, as the descriptors do on POSIX, so
+// that portable code can write to FileHandle(1). No kernel handle has these
+// values (handles are multiples of four).
+bool IsStandardStream(std::intptr_t native) { return native >= 0 && native <= 2; }
+
+HANDLE AsHandle(std::intptr_t native) {
+  if (IsStandardStream(native)) {
+    constexpr DWORD kStreams[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+    return ::GetStdHandle(kStreams[native]);
+  }
+  return reinterpret_cast<HANDLE>(native);
+}
 
 // One ReadFile or WriteFile moves at most a DWORD's worth of bytes.
 constexpr std::size_t kMaxChunk = std::numeric_limits<DWORD>::max() & ~std::size_t{0xFFFF};
@@ -60,7 +71,9 @@ ErrorCode FileHandle::Size(std::uint64_t& size) const {
 
 ErrorCode FileHandle::Close() {
   if (m_Native == kInvalid) return kErrSuccess;
-  if (!::CloseHandle(AsHandle(Release()))) return ::GetLastError();
+  const std::intptr_t native = Release();
+  if (IsStandardStream(native)) return kErrSuccess;  // the process's streams stay open
+  if (!::CloseHandle(AsHandle(native))) return ::GetLastError();
   return kErrSuccess;
 }
 
