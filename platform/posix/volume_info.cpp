@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/posix/errno_map.h"
-#include "platform/posix/mount_details.h"
+#include "platform/posix/mount_table.h"
 #include "platform/text.h"
 
 namespace tnv::platform {
@@ -114,8 +114,9 @@ ErrorCode QueryVolume(std::u16string_view root, VolumeInfo& out) {
   if (::statfs(native.c_str(), &fs) != 0) return Win32ErrorFromErrno(errno);
 
   std::string name;
-  const std::vector<MountDetails> mounts = ReadMountDetails();
-  if (const MountDetails* mount = FindMountDetails(mounts, major(st.st_dev), minor(st.st_dev), native)) {
+  std::vector<MountEntry> mounts;
+  ReadMountTable(mounts);  // without the table the name comes from the magic number below
+  if (const MountEntry* mount = FindMount(mounts, major(st.st_dev), minor(st.st_dev), native)) {
     name = mount->m_Type;
   }
   if (name.empty()) name = NameFromMagic(static_cast<unsigned long>(fs.f_type));
@@ -137,8 +138,9 @@ ErrorCode NetworkServerPath(std::u16string_view path, std::u16string& serverPath
   std::string existing;
   struct stat st {};
   if (!NearestExisting(native, existing, st)) return Win32ErrorFromErrno(errno);
-  const std::vector<MountDetails> mounts = ReadMountDetails();
-  const MountDetails* mount = FindMountDetails(mounts, major(st.st_dev), minor(st.st_dev), native);
+  std::vector<MountEntry> mounts;
+  ReadMountTable(mounts);  // without the table no mount is found: not a network path
+  const MountEntry* mount = FindMount(mounts, major(st.st_dev), minor(st.st_dev), native);
   std::string rest;
   std::string server;
   if (mount == nullptr || !RelativeToMountPoint(native, mount->m_MountPoint, rest) ||

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "platform/posix/mount_details.h"
+#include "platform/posix/mount_table.h"
 #include "platform/text.h"
 #include "tests/support/test_support.h"
 
@@ -21,24 +21,25 @@ const char* const kMountInfo =
     "34 22 0:52 / /mnt/root rw - nfs [fe80::1]:/ rw\n"
     "garbage line\n";
 
-TEST(MountDetails, ParsesTypeSourceAndEscapes) {
-  const std::vector<MountDetails> mounts = ParseMountDetails(kMountInfo);
+TEST(MountTable, ParsesTypeSourceAndEscapes) {
+  const std::vector<MountEntry> mounts = ParseMountTable(kMountInfo);
   ASSERT_EQ(mounts.size(), 6u);
   EXPECT_EQ(mounts[0].m_Type, "ext4");
   EXPECT_EQ(mounts[0].m_Major, 8u);
+  EXPECT_EQ(mounts[0].m_MountId, 22u);
   EXPECT_EQ(mounts[1].m_MountPoint, "/mnt/with space");
   EXPECT_EQ(mounts[2].m_Type, "nfs4");  // optional fields before the separator are skipped
   EXPECT_EQ(mounts[2].m_Source, "fileserver:/export/home");
   EXPECT_EQ(mounts[3].m_Root, "/projects");
 }
 
-TEST(MountDetails, FindsTheLongestMountOfTheDevice) {
-  const std::vector<MountDetails> mounts = ParseMountDetails(kMountInfo);
-  const MountDetails* found = FindMountDetails(mounts, 0, 50, "/mnt/proj/a/b");
+TEST(MountTable, FindsTheLongestMountOfTheDevice) {
+  const std::vector<MountEntry> mounts = ParseMountTable(kMountInfo);
+  const MountEntry* found = FindMount(mounts, 0, 50, "/mnt/proj/a/b");
   ASSERT_NE(found, nullptr);
   EXPECT_EQ(found->m_MountPoint, "/mnt/proj");
-  EXPECT_EQ(FindMountDetails(mounts, 0, 50, "/mnt/nfsx/a"), nullptr);  // component-wise only
-  EXPECT_EQ(FindMountDetails(mounts, 8, 1, "/mnt/nfs/a")->m_MountPoint, "/");
+  EXPECT_EQ(FindMount(mounts, 0, 50, "/mnt/nfsx/a"), nullptr);  // component-wise only
+  EXPECT_EQ(FindMount(mounts, 8, 1, "/mnt/nfs/a")->m_MountPoint, "/");
 }
 
 struct ServerCase {
@@ -58,8 +59,8 @@ INSTANTIATE_TEST_SUITE_P(FromTheMountTable, NfsServer,
                                            ServerCase{"/mnt/with space/a", 45, nullptr}));
 
 TEST_P(NfsServer, ExportPathAndTheRestBelowTheMount) {
-  const std::vector<MountDetails> mounts = ParseMountDetails(kMountInfo);
-  const MountDetails* mount = FindMountDetails(mounts, 0, GetParam().m_Minor, GetParam().m_Path);
+  const std::vector<MountEntry> mounts = ParseMountTable(kMountInfo);
+  const MountEntry* mount = FindMount(mounts, 0, GetParam().m_Minor, GetParam().m_Path);
   ASSERT_NE(mount, nullptr);
   std::string rest, server;
   ASSERT_TRUE(RelativeToMountPoint(GetParam().m_Path, mount->m_MountPoint, rest));
