@@ -10,6 +10,7 @@
 
 #include "platform/last_error.h"
 #include "platform/text.h"
+#include "tests/links/link_test_helpers.h"
 #include "tests/links/mount_guard.h"
 #include "tests/support/test_support.h"
 
@@ -28,7 +29,7 @@ struct stat StatOf(const fs::path& path) {
   return st;
 }
 
-std::u16string P(const fs::path& path) { return U16(path.string()); }
+using test::P;
 
 class HardlinkTest : public ::testing::Test {
  protected:

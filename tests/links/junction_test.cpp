@@ -11,6 +11,7 @@
 #include "links/link_target.h"
 #include "platform/last_error.h"
 #include "platform/text.h"
+#include "tests/links/link_test_helpers.h"
 #include "tests/support/test_support.h"
 
 namespace tnv {
@@ -18,12 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::u16string P(const fs::path& path) { return U16(path.string()); }
-
-std::string LinkText(const fs::path& path) {
-  std::error_code ec;
-  return fs::read_symlink(path, ec).string();
-}
+using test::LinkText;
+using test::P;
 
 ino_t InodeOf(const fs::path& path) {
   struct stat st {};

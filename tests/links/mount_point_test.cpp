@@ -11,6 +11,7 @@
 #include "links/junction.h"
 #include "links/link_target.h"
 #include "platform/text.h"
+#include "tests/links/link_test_helpers.h"
 #include "tests/links/mount_guard.h"
 #include "tests/support/test_support.h"
 
@@ -19,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::u16string P(const fs::path& path) { return U16(path.string()); }
+using test::P;
 
 bool IsMountPoint(const fs::path& path) {
   const auto mounts = test::MountPointsBelow(path);
