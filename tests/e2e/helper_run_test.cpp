@@ -13,6 +13,7 @@
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "platform/user_identity.h"
+#include "tests/e2e/helper_runner.h"
 #include "tests/support/test_support.h"
 #include "tests/uachelper/capability_drop.h"
 
@@ -23,24 +24,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Record(char letter, const std::string& path1, const std::string& path2, const std::string& user,
-                   const std::string& lineEnd = "\n") {
-  return std::string("-") + letter + " \"" + path1 + "\" \"" + path2 + "\"" + lineEnd + user + lineEnd;
-}
+using test::HelperRecord;
 
 class HelperRunTest : public testing::Test {
  protected:
   std::string Sid() const { return U8(platform::CurrentUserSid()); }
 
   // Writes the argument file (UTF-16LE, no byte-order mark) and gives its path.
-  std::string WriteArgs(const std::string& utf8) {
-    const fs::path path = m_Dir / "uachelper.args";
-    test::WriteBytes(path, test::Utf16LeBytes(utf8));
-    return path.string();
-  }
+  std::string WriteArgs(const std::string& utf8) { return test::WriteArgumentFile(m_Dir.Path(), utf8).string(); }
 
   std::map<std::string, std::string> Environment(const std::string& answer = "") const {
-    return {{"TARNVELL_REGISTRY_DIR", (m_Dir / "registry").string()}, {"TNV_MESSAGEBOX_ANSWER", answer}};
+    std::map<std::string, std::string> environment = test::HelperEnvironment(m_Dir.Path());
+    environment["TNV_MESSAGEBOX_ANSWER"] = answer;
+    return environment;
   }
 
   test::RunResult Run(const std::vector<std::string>& args, const std::string& answer = "") {
@@ -73,7 +69,7 @@ class HelperRunTest : public testing::Test {
 
 TEST_F(HelperRunTest, RemovesTheDirectoryAndOnlyReadsTheArgumentFile) {
   const fs::path dir = MakeDir("a b,c \xc3\xa4");
-  const std::string args = WriteArgs(Record('k', dir.string(), "not used", Sid()));
+  const std::string args = WriteArgs(HelperRecord('k', dir.string(), "not used", Sid()));
   const std::string before = test::ReadBytes(args);
   const auto written = fs::last_write_time(args);
   EXPECT_EQ(Run({args}).m_ExitCode, 0);
@@ -83,7 +79,7 @@ TEST_F(HelperRunTest, RemovesTheDirectoryAndOnlyReadsTheArgumentFile) {
 }
 
 TEST_F(HelperRunTest, OnlyARestartRecordAnsweredNoEndsWithOne) {
-  const std::string args = WriteArgs(Record('z', "not used", "not used", Sid()));
+  const std::string args = WriteArgs(HelperRecord('z', "not used", "not used", Sid()));
   for (const std::string answer : {"no", ""}) {  // scripted, and with no terminal to ask
     const auto result = Run({args}, answer);
     EXPECT_EQ(result.m_ExitCode, 1) << answer;
@@ -93,7 +89,7 @@ TEST_F(HelperRunTest, OnlyARestartRecordAnsweredNoEndsWithOne) {
 
 TEST_F(HelperRunTest, WrongArgumentCountEndsWith255AndRunsNothing) {
   const fs::path dir = MakeDir("kept");
-  const std::string args = WriteArgs(Record('k', dir.string(), "not used", Sid()));
+  const std::string args = WriteArgs(HelperRecord('k', dir.string(), "not used", Sid()));
   EXPECT_EQ(Run({}).m_ExitCode, 255);
   EXPECT_EQ(Run({args, args}).m_ExitCode, 255);
   EXPECT_TRUE(fs::exists(dir));
@@ -107,14 +103,14 @@ TEST_F(HelperRunTest, ExitCodeIsTheLastSingleItemResult) {
   const fs::path full = MakeDir("full/inside").parent_path();
   const fs::path first = MakeDir("first");
   const fs::path second = MakeDir("second");
-  EXPECT_EQ(
-      Run({WriteArgs(Record('k', full.string(), "not used", Sid()) + Record('k', first.string(), "not used", Sid()))})
-          .m_ExitCode,
-      0);
-  EXPECT_EQ(
-      Run({WriteArgs(Record('k', second.string(), "not used", Sid()) + Record('k', full.string(), "not used", Sid()))})
-          .m_ExitCode,
-      145);  // ERROR_DIR_NOT_EMPTY
+  EXPECT_EQ(Run({WriteArgs(HelperRecord('k', full.string(), "not used", Sid()) +
+                           HelperRecord('k', first.string(), "not used", Sid()))})
+                .m_ExitCode,
+            0);
+  EXPECT_EQ(Run({WriteArgs(HelperRecord('k', second.string(), "not used", Sid()) +
+                           HelperRecord('k', full.string(), "not used", Sid()))})
+                .m_ExitCode,
+            145);  // ERROR_DIR_NOT_EMPTY
   EXPECT_FALSE(fs::exists(first));
   EXPECT_FALSE(fs::exists(second));
   EXPECT_TRUE(fs::exists(full / "inside"));
@@ -123,9 +119,9 @@ TEST_F(HelperRunTest, ExitCodeIsTheLastSingleItemResult) {
 TEST_F(HelperRunTest, UnknownLetterIsSkippedAndTheNextRecordRuns) {
   const fs::path dir = MakeDir("d");
   const std::string args =
-      WriteArgs(Record('Q', "/nowhere", "not used", Sid()) +
-                Record('z', "not used", "not used", "S-0-0-00-0000000000-0000000000-0000000000-0000") +
-                Record('k', dir.string(), "not used", Sid()));
+      WriteArgs(HelperRecord('Q', "/nowhere", "not used", Sid()) +
+                HelperRecord('z', "not used", "not used", test::kPlaceholderUser) +
+                HelperRecord('k', dir.string(), "not used", Sid()));
   EXPECT_EQ(Run({args}, "no").m_ExitCode, 0);
   EXPECT_FALSE(fs::exists(dir));
 }
@@ -134,7 +130,7 @@ TEST_F(HelperRunTest, CrLfLinesAndALastLineWithoutLfRun) {
   const fs::path one = MakeDir("one");
   const fs::path two = MakeDir("two");
   std::string text =
-      Record('k', one.string(), "not used", Sid(), "\r\n") + Record('k', two.string(), "not used", Sid());
+      HelperRecord('k', one.string(), "not used", Sid(), "\r\n") + HelperRecord('k', two.string(), "not used", Sid());
   text.pop_back();  // no LF after the last user line
   EXPECT_EQ(Run({WriteArgs(text)}).m_ExitCode, 0);
   EXPECT_FALSE(fs::exists(one));
@@ -144,8 +140,8 @@ TEST_F(HelperRunTest, CrLfLinesAndALastLineWithoutLfRun) {
 TEST_F(HelperRunTest, MalformedRecordStopsWithInvalidData) {
   const fs::path before = MakeDir("before");
   const fs::path after = MakeDir("after");
-  const std::string args = WriteArgs(Record('k', before.string(), "not used", Sid()) + "-k \"\" \"not used\"\n" +
-                                     Sid() + "\n" + Record('k', after.string(), "not used", Sid()));
+  const std::string args = WriteArgs(HelperRecord('k', before.string(), "not used", Sid()) + "-k \"\" \"not used\"\n" +
+                                     Sid() + "\n" + HelperRecord('k', after.string(), "not used", Sid()));
   EXPECT_EQ(Run({args}).m_ExitCode, 13);  // ERROR_INVALID_DATA
   EXPECT_FALSE(fs::exists(before));
   EXPECT_TRUE(fs::exists(after));
@@ -198,7 +194,7 @@ test::RunResult RunWithoutBackupCapabilities(const std::vector<std::string>& arg
 
 TEST_F(HelperRunTest, BackupModeWithoutPrivilegesShowsTheErrorAndEndsWith255) {
   const fs::path dir = MakeDir("kept");
-  const std::string args = WriteArgs(Record('k', dir.string(), "not used", Sid()));
+  const std::string args = WriteArgs(HelperRecord('k', dir.string(), "not used", Sid()));
   for (const auto& [language, text] : {std::pair<std::uint32_t, std::string>{1033, "Tarnvell: Backup mode"},
                                        std::pair<std::uint32_t, std::string>{1031, "Tarnvell: Sicherungsmodus"}}) {
     SetOwnSettings(0x2000, language);  // GF_BACKUP_MODE
@@ -215,7 +211,7 @@ TEST_F(HelperRunTest, BackupModeWithPrivilegesRunsAndStartsFromTheirOutcome) {
   for (const int cap : {CAP_DAC_READ_SEARCH, CAP_DAC_OVERRIDE, CAP_FOWNER, CAP_CHOWN, CAP_SYS_ADMIN})
     if (!test::HasEffectiveCapability(cap)) GTEST_SKIP() << "the backup capabilities are not held here";
   SetOwnSettings(0x2000, 1033);
-  const std::string args = WriteArgs(Record('z', "not used", "not used", Sid()));
+  const std::string args = WriteArgs(HelperRecord('z', "not used", "not used", Sid()));
   EXPECT_EQ(Run({args}, "no").m_ExitCode, 0);
 }
 

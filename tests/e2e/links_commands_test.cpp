@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/helper_runner.h"
 #include "tests/support/test_support.h"
 
 #ifdef TNV_EXE_TnvUacHelper
@@ -18,12 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The user line of a writer that cannot name the user.
-constexpr const char* kPlaceholderUser = "S-0-0-00-0000000000-0000000000-0000000000-0000";
-
 std::string Record(char letter, const fs::path& path1, const fs::path& path2) {
-  return std::string("-") + letter + " \"" + path1.string() + "\" \"" + path2.string() + "\"\n" + kPlaceholderUser +
-         "\n";
+  return test::HelperRecord(letter, path1.string(), path2.string());
 }
 
 struct stat StatOf(const fs::path& path) {
@@ -47,16 +44,7 @@ class LinkCommandsTest : public ::testing::Test {
     test::WriteBytes(m_Tree / "a" / "b" / "t", "t");
   }
 
-  // Runs the helper on an argument file of these records; gives its exit code.
-  int Run(const std::vector<std::string>& records) {
-    std::string text;
-    for (const std::string& record : records) text += record;
-    const fs::path args = m_Dir / "uachelper.args";
-    test::WriteBytes(args, test::Utf16LeBytes(text));
-    const test::RunResult run = test::RunProgram({TNV_EXE_TnvUacHelper, args.string()},
-                                                 {{"TARNVELL_REGISTRY_DIR", (m_Dir / "registry").string()}});
-    return run.m_ExitCode;
-  }
+  int Run(const std::vector<std::string>& records) { return test::RunHelperOnRecords(m_Dir.Path(), records); }
 
   test::TempDir m_Dir;
   fs::path m_Tree = m_Dir / "tree \xc3\xa4, x";  // spaces, a comma and a non-ASCII name pass unchanged

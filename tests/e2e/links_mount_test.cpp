@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/helper_runner.h"
 #include "tests/links/mount_guard.h"
 #include "tests/support/test_support.h"
 
@@ -19,10 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kPlaceholderUser = "S-0-0-00-0000000000-0000000000-0000000000-0000";
-
 std::string Record(char letter, const fs::path& path1, const std::string& path2) {
-  return std::string("-") + letter + " \"" + path1.string() + "\" \"" + path2 + "\"\n" + kPlaceholderUser + "\n";
+  return test::HelperRecord(letter, path1.string(), path2);
 }
 
 class LinkMountCommandsTest : public ::testing::Test {
@@ -34,15 +33,7 @@ class LinkMountCommandsTest : public ::testing::Test {
     test::WriteBytes(m_Volume / "marker", "volume");
   }
 
-  int Run(const std::vector<std::string>& records) {
-    std::string text;
-    for (const std::string& record : records) text += record;
-    const fs::path args = m_Dir / "uachelper.args";
-    test::WriteBytes(args, test::Utf16LeBytes(text));
-    return test::RunProgram({TNV_EXE_TnvUacHelper, args.string()},
-                            {{"TARNVELL_REGISTRY_DIR", (m_Dir / "registry").string()}})
-        .m_ExitCode;
-  }
+  int Run(const std::vector<std::string>& records) { return test::RunHelperOnRecords(m_Dir.Path(), records); }
 
   // What findmnt says is mounted at `dir` ("TARGET FSROOT"), or the mount
   // table's answer where findmnt is missing.
