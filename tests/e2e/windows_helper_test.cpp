@@ -75,7 +75,7 @@ TEST_F(WindowsHelperTest, WrongArgumentCountEndsWithMinusOne) {
 }
 
 TEST_F(WindowsHelperTest, HardLinkIsMadeOnceAndThenAlreadyExists) {
-  const fs::path file = m_Dir / L"data \u00e4.txt";  // a wide name: narrow ones are ANSI here
+  const fs::path file = m_Dir.Path() / L"data \u00e4.txt";  // a wide name: narrow ones are ANSI here
   test::WriteBytes(file, "data");
   EXPECT_EQ(Run({Record('h', file, m_Dir / "hard.txt")}), 0);
   const Identity original = IdentityOf(file);
