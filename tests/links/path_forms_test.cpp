@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/text.h"
+
 namespace tnv {
 namespace {
 
@@ -12,14 +14,43 @@ constexpr PathStyle kWin = PathStyle::Windows;
 constexpr PathStyle kPosix = PathStyle::Posix;
 const std::u16string kGuid = u"{01234567-89ab-cdef-0123-456789abcdef}";
 
-TEST(LongPathPrefix, NeedsAllFourCharacters) {
-  EXPECT_FALSE(HasLongPathPrefix(u"\\\\?", kWin));
-  EXPECT_FALSE(HasLongPathPrefix(u"", kWin));
-  EXPECT_FALSE(HasLongPathPrefix(u"\\\\.\\C:\\x", kWin));
-  EXPECT_FALSE(HasLongPathPrefix(u"\\??\\C:\\x", kWin));
-  EXPECT_TRUE(HasLongPathPrefix(u"\\\\?\\C:\\x", kWin));
-  EXPECT_TRUE(HasLongPathPrefix(u"\\\\?\\", kWin));
+// Yes-or-no questions about one path; the instantiation names the function asked.
+struct PredicateCase {
+  bool (*m_Predicate)(std::u16string_view, PathStyle);
+  std::u16string m_Path;
+  PathStyle m_Style;
+  bool m_Expected;
+};
+
+class PathPredicateTest : public ::testing::TestWithParam<PredicateCase> {};
+
+TEST_P(PathPredicateTest, Answers) {
+  const PredicateCase& c = GetParam();
+  EXPECT_EQ(c.m_Predicate(c.m_Path, c.m_Style), c.m_Expected) << U8(c.m_Path);
 }
+
+// The prefix needs all four characters.
+INSTANTIATE_TEST_SUITE_P(LongPathPrefix, PathPredicateTest,
+                         ::testing::Values(PredicateCase{&HasLongPathPrefix, u"\\\\?", kWin, false},
+                                           PredicateCase{&HasLongPathPrefix, u"", kWin, false},
+                                           PredicateCase{&HasLongPathPrefix, u"\\\\.\\C:\\x", kWin, false},
+                                           PredicateCase{&HasLongPathPrefix, u"\\??\\C:\\x", kWin, false},
+                                           PredicateCase{&HasLongPathPrefix, u"\\\\?\\C:\\x", kWin, true},
+                                           PredicateCase{&HasLongPathPrefix, u"\\\\?\\", kWin, true}));
+
+// Volume names are recognised at the start or after the prefix.
+INSTANTIATE_TEST_SUITE_P(
+    BeginsWithVolumeName, PathPredicateTest,
+    ::testing::Values(PredicateCase{&BeginsWithVolumeName, u"Volume" + kGuid + u"\\x", kWin, true},
+                      PredicateCase{&BeginsWithVolumeName, u"\\\\?\\Volume" + kGuid + u"\\", kWin, true},
+                      PredicateCase{&BeginsWithVolumeName, u"C:\\Volume" + kGuid, kWin, false},
+                      PredicateCase{&BeginsWithVolumeName, u"Volume" + kGuid, kPosix, false}));
+
+INSTANTIATE_TEST_SUITE_P(
+    IsVolumeGuidRoot, PathPredicateTest,
+    ::testing::Values(PredicateCase{&IsVolumeGuidRoot, u"\\\\?\\Volume" + kGuid + u"\\", kWin, true},
+                      PredicateCase{&IsVolumeGuidRoot, u"\\\\?\\Volume" + kGuid + u"\\x", kWin, false},
+                      PredicateCase{&IsVolumeGuidRoot, u"\\\\?\\Volume" + kGuid, kWin, false}));
 
 TEST(LongPathPrefix, NeverOccursInThePosixStyle) {
   EXPECT_FALSE(HasLongPathPrefix(u"\\\\?\\C:\\x", kPosix));
@@ -36,16 +67,6 @@ TEST(LongPathPrefix, StripLeavesOutOnlyALeadingPrefix) {
   EXPECT_EQ(out, u"C:\\x\\\\?\\y");
   StripLongPathPrefix(out, u"\\\\?", kWin);
   EXPECT_EQ(out, u"\\\\?");
-}
-
-TEST(VolumeNames, RecognisedAtTheStartOrAfterThePrefix) {
-  EXPECT_TRUE(BeginsWithVolumeName(u"Volume" + kGuid + u"\\x", kWin));
-  EXPECT_TRUE(BeginsWithVolumeName(u"\\\\?\\Volume" + kGuid + u"\\", kWin));
-  EXPECT_FALSE(BeginsWithVolumeName(u"C:\\Volume" + kGuid, kWin));
-  EXPECT_FALSE(BeginsWithVolumeName(u"Volume" + kGuid, kPosix));
-  EXPECT_TRUE(IsVolumeGuidRoot(u"\\\\?\\Volume" + kGuid + u"\\", kWin));
-  EXPECT_FALSE(IsVolumeGuidRoot(u"\\\\?\\Volume" + kGuid + u"\\x", kWin));
-  EXPECT_FALSE(IsVolumeGuidRoot(u"\\\\?\\Volume" + kGuid, kWin));
 }
 
 struct NtCase {

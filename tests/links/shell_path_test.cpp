@@ -13,53 +13,94 @@ namespace {
 constexpr PathStyle kWin = PathStyle::Windows;
 constexpr PathStyle kPosix = PathStyle::Posix;
 
-TEST(ShellPath, IsRelative) {
-  EXPECT_TRUE(IsRelative(u"", kWin));
-  EXPECT_TRUE(IsRelative(u"..\\a", kWin));
-  EXPECT_TRUE(IsRelative(u"a\\b", kWin));
-  EXPECT_FALSE(IsRelative(u"C:\\a", kWin));
-  EXPECT_FALSE(IsRelative(u"C:a", kWin));
-  EXPECT_FALSE(IsRelative(u"\\a", kWin));
-  EXPECT_FALSE(IsRelative(u"\\\\srv\\share", kWin));
-  EXPECT_FALSE(IsRelative(u"\\\\?\\C:\\a", kWin));
-  EXPECT_TRUE(IsRelative(u"a/b", kPosix));
-  EXPECT_FALSE(IsRelative(u"/a", kPosix));
+// Questions about one path, each answered with a yes or no or with a length; the
+// instantiation names the function asked.
+struct PredicateCase {
+  bool (*m_Predicate)(std::u16string_view, PathStyle);
+  const char16_t* m_Path;
+  PathStyle m_Style;
+  bool m_Expected;
+};
+
+class PathPredicateTest : public ::testing::TestWithParam<PredicateCase> {};
+
+TEST_P(PathPredicateTest, Answers) {
+  const PredicateCase& c = GetParam();
+  EXPECT_EQ(c.m_Predicate(c.m_Path, c.m_Style), c.m_Expected) << U8(c.m_Path);
 }
 
-TEST(ShellPath, FindFileName) {
-  EXPECT_EQ(FindFileName(u"C:\\a\\b", kWin), 5u);
-  EXPECT_EQ(FindFileName(u"C:\\a\\b\\", kWin), 5u);
-  EXPECT_EQ(FindFileName(u"C:\\", kWin), 0u);
-  EXPECT_EQ(FindFileName(u"link", kWin), 0u);
-  EXPECT_EQ(FindFileName(u"C:x", kWin), 2u);
-  EXPECT_EQ(FindFileName(u"/x/a/l", kPosix), 5u);
-  EXPECT_EQ(FindFileName(u"a:b", kPosix), 0u);  // ':' is an ordinary character on Linux
+INSTANTIATE_TEST_SUITE_P(
+    IsRelative, PathPredicateTest,
+    ::testing::Values(PredicateCase{&IsRelative, u"", kWin, true},
+                      PredicateCase{&IsRelative, u"..\\a", kWin, true},
+                      PredicateCase{&IsRelative, u"a\\b", kWin, true},
+                      PredicateCase{&IsRelative, u"C:\\a", kWin, false},
+                      PredicateCase{&IsRelative, u"C:a", kWin, false},
+                      PredicateCase{&IsRelative, u"\\a", kWin, false},
+                      PredicateCase{&IsRelative, u"\\\\srv\\share", kWin, false},
+                      PredicateCase{&IsRelative, u"\\\\?\\C:\\a", kWin, false},
+                      PredicateCase{&IsRelative, u"a/b", kPosix, true},
+                      PredicateCase{&IsRelative, u"/a", kPosix, false}));
+
+INSTANTIATE_TEST_SUITE_P(
+    IsRoot, PathPredicateTest,
+    ::testing::Values(PredicateCase{&IsRoot, u"C:\\", kWin, true},
+                      PredicateCase{&IsRoot, u"\\", kWin, true},
+                      PredicateCase{&IsRoot, u"\\\\srv", kWin, true},
+                      PredicateCase{&IsRoot, u"\\\\srv\\share", kWin, true},
+                      PredicateCase{&IsRoot, u"\\\\?\\C:\\", kWin, true},
+                      PredicateCase{&IsRoot, u"\\\\?\\UNC\\srv\\share", kWin, true},
+                      PredicateCase{&IsRoot, u"\\\\?\\Volume{01234567-89ab-cdef-0123-456789abcdef}\\", kWin,
+                                    true},
+                      PredicateCase{&IsRoot, u"C:", kWin, false},
+                      PredicateCase{&IsRoot, u"C:\\a", kWin, false},
+                      PredicateCase{&IsRoot, u"a\\", kWin, false},
+                      PredicateCase{&IsRoot, u"\\\\srv\\share\\d", kWin, false},
+                      PredicateCase{&IsRoot, u"", kWin, false},
+                      PredicateCase{&IsRoot, u"/", kPosix, true},
+                      PredicateCase{&IsRoot, u"/a", kPosix, false}));
+
+INSTANTIATE_TEST_SUITE_P(IsUnc, PathPredicateTest,
+                         ::testing::Values(PredicateCase{&IsUnc, u"\\\\srv\\share", kWin, true},
+                                           PredicateCase{&IsUnc, u"\\\\?\\UNC\\srv\\share", kWin, true},
+                                           PredicateCase{&IsUnc, u"\\\\?\\C:\\x", kWin, false},
+                                           PredicateCase{&IsUnc, u"//srv/share", kPosix, false}));
+
+struct LengthCase {
+  std::size_t (*m_Length)(std::u16string_view, PathStyle);
+  const char16_t* m_Path;
+  PathStyle m_Style;
+  std::size_t m_Expected;
+};
+
+class PathLengthTest : public ::testing::TestWithParam<LengthCase> {};
+
+TEST_P(PathLengthTest, Answers) {
+  const LengthCase& c = GetParam();
+  EXPECT_EQ(c.m_Length(c.m_Path, c.m_Style), c.m_Expected) << U8(c.m_Path);
 }
 
-TEST(ShellPath, RootsAndUnc) {
-  EXPECT_EQ(RootLength(u"C:\\a", kWin), 3u);
-  EXPECT_EQ(RootLength(u"\\\\srv\\share\\d", kWin), 12u);
-  EXPECT_EQ(RootLength(u"\\\\?\\C:\\a", kWin), 7u);
-  EXPECT_EQ(RootLength(u"\\\\?\\UNC\\srv\\share\\d", kWin), 18u);
-  EXPECT_EQ(RootLength(u"\\\\?\\Volume{01234567-89ab-cdef-0123-456789abcdef}\\x", kWin), 49u);
-  EXPECT_EQ(RootLength(u"a\\b", kWin), 0u);
-  EXPECT_EQ(RootLength(u"/a", kPosix), 1u);
+INSTANTIATE_TEST_SUITE_P(
+    FindFileName, PathLengthTest,
+    ::testing::Values(LengthCase{&FindFileName, u"C:\\a\\b", kWin, 5},
+                      LengthCase{&FindFileName, u"C:\\a\\b\\", kWin, 5},
+                      LengthCase{&FindFileName, u"C:\\", kWin, 0},
+                      LengthCase{&FindFileName, u"link", kWin, 0},
+                      LengthCase{&FindFileName, u"C:x", kWin, 2},
+                      LengthCase{&FindFileName, u"/x/a/l", kPosix, 5},
+                      // ':' is an ordinary character on Linux
+                      LengthCase{&FindFileName, u"a:b", kPosix, 0}));
 
-  for (const char16_t* root : {u"C:\\", u"\\", u"\\\\srv", u"\\\\srv\\share", u"\\\\?\\C:\\", u"\\\\?\\UNC\\srv\\share",
-                               u"\\\\?\\Volume{01234567-89ab-cdef-0123-456789abcdef}\\"}) {
-    EXPECT_TRUE(IsRoot(root, kWin)) << U8(root);
-  }
-  for (const char16_t* notRoot : {u"C:", u"C:\\a", u"a\\", u"\\\\srv\\share\\d", u""}) {
-    EXPECT_FALSE(IsRoot(notRoot, kWin)) << U8(notRoot);
-  }
-  EXPECT_TRUE(IsRoot(u"/", kPosix));
-  EXPECT_FALSE(IsRoot(u"/a", kPosix));
-
-  EXPECT_TRUE(IsUnc(u"\\\\srv\\share", kWin));
-  EXPECT_TRUE(IsUnc(u"\\\\?\\UNC\\srv\\share", kWin));
-  EXPECT_FALSE(IsUnc(u"\\\\?\\C:\\x", kWin));
-  EXPECT_FALSE(IsUnc(u"//srv/share", kPosix));
-}
+INSTANTIATE_TEST_SUITE_P(
+    RootLength, PathLengthTest,
+    ::testing::Values(LengthCase{&RootLength, u"C:\\a", kWin, 3},
+                      LengthCase{&RootLength, u"\\\\srv\\share\\d", kWin, 12},
+                      LengthCase{&RootLength, u"\\\\?\\C:\\a", kWin, 7},
+                      LengthCase{&RootLength, u"\\\\?\\UNC\\srv\\share\\d", kWin, 18},
+                      LengthCase{&RootLength,
+                                 u"\\\\?\\Volume{01234567-89ab-cdef-0123-456789abcdef}\\x", kWin, 49},
+                      LengthCase{&RootLength, u"a\\b", kWin, 0},
+                      LengthCase{&RootLength, u"/a", kPosix, 1}));
 
 struct TwoPaths {
   const char16_t* m_In;
@@ -103,21 +144,29 @@ TEST(ShellPath, ShellLimitIs260CharactersWithTheTerminator) {
   EXPECT_TRUE(Canonicalize(u"/" + std::u16string(4000, u'a'), out, kPosix));
 }
 
-TEST(ShellPath, Combine) {
+struct CombineCase {
+  const char16_t* m_Directory;
+  const char16_t* m_File;
+  PathStyle m_Style;
+  const char16_t* m_Expected;
+};
+
+class CombineTest : public ::testing::TestWithParam<CombineCase> {};
+
+TEST_P(CombineTest, JoinsAndCanonicalizes) {
+  const CombineCase& c = GetParam();
   std::u16string out;
-  ASSERT_TRUE(Combine(u"C:\\x\\y\\", u"..\\t", out, kWin));
-  EXPECT_EQ(out, u"C:\\x\\t");
-  ASSERT_TRUE(Combine(u"C:\\x", u"t", out, kWin));
-  EXPECT_EQ(out, u"C:\\x\\t");
-  ASSERT_TRUE(Combine(u"C:\\x\\y", u"D:\\t", out, kWin));
-  EXPECT_EQ(out, u"D:\\t");
-  ASSERT_TRUE(Combine(u"C:\\x\\y", u"\\t", out, kWin));
-  EXPECT_EQ(out, u"C:\\t");
-  ASSERT_TRUE(Combine(u"/x/y/", u"../t", out, kPosix));
-  EXPECT_EQ(out, u"/x/t");
-  ASSERT_TRUE(Combine(u"/x/y", u"/t", out, kPosix));
-  EXPECT_EQ(out, u"/t");
+  ASSERT_TRUE(Combine(c.m_Directory, c.m_File, out, c.m_Style));
+  EXPECT_EQ(out, c.m_Expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, CombineTest,
+                         ::testing::Values(CombineCase{u"C:\\x\\y\\", u"..\\t", kWin, u"C:\\x\\t"},
+                                           CombineCase{u"C:\\x", u"t", kWin, u"C:\\x\\t"},
+                                           CombineCase{u"C:\\x\\y", u"D:\\t", kWin, u"D:\\t"},
+                                           CombineCase{u"C:\\x\\y", u"\\t", kWin, u"C:\\t"},
+                                           CombineCase{u"/x/y/", u"../t", kPosix, u"/x/t"},
+                                           CombineCase{u"/x/y", u"/t", kPosix, u"/t"}));
 
 struct RelativeCase {
   const char16_t* m_From;
