@@ -15,6 +15,8 @@ using platform::RegistryView;
 constexpr RegistryHive kHKCU = RegistryHive::CurrentUser;
 constexpr RegistryHive kHKLM = RegistryHive::LocalMachine;
 constexpr std::u16string_view kKey = u"Software\\Tarnvell";
+// The user a writer names when it cannot name one: no hive is loaded for it.
+constexpr std::u16string_view kPlaceholderSid = u"S-0-0-00-0000000000-0000000000-0000000000-0000";
 
 class SettingsTest : public RegistryTestEnv {
  protected:
@@ -22,6 +24,11 @@ class SettingsTest : public RegistryTestEnv {
   static void PutMachineDefaults(RegistryView view, std::uint32_t flags, std::uint32_t language) {
     PutDword(kHKLM, kKey, u"gFlags", flags, view);
     PutDword(kHKLM, kKey, u"Language", language, view);
+  }
+  // A user key that this release has already marked as migrated.
+  static void PutMarkedUser(std::uint32_t flags) {
+    PutDword(kHKCU, kKey, u"gFlags", flags);
+    PutDword(kHKCU, kKey, u"InstalledVersion", 3924);
   }
 };
 
@@ -44,8 +51,7 @@ TEST_F(SettingsTest, NewUserGetsTheMachineDefaultsAndTheMark) {
 
 TEST_F(SettingsTest, WithTheMarkInPlaceTheMachineFlagsAreNotCopied) {
   PutMachineDefaults(RegistryView::Default, 0x2000, 1031);
-  PutDword(kHKCU, kKey, u"gFlags", 0x0001);
-  PutDword(kHKCU, kKey, u"InstalledVersion", 3924);
+  PutMarkedUser(0x0001);
   SettingsStore store(SettingsProgram::Helper);
   store.ReadTnvSettings();
   EXPECT_EQ(store.Settings().gFlags, 0x0001u);
@@ -174,8 +180,7 @@ TEST_F(SettingsTest, NoKeysAnywhereCreatesNothing) {
 }
 
 TEST_F(SettingsTest, ValuesThatCannotBeReadLeaveTheirFields) {
-  PutDword(kHKCU, kKey, u"InstalledVersion", 3924);
-  PutDword(kHKCU, kKey, u"gFlags", 0x0040);
+  PutMarkedUser(0x0040);
   PutDword(kHKCU, kKey, u"Language", 1031);
   SettingsStore store(SettingsProgram::Config);
   store.ReadTnvSettings();
@@ -278,7 +283,7 @@ TEST_F(SettingsTest, TnvStringValueReadLeavesTheBufferEmptyWhenNothingFits) {
 TEST_F(SettingsTest, TnvStringValueAlwaysUsesTheCurrentUsersKey) {
   PutDword(kHKCU, kKey, u"gFlags", 0);
   SettingsStore store(SettingsProgram::Config);
-  store.SelectRoot(u"S-0-0-00-0000000000-0000000000-0000000000-0000");
+  store.SelectRoot(kPlaceholderSid);
   char16_t buffer[kRegistryTextUnits] = u"C:\\j.ico";
   EXPECT_EQ(store.TnvStringValue(u"Junction Icon", buffer), 0u);
   EXPECT_EQ(Get(kHKCU, kKey, u"Junction Icon").m_Data.size(), 18u);
@@ -301,18 +306,17 @@ TEST_F(SettingsTest, SelectRootBuildsTheSubKey) {
 
 TEST_F(SettingsTest, AnUnloadedUserKeepsThePreviousRecord) {
   PutMachineDefaults(RegistryView::Default, 0x2000, 1031);
-  PutDword(kHKCU, kKey, u"gFlags", 0x1000);
+  PutMarkedUser(0x1000);
   PutDword(kHKCU, kKey, u"Language", 1036);
-  PutDword(kHKCU, kKey, u"InstalledVersion", 3924);
   SettingsStore store(SettingsProgram::Helper);
   store.ReadTnvSettings();
   ASSERT_EQ(store.Settings().gFlags, 0x1000u);
 
-  store.SelectRoot(u"S-0-0-00-0000000000-0000000000-0000000000-0000");
+  store.SelectRoot(kPlaceholderSid);
   store.ReadTnvSettings();
   EXPECT_EQ(store.Settings().gFlags, 0x1000u);
   EXPECT_EQ(store.Settings().Language, 1036u);
-  EXPECT_FALSE(std::filesystem::exists(UserHive(u"S-0-0-00-0000000000-0000000000-0000000000-0000")));
+  EXPECT_FALSE(std::filesystem::exists(UserHive(std::u16string(kPlaceholderSid))));
 }
 
 TEST_F(SettingsTest, AUserNamedBySidIsMigratedInThatUsersHive) {
