@@ -1,67 +1,174 @@
 // WriteJob and WriteAnchors: a container as job text (see job_format.h).
 #include "engine/job_writer.h"
 
+#include <bit>
+#include <initializer_list>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/file_info_container.h"
 #include "engine/job_format.h"
-#include "platform/text.h"
 
 namespace tnv {
 namespace {
 
-void Hex(std::u16string& out, std::uint64_t value) { AppendHex(out, value); }
+// Formatting into a buffer of units that has room: each call gives the
+// position after what it wrote.
+char16_t* PutText(char16_t* at, std::u16string_view text) {
+  if (!text.empty()) std::memcpy(at, text.data(), text.size() * sizeof(char16_t));
+  return at + text.size();
+}
 
-void AppendAnchors(std::u16string& out, const AnchorPathCache& anchors) {
-  Hex(out, anchors.Size());
-  out += u'\n';
+// Lower-case hex without leading zeros ("0" for zero); at most 16 units,
+// written two at a time from a table of the 256 byte values.
+struct HexPairs {
+  char16_t m_Units[256][2];
+  constexpr HexPairs() : m_Units() {
+    constexpr char16_t kDigits[] = u"0123456789abcdef";
+    for (int b = 0; b < 256; ++b) {
+      m_Units[b][0] = kDigits[b >> 4];
+      m_Units[b][1] = kDigits[b & 0xF];
+    }
+  }
+};
+constexpr HexPairs kHexPairs;
+
+char16_t* PutHex(char16_t* at, std::uint64_t value) {
+  const int digits = value == 0 ? 1 : static_cast<int>((std::bit_width(value) + 3) / 4);
+  int i = digits;
+  for (; i >= 2; i -= 2, value >>= 8) std::memcpy(at + i - 2, kHexPairs.m_Units[value & 0xFF], 2 * sizeof(char16_t));
+  if (i == 1) at[0] = kHexPairs.m_Units[value & 0xF][1];
+  return at + digits;
+}
+
+// Whether a unit of the text is a double quote or 0. Every path of a job is
+// checked before the first line is written, so four units are tested at a
+// time: a lane of x is zero exactly when (x - 1) & ~x has its top bit set,
+// and the test is exact for "any lane".
+bool HasQuoteOrNul(std::u16string_view text) {
+  constexpr std::uint64_t kOnes = 0x0001000100010001ull;
+  constexpr std::uint64_t kTops = 0x8000800080008000ull;
+  constexpr std::uint64_t kQuotes = kOnes * u'"';
+  std::size_t i = 0;
+  for (; i + 4 <= text.size(); i += 4) {
+    std::uint64_t x;
+    std::memcpy(&x, text.data() + i, sizeof x);
+    const std::uint64_t q = x ^ kQuotes;
+    if ((((x - kOnes) & ~x) | ((q - kOnes) & ~q)) & kTops) return true;
+  }
+  for (; i < text.size(); ++i) {
+    if (text[i] == u'"' || text[i] == 0) return true;
+  }
+  return false;
+}
+
+// Room for the numbers and separators of one line or record besides its texts.
+constexpr std::size_t kFieldRoom = 128;
+
+// The job of a large walk is millions of short fields: they are formatted
+// straight into one buffer of units, handed to the writer whenever it fills.
+class JobText {
+ public:
+  explicit JobText(Utf16Writer& file) : m_File(file), m_Units(kCapacity) {}
+  JobText(const JobText&) = delete;
+  JobText& operator=(const JobText&) = delete;
+
+  // Where up to `units` units may be written; Commit then takes what was.
+  char16_t* Room(std::size_t units) {
+    if (m_Used + units > m_Units.size()) {
+      Flush();
+      if (units > m_Units.size()) m_Units.resize(units);
+    }
+    return m_Units.data() + m_Used;
+  }
+  void Commit(const char16_t* end) { m_Used = static_cast<std::size_t>(end - m_Units.data()); }
+
+  void Flush() {
+    if (m_Used != 0) m_File.Write(std::u16string_view(m_Units.data(), m_Used));
+    m_Used = 0;
+  }
+
+ private:
+  static constexpr std::size_t kCapacity = 32768;
+
+  Utf16Writer& m_File;
+  std::vector<char16_t> m_Units;
+  std::size_t m_Used = 0;
+};
+
+// A line of hex numbers separated by commas (at least one number).
+void AppendNumbers(JobText& out, std::initializer_list<std::uint64_t> numbers) {
+  char16_t* at = out.Room(numbers.size() * 17);
+  for (const std::uint64_t n : numbers) {
+    at = PutHex(at, n);
+    *at++ = u',';
+  }
+  at[-1] = u'\n';
+  out.Commit(at);
+}
+
+void AppendAnchors(JobText& out, const AnchorPathCache& anchors) {
+  AppendNumbers(out, {anchors.Size()});
   for (const AnchorPath& anchor : anchors.m_Paths) {
-    out += anchor.m_Source;
-    out += u'"';
-    out += anchor.m_Destination;
-    out += u'"';
-    Hex(out, anchor.m_Type);
-    out += u',';
-    Hex(out, anchor.m_Item);
-    out += u',';
-    Hex(out, anchor.m_State);
-    out += u'\n';
+    char16_t* at = out.Room(anchor.m_Source.size() + anchor.m_Destination.size() + kFieldRoom);
+    at = PutText(at, anchor.m_Source);
+    *at++ = u'"';
+    at = PutText(at, anchor.m_Destination);
+    *at++ = u'"';
+    out.Commit(at);
+    AppendNumbers(out, {anchor.m_Type, anchor.m_Item, anchor.m_State});
   }
 }
 
-void AppendEntry(std::u16string& out, const FileInfo& entry) {
-  out += entry.m_Path.View();
-  out += u'"';
-  Hex(out, entry.m_Attributes);
-  out += u',';
-  Hex(out, entry.m_RootLength);
-  out += u',';
-  Hex(out, static_cast<std::uint32_t>(entry.m_AnchorIndex));
-  out += u',';
-  Hex(out, entry.m_LastWriteTime >> 32);
-  out += u',';
-  Hex(out, entry.m_LastWriteTime & 0xFFFFFFFFu);
-  out += u'\n';
-  if ((entry.m_Attributes & (kAttrDirectory | kAttrReparsePoint)) != 0) {
-    out += entry.HasTarget() ? entry.Target() : kJobNoTarget;
-    out += u'"';
-    Hex(out, entry.m_CreationTime >> 32);
-    out += u',';
-    Hex(out, entry.m_CreationTime & 0xFFFFFFFFu);
-    out += u',';
-    Hex(out, entry.m_LastAccessTime >> 32);
-    out += u',';
-    Hex(out, entry.m_LastAccessTime & 0xFFFFFFFFu);
+void AppendEntry(JobText& out, const FileInfo& entry) {
+  const std::u16string_view path = entry.m_Path.View();
+  const bool hasTargetLine = (entry.m_Attributes & (kAttrDirectory | kAttrReparsePoint)) != 0;
+  const std::u16string_view target = !hasTargetLine ? std::u16string_view()
+                                     : entry.HasTarget() ? entry.Target()
+                                                         : kJobNoTarget;
+  char16_t* at = out.Room(path.size() + target.size() + 2 * kFieldRoom);
+  at = PutText(at, path);
+  *at++ = u'"';
+  at = PutHex(at, entry.m_Attributes);
+  *at++ = u',';
+  at = PutHex(at, entry.m_RootLength);
+  *at++ = u',';
+  at = PutHex(at, static_cast<std::uint32_t>(entry.m_AnchorIndex));
+  *at++ = u',';
+  at = PutHex(at, entry.m_LastWriteTime >> 32);
+  *at++ = u',';
+  at = PutHex(at, entry.m_LastWriteTime & 0xFFFFFFFFu);
+  *at++ = u'\n';
+  if (hasTargetLine) {
+    at = PutText(at, target);
+    *at++ = u'"';
+    at = PutHex(at, entry.m_CreationTime >> 32);
+    *at++ = u',';
+    at = PutHex(at, entry.m_CreationTime & 0xFFFFFFFFu);
+    *at++ = u',';
+    at = PutHex(at, entry.m_LastAccessTime >> 32);
+    *at++ = u',';
+    at = PutHex(at, entry.m_LastAccessTime & 0xFFFFFFFFu);
   } else {
-    Hex(out, entry.m_FileIndex);
-    out += u',';
-    Hex(out, entry.m_FileSize);
-    out += u',';
-    Hex(out, entry.m_VolumeSerial);
-    out += u',';
-    Hex(out, entry.LinkCount());
+    at = PutHex(at, entry.m_FileIndex);
+    *at++ = u',';
+    at = PutHex(at, entry.m_FileSize);
+    *at++ = u',';
+    at = PutHex(at, entry.m_VolumeSerial);
+    *at++ = u',';
+    at = PutHex(at, entry.LinkCount());
   }
-  out += u'\n';
+  *at++ = u'\n';
+  out.Commit(at);
+}
+
+// A text that begins a record and ends with a quote.
+void AppendQuoted(JobText& out, std::u16string_view text) {
+  char16_t* at = out.Room(text.size() + 1);
+  at = PutText(at, text);
+  *at++ = u'"';
+  out.Commit(at);
 }
 
 bool EntryFits(const FileInfo& entry) {
@@ -94,52 +201,40 @@ bool ContainerFits(const FileInfoContainer& c) {
 bool JobTextFits(std::u16string_view text, std::size_t limit, bool beginsLine) {
   if (text.empty() || text.size() > limit) return false;
   if (beginsLine && Utf16Reader::IsSpace(text.front())) return false;
-  return text.find(u'"') == std::u16string_view::npos && text.find(u'\0') == std::u16string_view::npos;
+  return !HasQuoteOrNul(text);
 }
 
 int FileInfoContainer::WriteAnchors(Utf16Writer& file) const {
-  std::u16string text;
+  JobText text(file);
   AppendAnchors(text, m_Anchors);
-  file.Write(text);
+  text.Flush();
   return 0;
 }
 
 ErrorCode FileInfoContainer::WriteJob(Utf16Writer& file) const {
   if (!ContainerFits(*this)) return kErrInvalidParameter;
-  std::u16string text;
-  Hex(text, m_Entries.size());
-  text += u'\n';
-  for (const FileInfo* entry : m_Entries) {
-    AppendEntry(text, *entry);
-    if (text.size() >= 32768) {
-      file.Write(text);
-      text.clear();
-    }
-  }
+  JobText text(file);
+  AppendNumbers(text, {m_Entries.size()});
+  for (const FileInfo* entry : m_Entries) AppendEntry(text, *entry);
   AppendAnchors(text, m_Anchors);
-  Hex(text, m_OuterPatternText.size());
-  text += u'\n';
+  AppendNumbers(text, {m_OuterPatternText.size()});
   for (const std::u16string& pattern : m_OuterPatternText) {
-    text += pattern;
-    text += u"\"\n";
+    char16_t* at = text.Room(pattern.size() + 2);
+    at = PutText(at, pattern);
+    *at++ = u'"';
+    *at++ = u'\n';
+    text.Commit(at);
   }
-  Hex(text, m_VolumeSerial);
-  text += u'\n';
+  AppendNumbers(text, {m_VolumeSerial});
   // The serial table holds root -> serial; the serial -> root map is rebuilt
   // from the same pairs.
-  Hex(text, m_SerialCache.m_SerialByRoot.size());
-  text += u'\n';
+  AppendNumbers(text, {m_SerialCache.m_SerialByRoot.size()});
   for (const auto& [root, serial] : m_SerialCache.m_SerialByRoot) {
-    text += root;
-    text += u'"';
-    Hex(text, serial);
-    text += u'\n';
+    AppendQuoted(text, root);
+    AppendNumbers(text, {serial});
   }
-  Hex(text, m_Flags);
-  text += u',';
-  Hex(text, m_Flags2);
-  text += u'\n';
-  file.Write(text);
+  AppendNumbers(text, {m_Flags, m_Flags2});
+  text.Flush();
   return file.Flush();
 }
 

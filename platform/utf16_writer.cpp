@@ -1,5 +1,7 @@
 #include "platform/utf16_writer.h"
 
+#include <bit>
+
 namespace tnv {
 namespace {
 constexpr std::size_t kFlushBytes = 1 << 16;
@@ -34,6 +36,15 @@ ErrorCode Utf16Writer::Open(std::u16string_view path, Form form, bool append, Ut
 
 void Utf16Writer::Write(std::u16string_view text) {
   if (!m_File.IsOpen()) return;
+  if constexpr (std::endian::native == std::endian::little) {
+    // The binary form is the units as they are in memory: one copy, no
+    // zero-filled growth (a job of a large walk is tens of megabytes).
+    if (m_Form == Form::Binary) {
+      m_Pending.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t));
+      if (m_Pending.size() >= kFlushBytes) Flush();
+      return;
+    }
+  }
   // Grow once per call and fill in place: the log writes millions of short lines.
   std::size_t extra = text.size() * 2;
   if (m_Form == Form::Text) {

@@ -150,6 +150,48 @@ TEST_F(JobWriterTest, WritesLowerCaseHexAndNulForNoTarget) {
   EXPECT_EQ(bytes, test::Utf16LeBytes("1\n/d\"10,0,ffffffff,0,0\nnul\"ab,0,0,0\n0\n0\n0\n0\n80,0\n"));
 }
 
+// The job is formatted in a buffer that is handed on whenever it fills: a
+// job far larger than it, with texts of every length up to the longest that
+// fits, reads back entry for entry.
+TEST_F(JobWriterTest, AJobLargerThanTheBufferReadsBack) {
+  FileInfoContainer c;
+  for (std::size_t i = 0; i < 600; ++i) {
+    const std::size_t length = i == 0 ? kJobTextLimit : 1 + (i * 37) % 300;
+    std::u16string path = u"/" + std::u16string(length - 1, static_cast<char16_t>(u'a' + i % 26));
+    FileInfo* entry = c.NewEntry();
+    entry->m_Path.Assign(path);
+    if (i % 3 == 0) {
+      entry->m_Attributes = kAttrDirectory;
+      entry->SetTarget(std::u16string(i == 0 ? kJobTextLimit : length, u't'));
+      entry->m_CreationTime = i << 40;
+    } else {
+      entry->m_Attributes = kAttrNormal;
+      entry->m_FileIndex = (i * 0x9E3779B97F4A7C15ull) >> (i % 64);
+      entry->m_FileSize = i;
+      entry->SetLinkCount(static_cast<std::uint32_t>(i));
+    }
+    entry->m_LastWriteTime = ~static_cast<std::uint64_t>(i);
+    c.AddEntry(entry);
+  }
+  const std::string bytes = WriteWith([&](Utf16Writer& w) { EXPECT_EQ(c.WriteJob(w), 0u); },
+                                      Utf16Writer::Form::Binary);
+  FileInfoContainer back;
+  Utf16Reader reader = Utf16Reader::FromBytes(bytes);
+  back.ReadJob(reader);
+  ASSERT_EQ(back.m_Entries.size(), c.m_Entries.size());
+  for (std::size_t i = 0; i < c.m_Entries.size(); ++i) {
+    const FileInfo& a = *c.m_Entries[i];
+    const FileInfo& b = *back.m_Entries[i];
+    SCOPED_TRACE(i);
+    EXPECT_EQ(b.m_Path.View(), a.m_Path.View());
+    EXPECT_EQ(b.m_LastWriteTime, a.m_LastWriteTime);
+    EXPECT_EQ(b.m_FileIndex, a.m_FileIndex);
+    EXPECT_EQ(b.Target(), a.Target());
+    EXPECT_EQ(b.LinkCount(), a.LinkCount());
+  }
+  EXPECT_EQ(back.m_Flags, c.m_Flags);
+}
+
 struct UnfitCase {
   const char* m_Name;
   std::function<void(FileInfoContainer&)> m_Spoil;
@@ -186,6 +228,23 @@ TEST(JobTextFits, Limits) {
   EXPECT_TRUE(JobTextFits(u" dest", kJobTextLimit, false));
   EXPECT_FALSE(JobTextFits(u"\tpath", kJobTextLimit, true));
   EXPECT_FALSE(JobTextFits(std::u16string(u"a\0b", 3), kJobTextLimit, true));
+}
+
+// A quote or a NUL is found at every position, whole groups of units and the
+// rest alike; units that merely resemble them (a byte of 0x22, a zero byte,
+// a top bit) are no reason to refuse.
+TEST(JobTextFits, FindsQuoteAndNulAtEveryPosition) {
+  for (std::size_t length = 1; length <= 13; ++length) {
+    for (std::size_t at = 1; at < length; ++at) {
+      for (const char16_t bad : {u'"', u'\0'}) {
+        std::u16string text(length, u'a');
+        text[at] = bad;
+        EXPECT_FALSE(JobTextFits(text, kJobTextLimit, true)) << length << " " << at;
+      }
+    }
+  }
+  const std::u16string lookalikes = {u'/', 0x2200, 0x0122, 0x2222, 0x0100, 0x8000, 0xFFFF, 0x0001, 0x0023, 0x0021, u'x'};
+  EXPECT_TRUE(JobTextFits(lookalikes, kJobTextLimit, true));
 }
 
 }  // namespace
