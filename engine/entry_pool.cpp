@@ -36,6 +36,7 @@ void EntryPool::Release() noexcept {
   }
   m_Blocks.clear();
   m_Count = 0;
+  m_Texts.Release();  // after the entries: their paths may point into it
 }
 
 }  // namespace tnv

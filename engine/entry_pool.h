@@ -2,13 +2,16 @@
 // handed out one at a time and destroyed all together. The entry lists of the
 // container (m_Entries, m_FillOrder, m_Roots) only point into it, so however
 // the lists are reordered, copied or shortened, every entry is destroyed
-// exactly once, and an entry costs no allocation of its own.
+// exactly once, and an entry costs no allocation of its own. The pool also
+// keeps the texts that entries are given with NewText, which it frees after
+// the entries.
 #pragma once
 
 #include <cstddef>
 #include <vector>
 
 #include "engine/file_info.h"
+#include "engine/text_arena.h"
 
 namespace tnv {
 
@@ -21,8 +24,11 @@ class EntryPool {
 
   // A new entry with every field zero or none. Stays valid until Release.
   FileInfo* New();
-  // Destroys every entry handed out (its strings and mapped view with it) and
-  // frees the blocks.
+  // A text block for an entry of this pool (EntryText::Adopt), valid until
+  // Release; null for an empty text.
+  char16_t* NewText(std::u16string_view text) { return m_Texts.Copy(text); }
+  // Destroys every entry handed out (its strings and mapped view with it),
+  // then frees the blocks and the texts.
   void Release() noexcept;
   std::size_t Count() const { return m_Count; }
 
@@ -35,6 +41,7 @@ class EntryPool {
 
   std::vector<Block> m_Blocks;
   std::size_t m_Count = 0;
+  TextArena m_Texts;
 };
 
 }  // namespace tnv

@@ -141,8 +141,7 @@ void TreeWalk::AddFailure(std::uint32_t kind, ErrorCode error) {
 }
 
 FileInfo* TreeWalk::NewEntry(std::uint32_t attributes) {
-  FileInfo* entry = m_C.NewEntry();
-  entry->m_Path.Assign(Path());
+  FileInfo* entry = m_C.NewEntry(Path());
   entry->m_Attributes = attributes;
   entry->m_AnchorIndex = m_C.m_AnchorIndex;
   entry->m_RootLength = static_cast<std::uint32_t>(m_C.m_RootLength);

@@ -70,6 +70,13 @@ class FileInfoContainer {
   // A new entry, every field zero or none, owned by the container. It
   // belongs to no list until AddEntry or AddRoot.
   FileInfo* NewEntry() { return m_Pool.New(); }
+  // The same with its path set, the text kept beside the entries (a walk
+  // makes one of these per item; an entry's path is best given here).
+  FileInfo* NewEntry(std::u16string_view path) {
+    FileInfo* entry = m_Pool.New();
+    entry->m_Path.Adopt(m_Pool.NewText(path));
+    return entry;
+  }
   // Appends the entry to m_Entries (or m_Roots) and its path to m_PathIndex.
   // The entry's path must not be replaced while it is indexed.
   void AddEntry(FileInfo* entry);
