@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/text.h"
+#include "tests/links/path_predicate_test.h"
 
 namespace tnv {
 namespace {
@@ -14,20 +14,8 @@ constexpr PathStyle kWin = PathStyle::Windows;
 constexpr PathStyle kPosix = PathStyle::Posix;
 const std::u16string kGuid = u"{01234567-89ab-cdef-0123-456789abcdef}";
 
-// Yes-or-no questions about one path; the instantiation names the function asked.
-struct PredicateCase {
-  bool (*m_Predicate)(std::u16string_view, PathStyle);
-  std::u16string m_Path;
-  PathStyle m_Style;
-  bool m_Expected;
-};
-
-class PathPredicateTest : public ::testing::TestWithParam<PredicateCase> {};
-
-TEST_P(PathPredicateTest, Answers) {
-  const PredicateCase& c = GetParam();
-  EXPECT_EQ(c.m_Predicate(c.m_Path, c.m_Style), c.m_Expected) << U8(c.m_Path);
-}
+using test::PathPredicateTest;
+using test::PredicateCase;
 
 // The prefix needs all four characters.
 INSTANTIATE_TEST_SUITE_P(LongPathPrefix, PathPredicateTest,

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/text.h"
+#include "tests/links/path_predicate_test.h"
 
 namespace tnv::shellpath {
 namespace {
@@ -13,21 +14,8 @@ namespace {
 constexpr PathStyle kWin = PathStyle::Windows;
 constexpr PathStyle kPosix = PathStyle::Posix;
 
-// Questions about one path, each answered with a yes or no or with a length; the
-// instantiation names the function asked.
-struct PredicateCase {
-  bool (*m_Predicate)(std::u16string_view, PathStyle);
-  const char16_t* m_Path;
-  PathStyle m_Style;
-  bool m_Expected;
-};
-
-class PathPredicateTest : public ::testing::TestWithParam<PredicateCase> {};
-
-TEST_P(PathPredicateTest, Answers) {
-  const PredicateCase& c = GetParam();
-  EXPECT_EQ(c.m_Predicate(c.m_Path, c.m_Style), c.m_Expected) << U8(c.m_Path);
-}
+using test::PathPredicateTest;
+using test::PredicateCase;
 
 INSTANTIATE_TEST_SUITE_P(
     IsRelative, PathPredicateTest,
@@ -66,6 +54,7 @@ INSTANTIATE_TEST_SUITE_P(IsUnc, PathPredicateTest,
                                            PredicateCase{&IsUnc, u"\\\\?\\C:\\x", kWin, false},
                                            PredicateCase{&IsUnc, u"//srv/share", kPosix, false}));
 
+// A length found in one path; the instantiation names the function asked.
 struct LengthCase {
   std::size_t (*m_Length)(std::u16string_view, PathStyle);
   const char16_t* m_Path;
