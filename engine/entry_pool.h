@@ -31,6 +31,20 @@ class EntryPool {
   // then frees the blocks and the texts.
   void Release() noexcept;
   std::size_t Count() const { return m_Count; }
+  // Calls `visit` with every entry from the `first`-th handed out on, in the
+  // order they were handed out.
+  template <typename Visit>
+  void ForEachFrom(std::size_t first, Visit&& visit) const {
+    std::size_t skipped = 0;
+    for (const Block& block : m_Blocks) {
+      if (skipped + block.m_Used <= first) {
+        skipped += block.m_Used;
+        continue;
+      }
+      for (std::size_t i = first > skipped ? first - skipped : 0; i < block.m_Used; ++i) visit(block.m_First + i);
+      skipped += block.m_Used;
+    }
+  }
 
  private:
   struct Block {

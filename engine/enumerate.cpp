@@ -75,6 +75,7 @@ class TreeWalk {
   ErrorCode Run(const std::vector<AnchorPath>& anchors);
 
  private:
+  ErrorCode WalkAnchors(const std::vector<AnchorPath>& anchors);
   ErrorCode WalkAnchor(const AnchorPath& anchor);
   ErrorCode WalkDirectory(const DirectoryListing* parent, const char* name, bool follow);
   ErrorCode HandleDirectory(DirectoryListing& listing, const char* name, ItemStatus& status);
@@ -109,6 +110,12 @@ class TreeWalk {
   std::size_t m_PathLength = 0;
   char16_t m_Path[kPathBufferChars];
   std::u16string m_Scratch;
+
+  // Every entry the walk makes is listed when it ends, in the order made
+  // (FileInfoContainer::AddEntriesFrom): the entries from m_FirstEntry on,
+  // the roots among them in m_NewRoots.
+  std::size_t m_FirstEntry = 0;
+  std::vector<FileInfo*> m_NewRoots;
 };
 
 bool TreeWalk::AppendName(const char* name, std::size_t length) {
@@ -140,6 +147,7 @@ void TreeWalk::AddFailure(std::uint32_t kind, ErrorCode error) {
   m_Failures.emplace_back(kind, PathWithoutPrefix(), error);
 }
 
+// The entry is listed when the walk ends (see m_FirstEntry).
 FileInfo* TreeWalk::NewEntry(std::uint32_t attributes) {
   FileInfo* entry = m_C.NewEntry(Path());
   entry->m_Attributes = attributes;
@@ -256,7 +264,6 @@ ErrorCode TreeWalk::HandleDirectory(DirectoryListing& listing, const char* name,
       entry->m_FileSize = status.m_LastAccessTime;
       entry->m_LastWriteTime = status.m_LastWriteTime;
       entry->SetTarget(d.m_Text);
-      m_C.AddEntry(entry);
       if ((attributes & kAttrReparsePoint) != 0)
         m_Statistics.Add(LinkCounter(BlockOf(d.m_Kind), LinkSlot::Total));
       else
@@ -315,7 +322,6 @@ ErrorCode TreeWalk::HandleFile(DirectoryListing& listing, const char* name, Item
       entry->m_LastWriteTime = target.m_LastWriteTime;
       entry->m_VolumeSerial = m_C.m_VolumeSerial;
       if (m_FindFirstForm) entry->SetLinkCount(target.m_LinkCount);
-      m_C.AddEntry(entry);
     }
     m_C.m_SerialCache.LookupSerial(Path(), m_C.m_VolumeSerial);
   } else if ((attributes & kAttrReparsePoint) != 0) {
@@ -330,7 +336,6 @@ ErrorCode TreeWalk::HandleFile(DirectoryListing& listing, const char* name, Item
       entry->m_FileSize = status.m_LastAccessTime;
       entry->m_LastWriteTime = status.m_LastWriteTime;
       entry->SetTarget(text);
-      m_C.AddEntry(entry);
       if (kind == LinkKind::SymbolicLink) {
         m_Statistics.Add(Counter::SymlinksTotal);
         m_Statistics.Add(Counter::SymlinksWalked);
@@ -348,7 +353,6 @@ ErrorCode TreeWalk::HandleFile(DirectoryListing& listing, const char* name, Item
       entry->m_LastWriteTime = status.m_LastWriteTime;
       entry->m_VolumeSerial = m_C.m_VolumeSerial;
       if (m_FindFirstForm) entry->SetLinkCount(status.m_LinkCount);
-      m_C.AddEntry(entry);
       m_Statistics.Add(Counter::FilesTotal);
       m_Statistics.Add(Counter::FilesWalked);
       m_Statistics.Add(Counter::BytesTotal, status.m_Size);
@@ -475,7 +479,7 @@ ErrorCode TreeWalk::WalkAnchor(const AnchorPath& anchor) {
   entry->m_FileIndex = followed.m_CreationTime;
   entry->m_FileSize = followed.m_LastAccessTime;
   entry->m_LastWriteTime = followed.m_LastWriteTime;
-  m_C.AddRoot(entry);
+  m_NewRoots.push_back(entry);
   m_Statistics.Add(Counter::FoldersTotal);
 
   return WalkDirectory(nullptr, nullptr, true);
@@ -494,6 +498,13 @@ ErrorCode TreeWalk::Run(const std::vector<AnchorPath>& anchors) {
     m_StackBudget = 1024 * 1024;
   }
 
+  m_FirstEntry = m_C.EntryCount();
+  const ErrorCode result = WalkAnchors(anchors);
+  m_C.AddEntriesFrom(m_FirstEntry, m_NewRoots);
+  return result;
+}
+
+ErrorCode TreeWalk::WalkAnchors(const std::vector<AnchorPath>& anchors) {
   for (const AnchorPath& anchor : anchors) m_C.m_Anchors.Append(anchor);
   m_C.m_Anchors.ResolveShares();
   for (const AnchorPath& anchor : anchors) {

@@ -1,5 +1,6 @@
 #include "engine/file_info_container.h"
 
+#include <algorithm>
 #include <bit>
 
 #include "platform/address_space.h"
@@ -9,6 +10,14 @@ namespace tnv {
 namespace {
 
 constexpr std::size_t kInitialScratch = 40;
+
+// Room for `more` elements: exactly that for an empty list, at least double
+// otherwise, so that repeated walks into one container stay linear.
+template <typename T>
+void ReserveFor(std::vector<T>& list, std::size_t more) {
+  const std::size_t needed = list.size() + more;
+  if (needed > list.capacity()) list.reserve(std::max(needed, list.empty() ? 0 : 2 * list.capacity()));
+}
 
 }  // namespace
 
@@ -50,6 +59,22 @@ void FileInfoContainer::AddEntry(FileInfo* entry) {
 void FileInfoContainer::AddRoot(FileInfo* entry) {
   m_Roots.push_back(entry);
   m_PathIndex.push_back(PathIndexEntry{entry->m_Path.CStr(), entry});
+}
+
+void FileInfoContainer::AddEntriesFrom(std::size_t first, const std::vector<FileInfo*>& roots) {
+  const std::size_t made = m_Pool.Count() > first ? m_Pool.Count() - first : 0;
+  ReserveFor(m_Entries, made - std::min(made, roots.size()));
+  ReserveFor(m_Roots, roots.size());
+  ReserveFor(m_PathIndex, made);
+  auto nextRoot = roots.begin();
+  m_Pool.ForEachFrom(first, [&](FileInfo* entry) {
+    if (nextRoot != roots.end() && *nextRoot == entry) {
+      ++nextRoot;
+      AddRoot(entry);
+    } else {
+      AddEntry(entry);
+    }
+  });
 }
 
 void FileInfoContainer::LogItem(std::u16string_view format, std::u16string_view path, std::uint32_t flags,

@@ -81,6 +81,11 @@ class FileInfoContainer {
   // The entry's path must not be replaced while it is indexed.
   void AddEntry(FileInfo* entry);
   void AddRoot(FileInfo* entry);
+  // AddEntry (AddRoot for those of `roots`, given in the order they were
+  // made) for every entry made since EntryCount() was `first`, in the order
+  // they were made, each list grown once: a walk lists its entries at its
+  // end instead of regrowing the lists while it runs.
+  void AddEntriesFrom(std::size_t first, const std::vector<FileInfo*>& roots);
   // Entries created so far (all lists together).
   std::size_t EntryCount() const { return m_Pool.Count(); }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace tnv {
 namespace {
@@ -70,6 +71,36 @@ TEST(FileInfoContainer, AddEntryIndexesTheEntrysOwnPath) {
   EXPECT_EQ(c.m_PathIndex[1].m_Entry, root);
   EXPECT_EQ(c.m_Entries.size(), 1u);
   EXPECT_EQ(c.m_Roots.size(), 1u);
+}
+
+// A walk lists what it made at its end: entries made before it stay as they
+// were, the new ones follow in the order made (across the pool's blocks),
+// roots go to m_Roots, and the path index gets them all in that order.
+TEST(FileInfoContainer, AddEntriesFromListsWhatWasMadeSince) {
+  FileInfoContainer c;
+  FileInfo* earlier = c.NewEntry(u"/job/entry");
+  c.AddEntry(earlier);
+  const std::size_t first = c.EntryCount();
+  std::vector<FileInfo*> made;
+  std::vector<FileInfo*> roots;
+  for (int i = 0; i < 700; ++i) {
+    made.push_back(c.NewEntry(u"/walk/" + std::u16string(1 + i % 40, u'n')));
+    if (i == 0 || i == 300) roots.push_back(made.back());
+  }
+  c.AddEntriesFrom(first, roots);
+  ASSERT_EQ(c.m_Entries.size(), 1u + 698u);
+  EXPECT_EQ(c.m_Entries[0], earlier);
+  EXPECT_EQ(c.m_Entries[1], made[1]);
+  EXPECT_EQ(c.m_Entries[300], made[301]);
+  EXPECT_EQ(c.m_Entries.back(), made.back());
+  EXPECT_EQ(c.m_Roots, roots);
+  ASSERT_EQ(c.m_PathIndex.size(), 701u);
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    EXPECT_EQ(c.m_PathIndex[1 + i].m_Entry, made[i]);
+    EXPECT_EQ(c.m_PathIndex[1 + i].m_Path, made[i]->m_Path.CStr());
+  }
+  c.AddEntriesFrom(c.EntryCount(), {});  // nothing made since
+  EXPECT_EQ(c.m_PathIndex.size(), 701u);
 }
 
 // After a preparation copied and reordered the entry list, Clear still frees
