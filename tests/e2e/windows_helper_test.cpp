@@ -74,6 +74,21 @@ TEST_F(WindowsHelperTest, WrongArgumentCountEndsWithMinusOne) {
   EXPECT_EQ(test::RunProgram({TNV_EXE_TnvUacHelper, "a", "b"}).m_ExitCode, 255);
 }
 
+TEST_F(WindowsHelperTest, WithoutASingleItemCommandTheExitCodeIsOne) {
+  EXPECT_EQ(Run({}), 1);
+  EXPECT_EQ(Run({Record('z', m_Dir / "not used", m_Dir / "not used")}), 1);  // the question is answered No
+  // A file that cannot be opened: the initial result code.
+  EXPECT_EQ(test::RunProgram({TNV_EXE_TnvUacHelper, Utf8(m_Dir / "missing.args")}).m_ExitCode, 1);
+}
+
+TEST_F(WindowsHelperTest, TheLastSingleItemCommandGivesTheExitCode) {
+  const fs::path file = m_Dir / "data.txt";
+  test::WriteBytes(file, "data");
+  EXPECT_EQ(Run({Record('h', m_Dir / "missing.txt", m_Dir / "x.txt"), Record('h', file, m_Dir / "y.txt")}), 0);
+  EXPECT_EQ(Run({Record('h', file, m_Dir / "z.txt"), Record('h', m_Dir / "missing.txt", m_Dir / "w.txt")}), 2);
+  EXPECT_TRUE(fs::exists(m_Dir / "z.txt"));
+}
+
 TEST_F(WindowsHelperTest, HardLinkIsMadeOnceAndThenAlreadyExists) {
   const fs::path file = m_Dir.Path() / L"data \u00e4.txt";  // a wide name: narrow ones are ANSI here
   test::WriteBytes(file, "data");
