@@ -171,6 +171,23 @@ void AppendQuoted(JobText& out, std::u16string_view text) {
   out.Commit(at);
 }
 
+// Calls `visit` with each entry in turn while it gives true; gives whether
+// all were visited. The entries are in the order Prepare gave them, scattered
+// over the pool and the path texts: each entry, and then its path, is fetched
+// a few entries ahead, so that the waits for memory overlap.
+template <typename Visit>
+bool VisitEntries(const std::vector<FileInfo*>& entries, Visit&& visit) {
+  constexpr std::size_t kEntriesAhead = 16;
+  constexpr std::size_t kPathsAhead = 8;
+  const std::size_t count = entries.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + kEntriesAhead < count) __builtin_prefetch(entries[i + kEntriesAhead]);
+    if (i + kPathsAhead < count) __builtin_prefetch(entries[i + kPathsAhead]->m_Path.CStr());
+    if (!visit(*entries[i])) return false;
+  }
+  return true;
+}
+
 bool EntryFits(const FileInfo& entry) {
   if (!JobTextFits(entry.m_Path.View(), kJobTextLimit, true)) return false;
   if ((entry.m_Attributes & (kAttrDirectory | kAttrReparsePoint)) == 0 || !entry.HasTarget()) return true;
@@ -178,9 +195,7 @@ bool EntryFits(const FileInfo& entry) {
 }
 
 bool ContainerFits(const FileInfoContainer& c) {
-  for (const FileInfo* entry : c.m_Entries) {
-    if (!EntryFits(*entry)) return false;
-  }
+  if (!VisitEntries(c.m_Entries, EntryFits)) return false;
   for (const AnchorPath& anchor : c.m_Anchors.m_Paths) {
     if (!JobTextFits(anchor.m_Source, kJobTextLimit, true) ||
         !JobTextFits(anchor.m_Destination, kJobTextLimit, false)) {
@@ -215,7 +230,10 @@ ErrorCode FileInfoContainer::WriteJob(Utf16Writer& file) const {
   if (!ContainerFits(*this)) return kErrInvalidParameter;
   JobText text(file);
   AppendNumbers(text, {m_Entries.size()});
-  for (const FileInfo* entry : m_Entries) AppendEntry(text, *entry);
+  VisitEntries(m_Entries, [&](const FileInfo& entry) {
+    AppendEntry(text, entry);
+    return true;
+  });
   AppendAnchors(text, m_Anchors);
   AppendNumbers(text, {m_OuterPatternText.size()});
   for (const std::u16string& pattern : m_OuterPatternText) {
