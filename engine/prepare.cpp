@@ -12,10 +12,34 @@ bool SameFile(const FileInfo* a, const FileInfo* b) {
   return a->m_FileIndex == b->m_FileIndex && a->m_VolumeSerial == b->m_VolumeSerial;
 }
 
-// Sorts [first, last) by the hard-link key. The keys are copied next to the
-// pointers first: comparing through the pointers would touch a scattered
-// entry at every step, which dominates the sort of a large container.
+// Sorts [first, last) by the hard-link key (volume serial, file index,
+// anchor). The keys are copied next to the pointers first: comparing through
+// the pointers would touch a scattered entry at every step, which dominates
+// the sort of a large container. Usually every file lies on one volume; then
+// the serial is left out of the copies, which makes them a third smaller, and
+// the anchor, needed only between names of one file, is read from the entry.
+// Both forms make the same comparisons, so they give the same order.
 void SortByHardLinkKey(EntryIterator first, EntryIterator last) {
+  if (first == last) return;
+  const std::uint32_t serial = (*first)->m_VolumeSerial;
+  struct OnOneVolume {
+    std::uint64_t m_Index;
+    FileInfo* m_Entry;
+  };
+  std::vector<OnOneVolume> indexed;
+  indexed.reserve(static_cast<std::size_t>(last - first));
+  for (auto it = first; it != last && (*it)->m_VolumeSerial == serial; ++it)
+    indexed.push_back(OnOneVolume{(*it)->m_FileIndex, *it});
+  if (indexed.size() == static_cast<std::size_t>(last - first)) {
+    std::sort(indexed.begin(), indexed.end(), [](const OnOneVolume& a, const OnOneVolume& b) {
+      if (a.m_Index != b.m_Index) return a.m_Index < b.m_Index;
+      return a.m_Entry->m_AnchorIndex < b.m_Entry->m_AnchorIndex;
+    });
+    for (const OnOneVolume& k : indexed) *first++ = k.m_Entry;
+    return;
+  }
+  indexed = {};
+
   struct Keyed {
     std::uint32_t m_Serial;
     std::int32_t m_Anchor;

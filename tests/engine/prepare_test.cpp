@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace tnv {
@@ -89,6 +90,34 @@ TEST_F(PrepareTest, EqualIndexesOnTwoSerialsAreTwoGroupsSmallerSerialFirst) {
     return kErrSuccess;
   });
   EXPECT_EQ(groups, 2);
+}
+
+// Many files with few distinct indexes and anchors, on one volume or on
+// several (the sort copies different keys for the two): the file range ends
+// up in hard-link key order either way.
+class HardLinkOrderTest : public PrepareTest, public ::testing::WithParamInterface<std::uint32_t> {};
+
+INSTANTIATE_TEST_SUITE_P(Volumes, HardLinkOrderTest, ::testing::Values(1u, 3u));
+
+TEST_P(HardLinkOrderTest, FilesEndInSerialIndexAnchorOrder) {
+  std::uint64_t state = 12345;
+  auto next = [&state](std::uint64_t bound) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return (state >> 33) % bound;
+  };
+  for (int i = 0; i < 3000; ++i) {
+    File(u"/f" + std::u16string(1 + i % 50, u'x'), next(400), 100 + static_cast<std::uint32_t>(next(GetParam())),
+         static_cast<std::int32_t>(next(3)));
+  }
+  Prepare(m_C, kOpSmartCopy, m_Stats);
+  ASSERT_EQ(m_C.m_DirStart - m_C.m_LinkStart, 3000u);
+  for (std::size_t i = m_C.m_LinkStart + 1; i < m_C.m_DirStart; ++i) {
+    const FileInfo* a = m_C.m_Entries[i - 1];
+    const FileInfo* b = m_C.m_Entries[i];
+    const auto keyA = std::make_tuple(a->m_VolumeSerial, a->m_FileIndex, a->m_AnchorIndex);
+    const auto keyB = std::make_tuple(b->m_VolumeSerial, b->m_FileIndex, b->m_AnchorIndex);
+    ASSERT_LE(keyA, keyB) << i;
+  }
 }
 
 TEST_F(PrepareTest, FilesOfForeignVolumesAreNumberedEachAlone) {
