@@ -4,8 +4,10 @@
 Builds a tree of 100,000 files in 1,000 directories, 20% of the files being
 names of hard-link groups of 2 to 4 names, plus a few hundred symbolic links,
 then runs `tnv scan TREE` (the job on standard output) and `find TREE -printf '%i %n %s %T@ %y\\n'`
-alternately with hyperfine on a warm cache, both to /dev/null, and prints the
-ratio of the means and the peak memory of one scan.
+with hyperfine on a warm cache, both to /dev/null, and prints the ratio of the
+means; then runs the two strictly in turn for as many rounds and prints the
+median of the rounds' ratios, which a shared machine's changing load does not
+bias; and the peak memory of one scan.
 
 Usage: bench/scan_vs_find.py [--tnv PATH] [--tree DIR] [--runs N]
 """
@@ -17,7 +19,9 @@ import re
 import shutil
 import subprocess
 import sys
+import statistics
 import tempfile
+import time
 
 FILES = 100_000
 DIRS = 1_000
@@ -62,6 +66,20 @@ def build_tree(root):
         os.symlink(target, os.path.join(here, f"l{i}"))
 
 
+def alternate(commands, rounds):
+    """Runs the commands in turn, round after round, and gives each one's wall
+    times. hyperfine runs all runs of one command before the next, so a change
+    in the machine's load between the two blocks shows up as a difference of
+    the commands; taken in turn, both see the same load."""
+    times = [[] for _ in commands]
+    for _ in range(rounds):
+        for i, command in enumerate(commands):
+            start = time.perf_counter()
+            subprocess.run(command, stdout=subprocess.DEVNULL, check=True)
+            times[i].append(time.perf_counter() - start)
+    return times
+
+
 def peak_memory_kib(command):
     result = subprocess.run(["/usr/bin/time", "-v"] + command, stdout=subprocess.DEVNULL,
                             stderr=subprocess.PIPE, text=True, check=True)
@@ -103,6 +121,12 @@ def main():
         ratio = results["tnv scan"]["mean"] / results["find"]["mean"]
         print(f"tnv scan {results['tnv scan']['mean'] * 1000:.1f} ms, find {results['find']['mean'] * 1000:.1f} ms, "
               f"ratio {ratio:.2f}")
+        scan_times, find_times = alternate([[tnv, "scan", tree], ["find", tree, "-printf", "%i %n %s %T@ %y\n"]],
+                                           args.runs)
+        ratios = [s / f for s, f in zip(scan_times, find_times)]
+        print(f"alternating, {args.runs} rounds: tnv scan {statistics.median(scan_times) * 1000:.1f} ms, "
+              f"find {statistics.median(find_times) * 1000:.1f} ms (medians), "
+              f"ratio {statistics.median(ratios):.2f} (median of the rounds' ratios)")
         scan_kib = peak_memory_kib([tnv, "scan", tree])
         find_kib = peak_memory_kib(["find", tree, "-printf", "%i %n %s %T@ %y\n"])
         print(f"peak memory: tnv scan {scan_kib} KiB, find {find_kib} KiB")
