@@ -127,6 +127,80 @@ TEST_F(WindowsHelperTest, HardLinkAcrossVolumesGives17) {
   fs::remove_all(other, ec);
 }
 
+// Command z ends every process whose image is explorer.exe: two stand-ins
+// (copies of cmd.exe under that name, waiting on their input) must end with
+// the exit code 42. Wine's prefix only: elsewhere it would end the desktop.
+class WindowsExplorerRestartTest : public WindowsHelperTest {
+ protected:
+  struct StandIn {
+    PROCESS_INFORMATION m_Process{};
+    HANDLE m_InputWriter = nullptr;
+  };
+
+  StandIn Start(const fs::path& image) {
+    StandIn standIn;
+    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+    HANDLE reader = nullptr;
+    EXPECT_TRUE(::CreatePipe(&reader, &standIn.m_InputWriter, &inherit, 0));
+    ::SetHandleInformation(standIn.m_InputWriter, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = reader;
+    startup.hStdOutput = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+    std::wstring command = L"explorer.exe /k";
+    EXPECT_TRUE(::CreateProcessW(image.c_str(), command.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
+                                 nullptr, &startup, &standIn.m_Process));
+    ::CloseHandle(reader);
+    return standIn;
+  }
+
+  static DWORD WaitForEnd(StandIn& standIn) {
+    DWORD code = STILL_ACTIVE;
+    if (::WaitForSingleObject(standIn.m_Process.hProcess, 10000) == WAIT_OBJECT_0)
+      ::GetExitCodeProcess(standIn.m_Process.hProcess, &code);
+    else
+      ::TerminateProcess(standIn.m_Process.hProcess, 1);
+    ::CloseHandle(standIn.m_InputWriter);
+    ::CloseHandle(standIn.m_Process.hThread);
+    ::CloseHandle(standIn.m_Process.hProcess);
+    return code;
+  }
+};
+
+TEST_F(WindowsExplorerRestartTest, YesEndsEveryExplorerWithExitCode42) {
+  if (!test::RunningUnderWine()) GTEST_SKIP() << "would end the desktop's Explorer; runs in Wine only";
+  wchar_t system[MAX_PATH];
+  ::GetSystemDirectoryW(system, MAX_PATH);
+  const fs::path image = m_Dir.Path() / L"explorer.exe";
+  ASSERT_TRUE(::CopyFileW((fs::path(system) / L"cmd.exe").c_str(), image.c_str(), FALSE));
+  StandIn first = Start(image);
+  StandIn second = Start(image);
+
+  std::string text = Record('z', m_Dir / "not used", m_Dir / "not used");
+  const fs::path args = m_Dir / "uachelper.args";
+  test::WriteBytes(args, test::Utf16LeBytes(text));
+  const test::RunResult run =
+      test::RunProgram({TNV_EXE_TnvUacHelper, Utf8(args)}, {{"TNV_MESSAGEBOX_ANSWER", "yes"}});
+  EXPECT_EQ(run.m_ExitCode, 1);  // z leaves the result code alone
+  EXPECT_EQ(WaitForEnd(first), 42u);
+  EXPECT_EQ(WaitForEnd(second), 42u);
+}
+
+TEST_F(WindowsExplorerRestartTest, NoEndsNothing) {
+  if (!test::RunningUnderWine()) GTEST_SKIP() << "would end the desktop's Explorer; runs in Wine only";
+  wchar_t system[MAX_PATH];
+  ::GetSystemDirectoryW(system, MAX_PATH);
+  const fs::path image = m_Dir.Path() / L"explorer.exe";
+  ASSERT_TRUE(::CopyFileW((fs::path(system) / L"cmd.exe").c_str(), image.c_str(), FALSE));
+  StandIn standIn = Start(image);
+  EXPECT_EQ(Run({Record('z', m_Dir / "not used", m_Dir / "not used")}), 1);  // answered No
+  EXPECT_EQ(::WaitForSingleObject(standIn.m_Process.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  ::TerminateProcess(standIn.m_Process.hProcess, 7);
+  EXPECT_EQ(WaitForEnd(standIn), 7u);
+}
+
 // The migration writes into the machine's and the user's real registry, so it
 // runs only in Wine's throwaway prefix.
 class WindowsRegistryMigrationTest : public WindowsHelperTest {

@@ -117,7 +117,7 @@ TEST(Win32Process, AGoneProcessGives87AndTerminationSetsTheExitCode) {
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION child{};
-  if (!::CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+  if (!::CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr, nullptr, &startup,
                         &child))
     GTEST_SKIP() << "cmd.exe cannot be started here";
   EXPECT_EQ(TerminateProcessById(child.dwProcessId, 42), 0u);
