@@ -324,5 +324,7 @@ TEST_F(HolderScanProgram, AnotherUsersHolderIsNotSeen) {
 }  // namespace tnv
 
 #else
-TEST(HolderScanProgram, NeedsTheProgramAndItsHelper) { GTEST_SKIP() << "HolderScan or the map helper is not built"; }
+// On Linux both are always built: their absence is a fault of the build, and
+// it must not pass as a quiet skip.
+TEST(HolderScanProgram, NeedsTheProgramAndItsHelper) { FAIL() << "HolderScan or the map helper is not built"; }
 #endif
