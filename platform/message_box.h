@@ -28,4 +28,9 @@ class MessageBoxes {
 // scripts and end-to-end tests); the message is still printed.
 MessageBoxes& SystemMessageBoxes();
 
+// The answer TNV_MESSAGEBOX_ANSWER scripts: Yes or No, or Ok when it is unset
+// or holds anything else (no scripted answer; ask as usual). Shared by both
+// backends.
+MessageBoxAnswer ScriptedMessageBoxAnswer();
+
 }  // namespace tnv::platform

@@ -20,16 +20,6 @@ std::string TerminalText(std::u16string_view text) {
   return out;
 }
 
-enum class ScriptedAnswer { None, Yes, No };
-
-ScriptedAnswer AnswerFromEnvironment() {
-  const char* value = std::getenv("TNV_MESSAGEBOX_ANSWER");
-  if (value == nullptr) return ScriptedAnswer::None;
-  if (std::strcmp(value, "yes") == 0) return ScriptedAnswer::Yes;
-  if (std::strcmp(value, "no") == 0) return ScriptedAnswer::No;
-  return ScriptedAnswer::None;
-}
-
 bool ReadYes() {
   char line[64];
   if (std::fgets(line, sizeof(line), stdin) == nullptr) return false;
@@ -46,11 +36,7 @@ class TerminalMessageBoxes final : public MessageBoxes {
       std::fflush(stderr);
       return MessageBoxAnswer::Ok;
     }
-    switch (AnswerFromEnvironment()) {
-      case ScriptedAnswer::Yes: return MessageBoxAnswer::Yes;
-      case ScriptedAnswer::No: return MessageBoxAnswer::No;
-      case ScriptedAnswer::None: break;
-    }
+    if (const MessageBoxAnswer scripted = ScriptedMessageBoxAnswer(); scripted != MessageBoxAnswer::Ok) return scripted;
     if (::isatty(STDIN_FILENO) != 1 || ::isatty(STDERR_FILENO) != 1) {
       std::fflush(stderr);
       return MessageBoxAnswer::No;  // nobody to ask: end nothing
