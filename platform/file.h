@@ -15,7 +15,13 @@ class FileHandle {
   FileHandle() = default;
   explicit FileHandle(std::intptr_t native) : m_Native(native) {}
   FileHandle(FileHandle&& other) noexcept : m_Native(other.Release()) {}
-  FileHandle& operator=(FileHandle&& other) noexcept;
+  FileHandle& operator=(FileHandle&& other) noexcept {
+    if (this != &other) {
+      Close();
+      m_Native = other.Release();
+    }
+    return *this;
+  }
   FileHandle(const FileHandle&) = delete;
   FileHandle& operator=(const FileHandle&) = delete;
   ~FileHandle() { Close(); }

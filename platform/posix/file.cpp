@@ -11,14 +11,6 @@
 
 namespace tnv::platform {
 
-FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
-  if (this != &other) {
-    Close();
-    m_Native = other.Release();
-  }
-  return *this;
-}
-
 ErrorCode FileHandle::Read(void* buffer, std::size_t size, std::size_t& got) {
   got = 0;
   for (;;) {

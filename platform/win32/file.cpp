@@ -28,14 +28,6 @@ constexpr std::size_t kMaxChunk = std::numeric_limits<DWORD>::max() & ~std::size
 
 }  // namespace
 
-FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
-  if (this != &other) {
-    Close();
-    m_Native = other.Release();
-  }
-  return *this;
-}
-
 ErrorCode FileHandle::Read(void* buffer, std::size_t size, std::size_t& got) {
   got = 0;
   DWORD n = 0;

@@ -25,6 +25,14 @@ class JobWriterTest : public ::testing::Test {
     return test::ReadBytes(path);
   }
 
+  // Writes the container's job and reads it back into `back`.
+  void RoundTrip(FileInfoContainer& c, FileInfoContainer& back) {
+    const std::string bytes = WriteWith([&](Utf16Writer& w) { EXPECT_EQ(c.WriteJob(w), 0u); },
+                                        Utf16Writer::Form::Binary);
+    Utf16Reader reader = Utf16Reader::FromBytes(bytes);
+    back.ReadJob(reader);
+  }
+
   test::TempDir m_Dir;
   int m_Files = 0;
 };
@@ -104,11 +112,8 @@ void Fill(FileInfoContainer& c) {
 TEST_F(JobWriterTest, ReadJobOfWriteJobGivesBackTheContainer) {
   FileInfoContainer c;
   Fill(c);
-  const std::string bytes = WriteWith([&](Utf16Writer& w) { EXPECT_EQ(c.WriteJob(w), 0u); },
-                                      Utf16Writer::Form::Binary);
   FileInfoContainer back;
-  Utf16Reader reader = Utf16Reader::FromBytes(bytes);
-  back.ReadJob(reader);
+  RoundTrip(c, back);
   ASSERT_EQ(back.m_Entries.size(), c.m_Entries.size());
   for (std::size_t i = 0; i < c.m_Entries.size(); ++i) {
     const FileInfo& a = *c.m_Entries[i];
@@ -173,11 +178,8 @@ TEST_F(JobWriterTest, AJobLargerThanTheBufferReadsBack) {
     entry->m_LastWriteTime = ~static_cast<std::uint64_t>(i);
     c.AddEntry(entry);
   }
-  const std::string bytes = WriteWith([&](Utf16Writer& w) { EXPECT_EQ(c.WriteJob(w), 0u); },
-                                      Utf16Writer::Form::Binary);
   FileInfoContainer back;
-  Utf16Reader reader = Utf16Reader::FromBytes(bytes);
-  back.ReadJob(reader);
+  RoundTrip(c, back);
   ASSERT_EQ(back.m_Entries.size(), c.m_Entries.size());
   for (std::size_t i = 0; i < c.m_Entries.size(); ++i) {
     const FileInfo& a = *c.m_Entries[i];
