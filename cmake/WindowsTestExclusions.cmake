@@ -5,6 +5,8 @@ set(TNV_WINDOWS_EXCLUDED_TESTS
   # Chooses the locale through LC_ALL and builds one with localedef, as
   # Linux does; Windows takes the user's locale from the account.
   platform/locale_format_test.cpp
+  # Installs the build with cmake and runs the Linux programs it installed.
+  install/install_test.cpp
 )
 
 # Test headers whose includers have no Windows build.

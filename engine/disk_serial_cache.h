@@ -52,12 +52,12 @@ class DiskSerialCache {
   //
   // Result 0, or kSerialKnownUnderOtherRoot when the serial found is already
   // cached for another root (nothing is added then).
-  ErrorCode LookupSerial(std::u16string_view path, std::uint32_t& serial);
+  [[nodiscard]] ErrorCode LookupSerial(std::u16string_view path, std::uint32_t& serial);
 
   PathStyle Style() const { return m_Style; }
 
  private:
-  ErrorCode Remember(const std::u16string& root, std::uint32_t serial);
+  [[nodiscard]] ErrorCode Remember(const std::u16string& root, std::uint32_t serial);
 
   PathStyle m_Style;
   VolumeQuery* m_Query;

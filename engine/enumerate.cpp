@@ -72,19 +72,19 @@ class TreeWalk {
            ProgressChannel* channel)
       : m_C(container), m_Statistics(statistics), m_Failures(failures), m_Channel(channel) {}
 
-  ErrorCode Run(const std::vector<AnchorPath>& anchors);
+  [[nodiscard]] ErrorCode Run(const std::vector<AnchorPath>& anchors);
 
  private:
-  ErrorCode WalkAnchors(const std::vector<AnchorPath>& anchors);
-  ErrorCode WalkAnchor(const AnchorPath& anchor);
-  ErrorCode WalkDirectory(const DirectoryListing* parent, const char* name, bool follow);
-  ErrorCode HandleDirectory(DirectoryListing& listing, const char* name, ItemStatus& status);
-  ErrorCode HandleFile(DirectoryListing& listing, const char* name, ItemStatus& status);
+  [[nodiscard]] ErrorCode WalkAnchors(const std::vector<AnchorPath>& anchors);
+  [[nodiscard]] ErrorCode WalkAnchor(const AnchorPath& anchor);
+  [[nodiscard]] ErrorCode WalkDirectory(const DirectoryListing* parent, const char* name, bool follow);
+  [[nodiscard]] ErrorCode HandleDirectory(DirectoryListing& listing, const char* name, ItemStatus& status);
+  [[nodiscard]] ErrorCode HandleFile(DirectoryListing& listing, const char* name, ItemStatus& status);
   LinkDecision ExamineDirectoryLink(std::uint32_t& attributes, char16_t* levelRoot);
   void ResolveAgainstItem(LinkKind kind, std::u16string& target) const;
   FileInfo* NewEntry(std::uint32_t attributes);
   void AddFailure(std::uint32_t kind, ErrorCode error);
-  ErrorCode CheckStack();
+  [[nodiscard]] ErrorCode CheckStack();
 
   std::u16string_view Path() const { return {m_Path, m_PathLength}; }
   std::u16string_view PathWithoutPrefix() const { return WithoutLongPathPrefix(Path()); }
@@ -94,7 +94,9 @@ class TreeWalk {
     m_PathLength = length;
     m_Path[length] = 0;
   }
-  void RestoreSerial() { m_C.m_SerialCache.LookupSerial(m_Place.m_Root, m_C.m_VolumeSerial); }
+  // LookupSerial gives the serial out whatever it answers; its answer only
+  // says whether the cache learnt a new root.
+  void RestoreSerial() { (void)m_C.m_SerialCache.LookupSerial(m_Place.m_Root, m_C.m_VolumeSerial); }
 
   FileInfoContainer& m_C;
   CopyStatistics& m_Statistics;
@@ -222,7 +224,7 @@ LinkDecision TreeWalk::ExamineDirectoryLink(std::uint32_t& attributes, char16_t*
   }
   // An outer link.
   std::uint32_t serial = 0;
-  m_C.m_SerialCache.LookupSerial(target, serial);
+  (void)m_C.m_SerialCache.LookupSerial(target, serial);  // the serial is given out either way
   ItemStatus targetStatus;
   if (platform::StatusOfPath(target, true, targetStatus) != kErrSuccess) return d;
   if ((m_C.m_Flags & kFlagUnroll) == 0) return d;
@@ -296,7 +298,7 @@ ErrorCode TreeWalk::HandleFile(DirectoryListing& listing, const char* name, Item
         text.append(std::u16string_view(target).substr(afterRoot));
       }
     } else if ((m_C.m_Flags & kFlagUnroll) != 0 && !target.empty()) {
-      m_C.m_SerialCache.LookupSerial(target, m_C.m_VolumeSerial);
+      (void)m_C.m_SerialCache.LookupSerial(target, m_C.m_VolumeSerial);  // the serial is given out either way
       attributes = ATTR_UNROLLED;
       unroll = true;
     } else {
@@ -323,7 +325,7 @@ ErrorCode TreeWalk::HandleFile(DirectoryListing& listing, const char* name, Item
       entry->m_VolumeSerial = m_C.m_VolumeSerial;
       if (m_FindFirstForm) entry->SetLinkCount(target.m_LinkCount);
     }
-    m_C.m_SerialCache.LookupSerial(Path(), m_C.m_VolumeSerial);
+    (void)m_C.m_SerialCache.LookupSerial(Path(), m_C.m_VolumeSerial);  // the serial is given out either way
   } else if ((attributes & kAttrReparsePoint) != 0) {
     if (m_FindFirstForm) {
       ItemStatus own;
@@ -450,7 +452,7 @@ ErrorCode TreeWalk::WalkAnchor(const AnchorPath& anchor) {
   if (platform::StatusOfPath(root, false, rootStatus) == kErrSuccess)
     rootAttributes = rootStatus.m_IsMountRoot ? kAttrDirectory : rootStatus.m_Attributes;
 
-  m_C.m_SerialCache.LookupSerial(root, m_C.m_VolumeSerial);
+  (void)m_C.m_SerialCache.LookupSerial(root, m_C.m_VolumeSerial);  // the serial is given out either way
 
   std::size_t rootLength = root.size();
   if (shellpath::IsRoot(WithoutLongPathPrefix(root), kNativePathStyle) && rootLength > 0) --rootLength;

@@ -21,7 +21,7 @@ inline constexpr std::uint64_t kWalkStackBudget = 45000000;
 // 0 when every anchor was walked; otherwise the first error that stopped the
 // walk: 3 (a source root is missing), 1235 (cancelled), 1282 (stack budget),
 // or the error of opening a source root. `mode` is 0 (directories and files).
-ErrorCode Enumerate(FileInfoContainer& container, const std::vector<AnchorPath>& anchors, std::uint32_t mode,
+[[nodiscard]] ErrorCode Enumerate(FileInfoContainer& container, const std::vector<AnchorPath>& anchors, std::uint32_t mode,
                     CopyStatistics& statistics, FailureList& failures, ProgressChannel* channel);
 
 }  // namespace tnv

@@ -6,10 +6,12 @@
 // 64-bit builds: the fields are ordered so that nothing is padded, the two
 // pairs of fields that are never needed together share storage as the kind of
 // entry decides, the digest of duplicate merging overlays the volume serial
-// and group size, and the texts are single-pointer handles (EntryText).
+// and group size (copied in as bytes), and the texts are single-pointer handles (EntryText).
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -61,17 +63,12 @@ struct FileInfo {
   std::uint64_t m_CountOrTarget = 0;
 
  public:
-  // Written by duplicate merging as one 16-byte digest over the volume
-  // serial, the group size and the reserved word, so that entries of equal
-  // digest also have equal m_VolumeSerial for the grouping.
-  union {
-    __extension__ struct {
-      std::uint32_t m_VolumeSerial;  // files only; kForeignVolumeSerial when ids are no identities
-      std::uint32_t m_GroupSize;     // entries of the hard-link group, on its first entry
-      std::uint64_t m_Reserved;      // zero; completes m_Digest
-    };
-    unsigned char m_Digest[16] = {};
-  };
+  // Duplicate merging stores one 16-byte digest in the volume serial, the
+  // group size and the reserved word (see SetDigest), so that entries of
+  // equal digest also have equal m_VolumeSerial for the grouping.
+  std::uint32_t m_VolumeSerial = 0;  // files only; kForeignVolumeSerial when ids are no identities
+  std::uint32_t m_GroupSize = 0;     // entries of the hard-link group, on its first entry
+  std::uint64_t m_Reserved = 0;      // zero; completes the digest
   std::unique_ptr<MmfObject> m_Mmf;  // mapped view while duplicate merging hashes the file
   // The full path: "\\?\" and the absolute path for a local Windows source,
   // the path as the anchor spells it for a UNC source, the absolute path on
@@ -112,6 +109,24 @@ struct FileInfo {
     m_CountOrTarget = reinterpret_cast<std::uintptr_t>(units);  // even: the block is aligned
   }
   void ClearTarget() { ReleaseSlot(); }
+
+  // The digest's bytes in the order SetDigest took them: the serial's four,
+  // the group size's four, the reserved word's eight, each as it lies in
+  // memory. Copying the bytes keeps the record at 80 bytes without a union
+  // whose inactive member would be read.
+  using DigestBytes = std::array<unsigned char, 16>;
+  void SetDigest(const DigestBytes& digest) {
+    std::memcpy(&m_VolumeSerial, digest.data(), sizeof m_VolumeSerial);
+    std::memcpy(&m_GroupSize, digest.data() + 4, sizeof m_GroupSize);
+    std::memcpy(&m_Reserved, digest.data() + 8, sizeof m_Reserved);
+  }
+  DigestBytes Digest() const {
+    DigestBytes digest;
+    std::memcpy(digest.data(), &m_VolumeSerial, sizeof m_VolumeSerial);
+    std::memcpy(digest.data() + 4, &m_GroupSize, sizeof m_GroupSize);
+    std::memcpy(digest.data() + 8, &m_Reserved, sizeof m_Reserved);
+    return digest;
+  }
 
  private:
   void ReleaseSlot() noexcept {

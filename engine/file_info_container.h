@@ -101,7 +101,7 @@ class FileInfoContainer {
   // option words. kErrInvalidParameter, with nothing written, when a text
   // cannot be written so that it reads back the same (see job_writer.h);
   // otherwise the writer's first error or 0.
-  ErrorCode WriteJob(Utf16Writer& file) const;
+  [[nodiscard]] ErrorCode WriteJob(Utf16Writer& file) const;
 
   // Writes one item line into m_Log (nothing without a log), plain or JSON as
   // `flags` (m_Flags) says, when `level` reaches the log threshold.

@@ -1,7 +1,6 @@
 #include "engine/prepare.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace tnv {
 
@@ -247,7 +246,7 @@ void Rebase(FileInfoContainer& c, std::u16string_view newRoot, const std::vector
 int GroupDigests(EntryIterator first, EntryIterator last) {
   std::uint64_t number = 16;
   auto digestEqual = [](const FileInfo* a, const FileInfo* b) {
-    return std::memcmp(a->m_Digest, b->m_Digest, sizeof a->m_Digest) == 0;
+    return a->Digest() == b->Digest();
   };
   for (auto run = first; run != last;) {
     auto next = run + 1;

@@ -24,7 +24,7 @@ inline constexpr std::uint32_t kOpSmartCopy = 128;
 
 // -1 when the container was prepared already (nothing changes), 0 without a
 // counter triple, otherwise EstimateWork's result.
-int Prepare(FileInfoContainer& container, std::uint32_t kind, CopyStatistics& statistics,
+[[nodiscard]] int Prepare(FileInfoContainer& container, std::uint32_t kind, CopyStatistics& statistics,
             ProgressCounters* estimate = nullptr);
 
 // Adds the estimated work of operation `kind` to `estimate`. Result 1.
@@ -35,7 +35,7 @@ using EntryIterator = std::vector<FileInfo*>::iterator;
 // Calls `handler` once per hard-link group of [first, last) (a range in
 // hard-link key order) with the group's first and end position. Stops at once
 // with kErrRequestAborted when the handler gives it; otherwise 0.
-ErrorCode ForEachGroup(EntryIterator first, EntryIterator last,
+[[nodiscard]] ErrorCode ForEachGroup(EntryIterator first, EntryIterator last,
                        const std::function<ErrorCode(EntryIterator, EntryIterator)>& handler);
 
 // The entry whose path is exactly `path`, or null. Needs the path index sorted.

@@ -5,10 +5,10 @@ namespace {
 
 class Platform final : public VolumeQuery {
  public:
-  ErrorCode RootOf(std::u16string_view path, std::u16string& root) override {
+  [[nodiscard]] ErrorCode RootOf(std::u16string_view path, std::u16string& root) override {
     return platform::VolumeRootOf(path, root);
   }
-  ErrorCode Query(std::u16string_view root, platform::VolumeInfo& info) override {
+  [[nodiscard]] ErrorCode Query(std::u16string_view root, platform::VolumeInfo& info) override {
     return platform::QueryVolume(root, info);
   }
 };

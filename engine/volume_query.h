@@ -15,9 +15,9 @@ class VolumeQuery {
   virtual ~VolumeQuery() = default;
   // The root of the volume that holds `path`, where the root is not spelled
   // in the path itself (a mount point on Linux).
-  virtual ErrorCode RootOf(std::u16string_view path, std::u16string& root) = 0;
+  [[nodiscard]] virtual ErrorCode RootOf(std::u16string_view path, std::u16string& root) = 0;
   // Serial, file-system name and identity of the volume at `root`.
-  virtual ErrorCode Query(std::u16string_view root, platform::VolumeInfo& info) = 0;
+  [[nodiscard]] virtual ErrorCode Query(std::u16string_view root, platform::VolumeInfo& info) = 0;
 };
 
 // The platform's answers; shared, without state.

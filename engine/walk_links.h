@@ -15,6 +15,6 @@ LinkKind ReadWalkLink(std::u16string_view path, std::u16string& target);
 
 // The absolute, canonical form of a relative symbolic-link target, taken from
 // the folder of `linkPath`.
-ErrorCode ResolveWalkLinkTarget(std::u16string_view linkPath, std::u16string_view target, std::u16string& out);
+[[nodiscard]] ErrorCode ResolveWalkLinkTarget(std::u16string_view linkPath, std::u16string_view target, std::u16string& out);
 
 }  // namespace tnv

@@ -20,10 +20,10 @@ inline constexpr std::size_t kMaxHolderListPathUnits = 260;
 
 // The temporary folder, its trailing separator and the file name. Fails with
 // 206 when the result would be longer than the installer can name.
-ErrorCode HolderListPath(std::u16string& out);
+[[nodiscard]] ErrorCode HolderListPath(std::u16string& out);
 
 // Creates or replaces the file at `path` with one line per holder, in set
 // order; an empty set gives an empty file.
-ErrorCode WriteHolderList(std::u16string_view path, const HolderSet& holders);
+[[nodiscard]] ErrorCode WriteHolderList(std::u16string_view path, const HolderSet& holders);
 
 }  // namespace tnv::holderscan

@@ -11,7 +11,7 @@ namespace {
 class FileSystemDirectoryMaker final : public DirectoryMaker {
  public:
   bool Exists(std::u16string_view path) override { return platform::NameExists(path); }
-  ErrorCode Create(std::u16string_view path) override { return platform::MakeDirectory(path); }
+  [[nodiscard]] ErrorCode Create(std::u16string_view path) override { return platform::MakeDirectory(path); }
 };
 
 // The last separator before `length`, or npos when there is none.

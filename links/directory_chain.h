@@ -15,7 +15,7 @@ namespace tnv {
 // as done. A root is never created: not "/", not a drive root "C:\", not a
 // volume GUID root "\\?\Volume{GUID}\", not a share "\\srv\share"; a relative
 // path climbs no further than its first component.
-ErrorCode CreateDirectoryChain(std::u16string_view path, std::size_t length);
+[[nodiscard]] ErrorCode CreateDirectoryChain(std::u16string_view path, std::size_t length);
 
 // The file system calls the chain makes, so that the Windows style can be
 // followed on any platform.
@@ -23,9 +23,9 @@ class DirectoryMaker {
  public:
   virtual ~DirectoryMaker() = default;
   virtual bool Exists(std::u16string_view path) = 0;
-  virtual ErrorCode Create(std::u16string_view path) = 0;
+  [[nodiscard]] virtual ErrorCode Create(std::u16string_view path) = 0;
 };
 
-ErrorCode CreateDirectoryChain(std::u16string_view path, std::size_t length, PathStyle style, DirectoryMaker& maker);
+[[nodiscard]] ErrorCode CreateDirectoryChain(std::u16string_view path, std::size_t length, PathStyle style, DirectoryMaker& maker);
 
 }  // namespace tnv

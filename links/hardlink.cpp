@@ -6,7 +6,7 @@
 namespace tnv {
 namespace {
 
-ErrorCode Report(ErrorCode result) {
+[[nodiscard]] ErrorCode Report(ErrorCode result) {
   if (result != kErrSuccess) platform::SetLastError(result);
   return result;
 }

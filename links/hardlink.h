@@ -14,19 +14,19 @@ namespace tnv {
 // failed: 183 when `newName` is another file (it is never replaced), 2 when
 // `existing` is missing, 17 across volumes, 1142 when the file has as many
 // links as its file system allows.
-ErrorCode CreateHardlink(std::u16string_view existing, std::u16string_view newName);
+[[nodiscard]] ErrorCode CreateHardlink(std::u16string_view existing, std::u16string_view newName);
 
 // The same, with the identity of the existing file given as its file index
 // (as a tree entry recorded it) instead of read from the file: `existing` is
 // only looked at when `newName` carries that index, to make sure the two are
 // on one volume.
-ErrorCode CreateHardlinkToFileIndex(std::u16string_view existing, std::u16string_view newName,
+[[nodiscard]] ErrorCode CreateHardlinkToFileIndex(std::u16string_view existing, std::u16string_view newName,
                                     std::uint64_t fileIndex);
 
 // The form the tree operations call with one of their entries, whose
 // `m_FileIndex` is the identity of the source file.
 template <class Entry>
-ErrorCode CreateHardlinkToEntry(std::u16string_view existing, std::u16string_view newName, const Entry& entry) {
+[[nodiscard]] ErrorCode CreateHardlinkToEntry(std::u16string_view existing, std::u16string_view newName, const Entry& entry) {
   return CreateHardlinkToFileIndex(existing, newName, entry.m_FileIndex);
 }
 

@@ -13,15 +13,15 @@ namespace tnv {
 // counts as different, and the junction is written again); otherwise an
 // existing junction is re-pointed and an existing empty directory becomes the
 // junction. A directory that is not empty gives 145 and stays as it was.
-ErrorCode CreateJunction(std::u16string_view junction, std::u16string_view target);
+[[nodiscard]] ErrorCode CreateJunction(std::u16string_view junction, std::u16string_view target);
 
 // Mounts the volume that `volumePath` lies on at the existing empty
 // `directory`. The directory path, with a separator added when it lacks one,
 // must fit 260 characters (206 otherwise).
-ErrorCode CreateMountPoint(std::u16string_view volumePath, std::u16string_view directory);
+[[nodiscard]] ErrorCode CreateMountPoint(std::u16string_view volumePath, std::u16string_view directory);
 
 // Removes the volume mount point at `directory`; the directory stays. 4390
 // when `directory` is not a mount point.
-ErrorCode DeleteMountPoint(std::u16string_view directory);
+[[nodiscard]] ErrorCode DeleteMountPoint(std::u16string_view directory);
 
 }  // namespace tnv

@@ -27,7 +27,7 @@ LinkKind DecodeLinkText(std::u16string_view text, std::u16string* target);
 // directory part). In the Windows style the result carries the long-path
 // prefix, except a UNC result that fits the shell's limit; a target of more
 // than 260 characters is not resolved, only given the prefix when it lacks it.
-int ResolveLinkTarget(std::u16string_view linkPath, std::u16string_view target, std::u16string& result,
+[[nodiscard]] int ResolveLinkTarget(std::u16string_view linkPath, std::u16string_view target, std::u16string& result,
                       PathStyle style = kNativePathStyle);
 
 }  // namespace tnv

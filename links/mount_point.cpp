@@ -8,14 +8,14 @@
 namespace tnv {
 namespace {
 
-ErrorCode Report(ErrorCode result) {
+[[nodiscard]] ErrorCode Report(ErrorCode result) {
   if (result != kErrSuccess) platform::SetLastError(result);
   return result;
 }
 
 // The mount-point calls take the directory with a trailing separator, in a
 // buffer of the shell's size.
-ErrorCode MountPointDirectory(std::u16string_view directory, std::u16string& out) {
+[[nodiscard]] ErrorCode MountPointDirectory(std::u16string_view directory, std::u16string& out) {
   out.assign(directory);
   if (out.empty() || out.back() != Separator(kNativePathStyle)) out.push_back(Separator(kNativePathStyle));
   return out.size() < kShellPathLimit ? kErrSuccess : kErrFilenameExcedRange;

@@ -10,7 +10,7 @@
 namespace tnv {
 namespace {
 
-ErrorCode Report(ErrorCode result) {
+[[nodiscard]] ErrorCode Report(ErrorCode result) {
   if (result != kErrSuccess) platform::SetLastError(result);
   return result;
 }
@@ -22,7 +22,7 @@ std::size_t CountedLength(std::u16string_view path, PathStyle style) {
   return path.size() > 4 ? path.size() - 4 : 0;
 }
 
-ErrorCode MakeLink(std::u16string_view at, std::u16string_view text, std::uint32_t mode,
+[[nodiscard]] ErrorCode MakeLink(std::u16string_view at, std::u16string_view text, std::uint32_t mode,
                    std::u16string_view alternative) {
   if (!alternative.empty()) return WriteSymlinkReparse(alternative, text, mode);
   if ((mode & kSymlinkRawWrite) != 0) return WriteSymlinkReparse(at, text, mode);

@@ -25,12 +25,12 @@ inline constexpr std::uint32_t kSymlinkRawWrite = 0x2000000;  // write the link'
 // code (183 when the name exists); a failure leaves nothing behind and never
 // touches the target. In the Windows style a link path of more than 260
 // characters without the long-path prefix gets it in `link`.
-ErrorCode CreateSymlink(std::u16string& link, std::u16string_view target, std::uint32_t mode,
+[[nodiscard]] ErrorCode CreateSymlink(std::u16string& link, std::u16string_view target, std::uint32_t mode,
                         std::u16string_view alternative = {});
 
 // The raw write: the print name is `target` as given for a relative mode,
 // else its full path; 183 when the name exists (left untouched).
-ErrorCode WriteSymlinkReparse(std::u16string_view link, std::u16string_view target, std::uint32_t mode);
+[[nodiscard]] ErrorCode WriteSymlinkReparse(std::u16string_view link, std::u16string_view target, std::uint32_t mode);
 
 // The text-only steps, for both path styles.
 

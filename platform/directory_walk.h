@@ -55,10 +55,10 @@ class DirectoryListing {
   // `path` is the directory's full path. A symbolic link at the last
   // component is followed only when `follow` (the walk decides about links
   // itself, and walks through one only when it unrolls it).
-  ErrorCode Open(std::u16string_view path, bool follow = false);
+  [[nodiscard]] ErrorCode Open(std::u16string_view path, bool follow = false);
   // Opens `name` (NUL-terminated native bytes) in `parent`: no path lookup
   // from the root, and no limit on the depth of the tree.
-  ErrorCode OpenAt(const DirectoryListing& parent, const char* name, bool follow = false);
+  [[nodiscard]] ErrorCode OpenAt(const DirectoryListing& parent, const char* name, bool follow = false);
   void Close();
   bool IsOpen() const { return m_Fd >= 0; }
 
@@ -67,11 +67,11 @@ class DirectoryListing {
   bool Next(const char*& name, std::size_t& length, ErrorCode& error);
 
   // Status of an item of this directory, not following a link.
-  ErrorCode Status(const char* name, ItemStatus& out) const;
+  [[nodiscard]] ErrorCode Status(const char* name, ItemStatus& out) const;
   // Status through an open descriptor of the item itself, as the walk of
   // network sources takes it (the item is opened for its attributes only,
   // never read); `follow` opens what a link leads to.
-  ErrorCode StatusByOpening(const char* name, bool follow, ItemStatus& out) const;
+  [[nodiscard]] ErrorCode StatusByOpening(const char* name, bool follow, ItemStatus& out) const;
 
  private:
   int m_Fd = -1;
@@ -82,13 +82,13 @@ class DirectoryListing {
 };
 
 // Status of the item at `path`; `follow` follows a link at the last component.
-ErrorCode StatusOfPath(std::u16string_view path, bool follow, ItemStatus& out);
+[[nodiscard]] ErrorCode StatusOfPath(std::u16string_view path, bool follow, ItemStatus& out);
 
 // The text of the symbolic link at `path`, as stored.
-ErrorCode ReadSymlinkText(std::u16string_view path, std::u16string& text);
+[[nodiscard]] ErrorCode ReadSymlinkText(std::u16string_view path, std::u16string& text);
 
 // The absolute form of `path` (relative to the working directory), with "."
 // and ".." resolved textually and no trailing separator except for the root.
-ErrorCode AbsolutePath(std::u16string_view path, std::u16string& out);
+[[nodiscard]] ErrorCode AbsolutePath(std::u16string_view path, std::u16string& out);
 
 }  // namespace tnv::platform

@@ -17,14 +17,14 @@ class FileHandle {
   FileHandle(FileHandle&& other) noexcept : m_Native(other.Release()) {}
   FileHandle& operator=(FileHandle&& other) noexcept {
     if (this != &other) {
-      Close();
+      (void)Close();  // a move has no one to tell; callers that care Close first
       m_Native = other.Release();
     }
     return *this;
   }
   FileHandle(const FileHandle&) = delete;
   FileHandle& operator=(const FileHandle&) = delete;
-  ~FileHandle() { Close(); }
+  ~FileHandle() { (void)Close(); }  // a destructor cannot report; callers that care Close first
 
   bool IsOpen() const { return m_Native != kInvalid; }
   std::intptr_t Native() const { return m_Native; }
@@ -35,11 +35,11 @@ class FileHandle {
   }
 
   // Reads up to `size` bytes; `got` is 0 at end of file.
-  ErrorCode Read(void* buffer, std::size_t size, std::size_t& got);
+  [[nodiscard]] ErrorCode Read(void* buffer, std::size_t size, std::size_t& got);
   // Writes all `size` bytes or fails.
-  ErrorCode Write(const void* buffer, std::size_t size);
-  ErrorCode Size(std::uint64_t& size) const;
-  ErrorCode Close();
+  [[nodiscard]] ErrorCode Write(const void* buffer, std::size_t size);
+  [[nodiscard]] ErrorCode Size(std::uint64_t& size) const;
+  [[nodiscard]] ErrorCode Close();
 
   static constexpr std::intptr_t kInvalid = -1;
 
@@ -56,6 +56,6 @@ enum class OpenMode {
 // Write modes never follow a symbolic link at the last component: a helper that
 // runs with full rights must not become a writer of a file a link points to.
 // New files get mode 0600 on Linux.
-ErrorCode OpenFile(std::u16string_view path, OpenMode mode, FileHandle& out);
+[[nodiscard]] ErrorCode OpenFile(std::u16string_view path, OpenMode mode, FileHandle& out);
 
 }  // namespace tnv::platform

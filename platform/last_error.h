@@ -7,7 +7,7 @@
 
 namespace tnv::platform {
 
-ErrorCode LastError();
+[[nodiscard]] ErrorCode LastError();
 void SetLastError(ErrorCode error);
 
 }  // namespace tnv::platform

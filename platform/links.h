@@ -30,36 +30,36 @@ struct FileIdentity {
   std::uint64_t m_LinkCount = 0;
 };
 // 2 when the name is missing, 3 when a folder on the way is.
-ErrorCode QueryFileIdentity(std::u16string_view path, FileIdentity& out);
+[[nodiscard]] ErrorCode QueryFileIdentity(std::u16string_view path, FileIdentity& out);
 
 // GetFullPathNameW: `path` made absolute against the current directory, with
 // "." and ".." taken away by text and repeated separators joined; a trailing
 // separator stays. Nothing is resolved on disk.
-ErrorCode FullPathName(std::u16string_view path, std::u16string& out);
+[[nodiscard]] ErrorCode FullPathName(std::u16string_view path, std::u16string& out);
 
 // CreateDirectoryW: one directory; 183 when the name exists, 3 when its
 // parent does not.
-ErrorCode MakeDirectory(std::u16string_view path);
+[[nodiscard]] ErrorCode MakeDirectory(std::u16string_view path);
 
 // CreateHardLinkW: `newName` becomes another name of `existing` (a link is
 // linked as itself, never followed). 2 when `existing` is missing, 3 when a
 // folder on the way is, 183 when `newName` exists (nothing is replaced), 17
 // across volumes, 1142 when the file has as many links as its file system
 // allows, 5 for a directory.
-ErrorCode CreateHardLink(std::u16string_view newName, std::u16string_view existing);
+[[nodiscard]] ErrorCode CreateHardLink(std::u16string_view newName, std::u16string_view existing);
 
 // CreateSymbolicLinkW: a symbolic link at `link` whose text is `target` as
 // given (a relative text stays relative). 183 when the name exists, 3 when
 // its folder is missing. Linux links have no file or directory flavour and
 // need no privilege, so the two flags only matter on Windows.
-ErrorCode CreateSymbolicLink(std::u16string_view link, std::u16string_view target, bool directory,
+[[nodiscard]] ErrorCode CreateSymbolicLink(std::u16string_view link, std::u16string_view target, bool directory,
                              bool allowUnprivileged);
 
 // The raw write of a symbolic link: the file or directory is made and the
 // reparse data written into it; a failed write removes what was made. 183
 // when the name exists, which is left untouched. On Linux the link is made
 // with `printName` as its text, as CreateSymbolicLink would.
-ErrorCode WriteSymbolicLinkData(std::u16string_view link, std::u16string_view printName,
+[[nodiscard]] ErrorCode WriteSymbolicLinkData(std::u16string_view link, std::u16string_view printName,
                                 std::u16string_view substituteName, std::uint32_t flags, bool directory);
 
 // Makes `junction` a junction whose stored name is `substituteName` (on
@@ -68,7 +68,7 @@ ErrorCode WriteSymbolicLinkData(std::u16string_view link, std::u16string_view pr
 // (keeping its owner). A directory that is not empty gives 145 and is left as
 // it was; another kind of link 4394; a file 267. A failure never leaves a
 // directory removed or a new name behind.
-ErrorCode WriteJunction(std::u16string_view junction, std::u16string_view substituteName,
+[[nodiscard]] ErrorCode WriteJunction(std::u16string_view junction, std::u16string_view substituteName,
                         std::u16string_view printName);
 
 // What a name is as a link, without following it.

@@ -58,7 +58,8 @@ class StringTableModule final : public MessageModule {
 };
 
 // Loads a module as a data file. A bare name is looked for beside the running
-// program, a name with a separator is taken as a path. Gives nullptr when it
+// program (on Linux then in the installation's data folder, share/tarnvell),
+// a name with a separator is taken as a path. Gives nullptr when it
 // cannot be loaded; callers go on without texts.
 std::unique_ptr<MessageModule> LoadMessageModule(std::u16string_view moduleName);
 

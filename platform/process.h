@@ -16,16 +16,16 @@ struct ProcessEntry {
 };
 
 // A snapshot of all processes, in the system's order.
-ErrorCode ListProcesses(std::vector<ProcessEntry>& out);
+[[nodiscard]] ErrorCode ListProcesses(std::vector<ProcessEntry>& out);
 
 // Full paths of the modules loaded into a process, in load order (on Linux:
 // the files mapped into it, each once). Fails with 5 when the process may not
 // be read, 87 when it is gone.
-ErrorCode ListProcessModules(std::uint32_t pid, std::vector<std::u16string>& out);
+[[nodiscard]] ErrorCode ListProcessModules(std::uint32_t pid, std::vector<std::u16string>& out);
 
 // Ends a process. Linux cannot impose an exit code from outside: the process
 // is killed and `exitCode` is ignored there.
-ErrorCode TerminateProcessById(std::uint32_t pid, std::uint32_t exitCode);
+[[nodiscard]] ErrorCode TerminateProcessById(std::uint32_t pid, std::uint32_t exitCode);
 
 std::uint32_t CurrentProcessId();
 

@@ -80,19 +80,19 @@ class RegistryKey {
   // `type` and `size` (the bytes stored). When the value is larger than
   // `size`, returns 234, sets `size` to the bytes needed and leaves `data`
   // untouched. A null `data` with `size` 0 asks only for type and size.
-  ErrorCode QueryValue(std::u16string_view name, std::uint32_t& type, void* data, std::uint32_t& size) const;
+  [[nodiscard]] ErrorCode QueryValue(std::u16string_view name, std::uint32_t& type, void* data, std::uint32_t& size) const;
 
   // REG_DWORD, stored as 4 bytes.
-  ErrorCode SetDwordValue(std::u16string_view name, std::uint32_t value);
+  [[nodiscard]] ErrorCode SetDwordValue(std::u16string_view name, std::uint32_t value);
   // REG_SZ: the text and a terminating NUL, 2 bytes per unit.
-  ErrorCode SetStringValue(std::u16string_view name, std::u16string_view text);
+  [[nodiscard]] ErrorCode SetStringValue(std::u16string_view name, std::u16string_view text);
 
-  ErrorCode DeleteValue(std::u16string_view name);
+  [[nodiscard]] ErrorCode DeleteValue(std::u16string_view name);
 
   // The values in the order they were first written.
-  ErrorCode EnumerateValues(std::vector<RegistryValue>& out) const;
+  [[nodiscard]] ErrorCode EnumerateValues(std::vector<RegistryValue>& out) const;
   // The names of the direct sub keys, ordered without regard to case.
-  ErrorCode EnumerateSubKeys(std::vector<std::u16string>& out) const;
+  [[nodiscard]] ErrorCode EnumerateSubKeys(std::vector<std::u16string>& out) const;
 
   // The backend's state of an open key.
   struct Native;
@@ -107,16 +107,16 @@ class RegistryKey {
 // backslashes, relative to `hive`; under RegistryHive::Users its first name
 // is the SID of a loaded user hive. Fails with 2 when the key (or the hive)
 // does not exist; never creates anything.
-ErrorCode OpenRegistryKey(RegistryHive hive, std::u16string_view subKey, RegistryAccess access, RegistryView view,
+[[nodiscard]] ErrorCode OpenRegistryKey(RegistryHive hive, std::u16string_view subKey, RegistryAccess access, RegistryView view,
                           RegistryKey& out);
 
 // Opens a key for reading and writing, creating it and any missing keys on
 // the way (REG_OPTION_NON_VOLATILE). Fails with 2 under RegistryHive::Users
 // for a SID whose hive is not loaded.
-ErrorCode CreateRegistryKey(RegistryHive hive, std::u16string_view subKey, RegistryView view, RegistryKey& out);
+[[nodiscard]] ErrorCode CreateRegistryKey(RegistryHive hive, std::u16string_view subKey, RegistryView view, RegistryKey& out);
 
 // Deletes a key with all its values and sub keys. The root of a hive cannot
 // be deleted (87).
-ErrorCode DeleteRegistryKeyTree(RegistryHive hive, std::u16string_view subKey, RegistryView view);
+[[nodiscard]] ErrorCode DeleteRegistryKeyTree(RegistryHive hive, std::u16string_view subKey, RegistryView view);
 
 }  // namespace tnv::platform

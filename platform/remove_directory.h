@@ -11,6 +11,6 @@ namespace tnv::platform {
 // symbolic link is removed as a link, its target untouched. Fails with 145
 // when the directory is not empty, 267 when the name is not a directory (or
 // a link to a file), 2 or 3 when it does not exist.
-ErrorCode RemoveDirectory(std::u16string_view path);
+[[nodiscard]] ErrorCode RemoveDirectory(std::u16string_view path);
 
 }  // namespace tnv::platform

@@ -23,6 +23,6 @@ struct UserAccount {
 
 // The account a SID string names. 1332 (none mapped) when the SID is not of
 // this machine's users or has no such account.
-ErrorCode LookupAccountBySid(std::u16string_view sid, UserAccount& out);
+[[nodiscard]] ErrorCode LookupAccountBySid(std::u16string_view sid, UserAccount& out);
 
 }  // namespace tnv::platform

@@ -61,7 +61,7 @@ class Utf16Reader {
   // unread). Empty when the first unit is `stop` or the end; TooLong when
   // `maxUnits` units were read and the next is still not `stop` (the read
   // units stay in `out`; the rest of the field is left unread).
-  SetResult ScanUntil(char16_t stop, std::u16string& out, std::size_t maxUnits);
+  [[nodiscard]] SetResult ScanUntil(char16_t stop, std::u16string& out, std::size_t maxUnits);
 
   // "%s" with a width: skips white space, then reads up to `maxUnits`
   // non-white units. False when the end came first.

@@ -9,7 +9,7 @@ constexpr std::size_t kFlushBytes = 1 << 16;
 
 Utf16Writer& Utf16Writer::operator=(Utf16Writer&& other) noexcept {
   if (this != &other) {
-    Close();
+    (void)Close();  // a move has no one to tell; callers that care Close first
     m_File = std::move(other.m_File);
     m_Form = other.m_Form;
     m_Pending = std::move(other.m_Pending);
@@ -41,7 +41,8 @@ void Utf16Writer::Write(std::u16string_view text) {
     // zero-filled growth (a job of a large walk is tens of megabytes).
     if (m_Form == Form::Binary) {
       m_Pending.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t));
-      if (m_Pending.size() >= kFlushBytes) Flush();
+      // A failed write stays in m_Error, which Flush and Close give later.
+      if (m_Pending.size() >= kFlushBytes) (void)Flush();
       return;
     }
   }
@@ -61,7 +62,7 @@ void Utf16Writer::Write(std::u16string_view text) {
     out[at++] = static_cast<char>(unit & 0xFF);
     out[at++] = static_cast<char>(unit >> 8);
   }
-  if (m_Pending.size() >= kFlushBytes) Flush();
+  if (m_Pending.size() >= kFlushBytes) (void)Flush();  // a failure stays in m_Error
 }
 
 ErrorCode Utf16Writer::Flush() {
@@ -75,7 +76,7 @@ ErrorCode Utf16Writer::Flush() {
 
 ErrorCode Utf16Writer::Close() {
   if (!m_File.IsOpen()) return m_Error;
-  Flush();
+  (void)Flush();  // its failure is kept in m_Error, returned below
   const ErrorCode rc = m_File.Close();
   if (rc != 0 && m_Error == 0) m_Error = rc;
   return m_Error;

@@ -19,18 +19,18 @@ class Utf16Writer {
   Utf16Writer(platform::FileHandle file, Form form) : m_File(std::move(file)), m_Form(form) {}
   Utf16Writer(Utf16Writer&&) = default;
   Utf16Writer& operator=(Utf16Writer&& other) noexcept;
-  ~Utf16Writer() { Close(); }
+  ~Utf16Writer() { (void)Close(); }  // a destructor cannot report; callers that care Close first
 
   // Opens `path`: Binary always truncates; Text truncates or appends and
   // writes the byte-order mark when the file is empty after opening.
-  static ErrorCode Open(std::u16string_view path, Form form, bool append, Utf16Writer& out);
+  [[nodiscard]] static ErrorCode Open(std::u16string_view path, Form form, bool append, Utf16Writer& out);
 
   bool IsOpen() const { return m_File.IsOpen(); }
   void Write(std::u16string_view text);
   void Write(char16_t unit) { Write(std::u16string_view(&unit, 1)); }
   // The first error met by any write since opening, 0 when none.
-  ErrorCode Flush();
-  ErrorCode Close();
+  [[nodiscard]] ErrorCode Flush();
+  [[nodiscard]] ErrorCode Close();
 
  private:
   platform::FileHandle m_File;

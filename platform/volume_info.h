@@ -31,16 +31,16 @@ struct VolumeInfo {
 // followed), found by climbing the path while the device stays the same; a
 // path that does not exist counts as lying where its nearest existing
 // ancestor lies. Never reads a directory.
-ErrorCode VolumeRootOf(std::u16string_view path, std::u16string& root);
+[[nodiscard]] ErrorCode VolumeRootOf(std::u16string_view path, std::u16string& root);
 
 // Serial, file-system name and identity of the volume whose root is `root`.
-ErrorCode QueryVolume(std::u16string_view root, VolumeInfo& out);
+[[nodiscard]] ErrorCode QueryVolume(std::u16string_view root, VolumeInfo& out);
 
 // The path that the server of a network file system uses itself for `path`:
 // on Linux, for a path on an NFS mount, the exported path named by the mount
 // table followed by the part of `path` below the mount point. kErrNotSupported
 // when `path` is not on a network mount whose server path the mount table
 // tells (SMB mounts name only the share, not its path on the server).
-ErrorCode NetworkServerPath(std::u16string_view path, std::u16string& serverPath);
+[[nodiscard]] ErrorCode NetworkServerPath(std::u16string_view path, std::u16string& serverPath);
 
 }  // namespace tnv::platform

@@ -24,7 +24,7 @@ class WorkerThread {
 
   // Starts `routine` on a new thread with the given stack reserve. Fails with
   // kErrBusy when this object already runs a thread.
-  ErrorCode Start(std::function<void()> routine, std::size_t stackSize = kWorkerStackSize);
+  [[nodiscard]] ErrorCode Start(std::function<void()> routine, std::size_t stackSize = kWorkerStackSize);
   // Waits up to `timeout` for the routine to end; true when it has ended (or no
   // thread was started). The thread is still to be joined.
   bool WaitFor(std::chrono::milliseconds timeout);
@@ -44,7 +44,7 @@ struct StackExtent {
   std::uintptr_t m_Base = 0;
   std::size_t m_Size = 0;
 };
-ErrorCode CurrentThreadStack(StackExtent& out);
+[[nodiscard]] ErrorCode CurrentThreadStack(StackExtent& out);
 
 // An address inside the caller's current frame, for measuring stack use as
 // (base - CurrentStackPointer()).

@@ -28,12 +28,12 @@ inline constexpr std::uint32_t kLogLevelChange = 16;  // "+", "*", "-", "&" and 
 inline constexpr std::uint32_t kLogLevelInfo = 0;     // unchanged, left out, and the message
 
 // The log's full path: the temporary folder followed by "Tarnvell.log".
-ErrorCode OperationLogPath(std::u16string& out);
+[[nodiscard]] ErrorCode OperationLogPath(std::u16string& out);
 
 // Opens the log: `append` false creates or empties it (the smart-move driver),
 // true appends to whatever it holds (every other driver). Never follows a
 // symbolic link at the file itself.
-ErrorCode OpenOperationLog(bool append, Utf16Writer& out);
+[[nodiscard]] ErrorCode OpenOperationLog(bool append, Utf16Writer& out);
 
 // The smart-move header: "SmartMove" and "Flags: %08x" with gFlags.
 void WriteSmartMoveHeader(Utf16Writer& log, std::uint32_t gFlags);
@@ -67,6 +67,6 @@ void LogItem(Utf16Writer* log, bool& firstJsonLine, std::u16string_view format, 
 // skipped): "!" + the kind's code + "(0x%08x) " + path + LF; a kind without a
 // code is written as two hexadecimal digits ("!28(0x..." for kind 40).
 // Gives the first error written, or 0 when no line was written.
-ErrorCode WriteFailures(Utf16Writer& log, const FailureList& failures);
+[[nodiscard]] ErrorCode WriteFailures(Utf16Writer& log, const FailureList& failures);
 
 }  // namespace tnv

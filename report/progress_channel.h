@@ -80,7 +80,7 @@ class ProgressChannel {
 // fetched the previous item (nothing changes, the worker goes on);
 // kErrRequestAborted once the user has cancelled (nothing is stored).
 // A text longer than the slot is cut to fit.
-ErrorCode ReportItem(ProgressChannel* channel, std::u16string_view item,
+[[nodiscard]] ErrorCode ReportItem(ProgressChannel* channel, std::u16string_view item,
                      std::optional<std::u16string_view> target = std::nullopt);
 
 // The progress routine that the tree copy hands to the content copier, in the

@@ -27,6 +27,6 @@ std::u16string ReportText(const CopyStatistics& statistics, std::uint32_t report
                           const platform::DigitGrouping& grouping);
 
 // Writes ReportText with the user's digit grouping into the open log.
-int WriteReport(Utf16Writer& log, const CopyStatistics& statistics, std::uint32_t reportMode);
+[[nodiscard]] int WriteReport(Utf16Writer& log, const CopyStatistics& statistics, std::uint32_t reportMode);
 
 }  // namespace tnv

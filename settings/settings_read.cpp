@@ -41,7 +41,7 @@ std::uint32_t SettingsStore::ReadTnvSettings() {
     // where a 32-bit installer may have written them; the latter only when
     // the first copy worked.
     if (MigrateMachineSettings(RegistryView::Default) == kErrSuccess && m_Program == SettingsProgram::Helper)
-      MigrateMachineSettings(RegistryView::Wow64_32);
+      (void)MigrateMachineSettings(RegistryView::Wow64_32);  // the 32-bit view may well be absent
     if (platform::OpenRegistryKey(m_Root.m_Hive, m_Root.m_SubKey, RegistryAccess::Read, RegistryView::Default,
                                   key) != kErrSuccess)
       return 0;
@@ -59,9 +59,11 @@ std::uint32_t SettingsStore::ReadTnvSettings() {
       if (platform::OpenRegistryKey(m_Root.m_Hive, m_Root.m_SubKey, RegistryAccess::ReadWrite,
                                     RegistryView::Default, user) == kErrSuccess) {
         std::uint32_t machineFlags = 0;
+        // Best effort: a user key that cannot be written keeps the
+        // machine's defaults for this run and is tried again on the next.
         if (values::ReadDwordValue(machine, values::kGFlags, machineFlags))
-          user.SetDwordValue(values::kGFlags, machineFlags);
-        user.SetDwordValue(values::kInstalledVersion, kInstalledVersionMark);
+          (void)user.SetDwordValue(values::kGFlags, machineFlags);
+        (void)user.SetDwordValue(values::kInstalledVersion, kInstalledVersionMark);
       }
     }
   }

@@ -68,11 +68,11 @@ class SettingsStore {
   // Fills the record from the current root (migrating first when the user has
   // no key). Returns 0 in every case.
   std::uint32_t ReadTnvSettings();
-  ErrorCode MigrateMachineSettings(RegistryView view);
+  [[nodiscard]] ErrorCode MigrateMachineSettings(RegistryView view);
   // With `out`: reads whether `mask` is set. Without: sets or clears it.
-  ErrorCode GFlagBit(std::uint32_t mask, bool* out, bool set);
+  [[nodiscard]] ErrorCode GFlagBit(std::uint32_t mask, bool* out, bool set);
   // Empty buffer: reads REG_SZ `name` into it; otherwise writes it.
-  ErrorCode TnvStringValue(std::u16string_view name, char16_t (&buffer)[kRegistryTextUnits]);
+  [[nodiscard]] ErrorCode TnvStringValue(std::u16string_view name, char16_t (&buffer)[kRegistryTextUnits]);
 
   const TnvSettings& Settings() const { return m_Settings; }
   const RegistryRoot& Root() const { return m_Root; }

@@ -51,15 +51,15 @@ class ArgumentFile {
 
   // Reads the next command line and user line; the paths point into this
   // object's line buffer and stay valid until the next call.
-  RecordStatus ReadRecordHeader(RecordHeader& out);
+  [[nodiscard]] RecordStatus ReadRecordHeader(RecordHeader& out);
 
   bool Eof() const { return m_Reader.Eof(); }
   Utf16Reader& Reader() { return m_Reader; }
 
  private:
   enum class LineStatus { Ok, End, Truncated, Malformed };
-  LineStatus ReadCommandLine(std::size_t& length);
-  RecordStatus ReadUserToken(std::u16string& token);
+  [[nodiscard]] LineStatus ReadCommandLine(std::size_t& length);
+  [[nodiscard]] RecordStatus ReadUserToken(std::u16string& token);
 
   Utf16Reader m_Reader;
   char16_t m_Line[kCommandLineUnits];

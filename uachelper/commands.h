@@ -6,9 +6,9 @@
 namespace tnv {
 
 // k: removes the directory named by path 1; 0 or the error.
-ErrorCode CommandRemoveDirectory(CommandCall& call);
+[[nodiscard]] ErrorCode CommandRemoveDirectory(CommandCall& call);
 
 // z: asks whether Explorer may be ended and ends it; leaves the result alone.
-ErrorCode CommandRestartExplorer(CommandCall& call);
+[[nodiscard]] ErrorCode CommandRestartExplorer(CommandCall& call);
 
 }  // namespace tnv

@@ -9,8 +9,8 @@ namespace {
 
 class SystemProcessControl final : public ProcessControl {
  public:
-  ErrorCode List(std::vector<platform::ProcessEntry>& out) override { return platform::ListProcesses(out); }
-  ErrorCode Terminate(std::uint32_t pid, std::uint32_t exitCode) override {
+  [[nodiscard]] ErrorCode List(std::vector<platform::ProcessEntry>& out) override { return platform::ListProcesses(out); }
+  [[nodiscard]] ErrorCode Terminate(std::uint32_t pid, std::uint32_t exitCode) override {
     return platform::TerminateProcessById(pid, exitCode);
   }
 };

@@ -28,8 +28,8 @@ inline constexpr std::uint32_t kExplorerExitCode = 42;
 class ProcessControl {
  public:
   virtual ~ProcessControl() = default;
-  virtual ErrorCode List(std::vector<platform::ProcessEntry>& out) = 0;
-  virtual ErrorCode Terminate(std::uint32_t pid, std::uint32_t exitCode) = 0;
+  [[nodiscard]] virtual ErrorCode List(std::vector<platform::ProcessEntry>& out) = 0;
+  [[nodiscard]] virtual ErrorCode Terminate(std::uint32_t pid, std::uint32_t exitCode) = 0;
 };
 
 // All processes of the system.

@@ -21,7 +21,7 @@ namespace tnv {
 //   %% %. %! %  (percent and space) the character itself
 // Line breaks in the format are kept. Fails with 87 when an insert beyond
 // `inserts` is named; `out` is then empty.
-ErrorCode FormatMessageString(std::u16string_view format, std::span<const std::u16string_view> inserts,
+[[nodiscard]] ErrorCode FormatMessageString(std::u16string_view format, std::span<const std::u16string_view> inserts,
                               std::u16string& out);
 
 }  // namespace tnv

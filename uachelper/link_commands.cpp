@@ -17,7 +17,7 @@ constexpr std::size_t kFullPathRoom = kPathBufferSize - 4;
 
 // The relative commands work on full paths in the long-path form: "\\?\" and
 // the full path on Windows, the absolute path on Linux.
-ErrorCode LongFullPath(const char16_t* path, std::u16string& out) {
+[[nodiscard]] ErrorCode LongFullPath(const char16_t* path, std::u16string& out) {
   std::u16string full;
   const ErrorCode error = platform::FullPathName(path, full);
   if (error != kErrSuccess) return error;
@@ -26,12 +26,12 @@ ErrorCode LongFullPath(const char16_t* path, std::u16string& out) {
   return kErrSuccess;
 }
 
-ErrorCode AbsoluteSymlink(CommandCall& call, std::uint32_t mode) {
+[[nodiscard]] ErrorCode AbsoluteSymlink(CommandCall& call, std::uint32_t mode) {
   std::u16string link(call.m_Path1);
   return CreateSymlink(link, call.m_Path2, mode);
 }
 
-ErrorCode RelativeSymlink(CommandCall& call, std::uint32_t mode) {
+[[nodiscard]] ErrorCode RelativeSymlink(CommandCall& call, std::uint32_t mode) {
   std::u16string link;
   std::u16string target;
   ErrorCode error = LongFullPath(call.m_Path1, link);

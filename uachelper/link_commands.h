@@ -7,22 +7,22 @@
 namespace tnv {
 
 // D: a directory symbolic link at path 1 to path 2, target as given.
-ErrorCode CommandCreateDirectorySymlink(CommandCall& call);
+[[nodiscard]] ErrorCode CommandCreateDirectorySymlink(CommandCall& call);
 // F: a file symbolic link at path 1 to path 2, target as given.
-ErrorCode CommandCreateFileSymlink(CommandCall& call);
+[[nodiscard]] ErrorCode CommandCreateFileSymlink(CommandCall& call);
 // d: both paths made full, then a directory symbolic link whose target is
 // stored relative to the link's directory.
-ErrorCode CommandCreateRelativeDirectorySymlink(CommandCall& call);
+[[nodiscard]] ErrorCode CommandCreateRelativeDirectorySymlink(CommandCall& call);
 // f: as d, for a file symbolic link.
-ErrorCode CommandCreateRelativeFileSymlink(CommandCall& call);
+[[nodiscard]] ErrorCode CommandCreateRelativeFileSymlink(CommandCall& call);
 // h: path 2 becomes a hard link to the existing file path 1.
-ErrorCode CommandCreateHardlink(CommandCall& call);
+[[nodiscard]] ErrorCode CommandCreateHardlink(CommandCall& call);
 // j: path 1 becomes a junction to the directory path 2.
-ErrorCode CommandCreateJunction(CommandCall& call);
+[[nodiscard]] ErrorCode CommandCreateJunction(CommandCall& call);
 // m: the volume that path 1 lies on is mounted at the directory path 2.
-ErrorCode CommandCreateMountPoint(CommandCall& call);
+[[nodiscard]] ErrorCode CommandCreateMountPoint(CommandCall& call);
 // n: the mount point path 1 is removed, then the directory itself; the
 // unmount's error if it failed, else the removal's.
-ErrorCode CommandDeleteMountPoint(CommandCall& call);
+[[nodiscard]] ErrorCode CommandDeleteMountPoint(CommandCall& call);
 
 }  // namespace tnv

@@ -63,7 +63,8 @@ ErrorCode FormatMessageText(const platform::MessageModule* module, std::uint16_t
 void ShowTooManyLinks(const HelperContext& context, std::u16string_view path) {
   const std::u16string_view inserts[] = {path};
   std::u16string text;
-  FormatMessageText(context.m_Module.get(), context.Language(), kMsgTooManyLinks, inserts, text);
+  // A missing text leaves the message empty, as the module's absence does.
+  (void)FormatMessageText(context.m_Module.get(), context.Language(), kMsgTooManyLinks, inserts, text);
   char16_t advice[kMessageUnits];
   char16_t caption[kMessageUnits];
   text += LoadInto(context, kMsgTooManyLinksAdvice, advice);

@@ -14,6 +14,6 @@ namespace tnv {
 // `commands`. A record that breaks the format stops the loop with the result
 // 13 (ERROR_INVALID_DATA): nothing after it runs. A file that ends inside a
 // record ends the loop with the result as it is. Gives the result code.
-ErrorCode RunRecords(ArgumentFile& file, HelperContext& context, std::span<const CommandEntry> commands);
+[[nodiscard]] ErrorCode RunRecords(ArgumentFile& file, HelperContext& context, std::span<const CommandEntry> commands);
 
 }  // namespace tnv

@@ -62,7 +62,7 @@ void MarkLinkToDirectory(int dirFd, const char* name, ItemStatus& out) {
     out.m_Attributes |= kAttrDirectory;
 }
 
-ErrorCode StatusAt(int dirFd, const char* name, int flags, ItemStatus& out) {
+[[nodiscard]] ErrorCode StatusAt(int dirFd, const char* name, int flags, ItemStatus& out) {
   struct statx sx;
   if (statx(dirFd, name, flags | AT_STATX_SYNC_AS_STAT, kStatusMask, &sx) != 0)
     return Win32ErrorFromErrno(errno);

@@ -15,6 +15,6 @@ enum class ErrnoUse {
   CreateName,   // ENOENT -> 3 (a folder on the way is missing), EEXIST -> 183
 };
 
-ErrorCode Win32ErrorFromErrno(int error, ErrnoUse use = ErrnoUse::General);
+[[nodiscard]] ErrorCode Win32ErrorFromErrno(int error, ErrnoUse use = ErrnoUse::General);
 
 }  // namespace tnv::platform

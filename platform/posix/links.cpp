@@ -45,7 +45,7 @@ std::string SiblingTemporaryName(const std::string& nativePath) {
 
 // Replaces the link at `nativePath` by a new one with `text` in one rename, so
 // that the name never goes missing in between.
-ErrorCode ReplaceLink(const std::string& nativePath, const std::string& text, const struct stat& old) {
+[[nodiscard]] ErrorCode ReplaceLink(const std::string& nativePath, const std::string& text, const struct stat& old) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string temporary = SiblingTemporaryName(nativePath);
     if (::symlink(text.c_str(), temporary.c_str()) != 0) {
@@ -67,7 +67,7 @@ ErrorCode ReplaceLink(const std::string& nativePath, const std::string& text, co
 // Turns the empty directory at `nativePath` into a link with `text`. A full
 // directory refuses its removal (145) and is left alone; if the link cannot
 // be made after all, the directory is made again.
-ErrorCode ReplaceEmptyDirectory(const std::string& nativePath, const std::string& text, const struct stat& old) {
+[[nodiscard]] ErrorCode ReplaceEmptyDirectory(const std::string& nativePath, const std::string& text, const struct stat& old) {
   if (::rmdir(nativePath.c_str()) != 0) {
     if (errno == EEXIST) return kErrDirNotEmpty;  // some file systems report a full directory so
     return Win32ErrorFromErrno(errno);
@@ -83,7 +83,7 @@ ErrorCode ReplaceEmptyDirectory(const std::string& nativePath, const std::string
   return kErrSuccess;
 }
 
-ErrorCode CreateLink(std::u16string_view link, std::u16string_view text) {
+[[nodiscard]] ErrorCode CreateLink(std::u16string_view link, std::u16string_view text) {
   // An empty link text cannot be stored.
   if (text.empty()) return kErrInvalidParameter;
   const std::string nativeLink = Utf16ToUtf8(link);

@@ -9,7 +9,7 @@
 namespace tnv::platform {
 
 // 2 when the folder that would hold `nativePath` exists, else 3.
-ErrorCode MissingNameError(const std::string& nativePath);
+[[nodiscard]] ErrorCode MissingNameError(const std::string& nativePath);
 
 // The folder part of a native path: "/a/b" gives "/a", "/a" gives "/", "a"
 // gives ".". Trailing slashes of `nativePath` are ignored.

@@ -33,7 +33,7 @@ namespace {
 // hive's owner. A hive whose tables were never made holds only its root key,
 // empty; `atEmptyRoot` is the answer there.
 template <typename Body>
-ErrorCode ReadKey(const RegistryKey::Native& key, ErrorCode atEmptyRoot, Body&& body) {
+[[nodiscard]] ErrorCode ReadKey(const RegistryKey::Native& key, ErrorCode atEmptyRoot, Body&& body) {
   if (!key.m_Db.HasTables()) return key.m_Id == kRootKeyId ? atEmptyRoot : kErrKeyDeleted;
   HiveIdentityScope identity(key.m_Location);
   Transaction transaction(key.m_Db, Transaction::Kind::Read);
@@ -45,7 +45,7 @@ ErrorCode ReadKey(const RegistryKey::Native& key, ErrorCode atEmptyRoot, Body&& 
 // Runs `body` as a single write transaction on a key that still exists:
 // another process sees the key as it was or as `body` left it, never a part.
 template <typename Body>
-ErrorCode WriteKey(RegistryKey::Native& key, Body&& body) {
+[[nodiscard]] ErrorCode WriteKey(RegistryKey::Native& key, Body&& body) {
   if (!key.m_Writable) return kErrAccessDenied;
   HiveIdentityScope identity(key.m_Location);
   Transaction transaction(key.m_Db, Transaction::Kind::Write);
@@ -55,7 +55,7 @@ ErrorCode WriteKey(RegistryKey::Native& key, Body&& body) {
   return transaction.Commit();
 }
 
-ErrorCode SetValue(RegistryKey::Native& key, std::u16string_view name, std::uint32_t type, const void* data,
+[[nodiscard]] ErrorCode SetValue(RegistryKey::Native& key, std::u16string_view name, std::uint32_t type, const void* data,
                    std::size_t size) {
   return WriteKey(key, [&] {
     // An existing value keeps its place in the order and the case of its name.
@@ -71,7 +71,7 @@ ErrorCode SetValue(RegistryKey::Native& key, std::u16string_view name, std::uint
 }
 
 // Opens the hive's database and finds the key, creating both when `create`.
-ErrorCode OpenKey(RegistryHive hive, std::u16string_view subKey, RegistryView view, bool writable, bool create,
+[[nodiscard]] ErrorCode OpenKey(RegistryHive hive, std::u16string_view subKey, RegistryView view, bool writable, bool create,
                   RegistryKey::Native& key) {
   std::vector<std::u16string> names;
   if (const ErrorCode error = registry_posix::LocateHive(hive, subKey, view, key.m_Location, names)) return error;
@@ -108,7 +108,7 @@ ErrorCode OpenKey(RegistryHive hive, std::u16string_view subKey, RegistryView vi
 }
 
 // Runs `sql`, which names the key `id` and all keys below it as `tree`.
-ErrorCode RunOverKeyTree(const HiveDatabase& db, std::int64_t id, const char* sql) {
+[[nodiscard]] ErrorCode RunOverKeyTree(const HiveDatabase& db, std::int64_t id, const char* sql) {
   const std::string withTree = std::string("WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL"
                                            " SELECT keys.id FROM keys JOIN tree ON keys.parent = tree.id) ") +
                                sql;
@@ -119,7 +119,7 @@ ErrorCode RunOverKeyTree(const HiveDatabase& db, std::int64_t id, const char* sq
 
 // Gives `out` the key that OpenKey opens or creates; on failure `out` stays
 // empty and the database is closed as the hive's owner.
-ErrorCode OpenNative(RegistryHive hive, std::u16string_view subKey, RegistryView view, bool writable, bool create,
+[[nodiscard]] ErrorCode OpenNative(RegistryHive hive, std::u16string_view subKey, RegistryView view, bool writable, bool create,
                      std::unique_ptr<RegistryKey::Native>& out) {
   auto key = std::make_unique<RegistryKey::Native>();
   const ErrorCode error = OpenKey(hive, subKey, view, writable, create, *key);

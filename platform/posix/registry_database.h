@@ -33,17 +33,17 @@ class HiveDatabase {
   // A writable connection makes sure the tables exist; a read-only one on a
   // database without tables sees an empty hive. 5 when writing was asked
   // for and the file may not be written.
-  ErrorCode Open(const std::string& file, bool writable);
+  [[nodiscard]] ErrorCode Open(const std::string& file, bool writable);
   void Close();
 
   sqlite3* Handle() const { return m_Db; }
   bool HasTables() const { return m_HasTables; }
 
   // The Win32 code for an SQLite result on this connection.
-  ErrorCode ErrorFrom(int sqliteResult) const;
+  [[nodiscard]] ErrorCode ErrorFrom(int sqliteResult) const;
 
  private:
-  ErrorCode CreateTables();
+  [[nodiscard]] ErrorCode CreateTables();
   sqlite3* m_Db = nullptr;
   bool m_HasTables = false;
 };
@@ -56,7 +56,7 @@ class Statement {
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
-  ErrorCode PrepareError() const { return m_PrepareError; }
+  [[nodiscard]] ErrorCode PrepareError() const { return m_PrepareError; }
   void BindInt(int index, std::int64_t value);
   // Names travel as UTF-8 (surrogate-escaped bytes kept as they are).
   void BindName(int index, std::u16string_view name);
@@ -65,7 +65,7 @@ class Statement {
   // True while a row is there; `error` is 0 at the end, else the failure.
   bool Step(ErrorCode& error);
   // Runs a statement that returns no rows.
-  ErrorCode Run();
+  [[nodiscard]] ErrorCode Run();
 
   std::int64_t ColumnInt(int index) const;
   std::u16string ColumnName(int index) const;
@@ -88,8 +88,8 @@ class Transaction {
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
 
-  ErrorCode BeginError() const { return m_BeginError; }
-  ErrorCode Commit();
+  [[nodiscard]] ErrorCode BeginError() const { return m_BeginError; }
+  [[nodiscard]] ErrorCode Commit();
 
  private:
   const HiveDatabase& m_Db;
@@ -98,8 +98,8 @@ class Transaction {
 };
 
 // The id of the key at `names` below the root, or 2.
-ErrorCode FindKey(const HiveDatabase& db, const std::vector<std::u16string>& names, std::int64_t& id);
+[[nodiscard]] ErrorCode FindKey(const HiveDatabase& db, const std::vector<std::u16string>& names, std::int64_t& id);
 // 0 when key `id` still exists, 1018 when it was deleted.
-ErrorCode CheckKeyExists(const HiveDatabase& db, std::int64_t id);
+[[nodiscard]] ErrorCode CheckKeyExists(const HiveDatabase& db, std::int64_t id);
 
 }  // namespace tnv::platform::registry_posix

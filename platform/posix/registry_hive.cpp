@@ -50,7 +50,7 @@ bool FileExists(const std::string& path) {
 // The hive of a user SID below TARNVELL_REGISTRY_DIR. A SID is loaded when it
 // names a user of this machine or when its hive file is already there.
 // The process's own hive is always loaded.
-ErrorCode LocateOverrideUserHive(const std::string& dir, std::u16string_view sid, bool own, HiveLocation& location) {
+[[nodiscard]] ErrorCode LocateOverrideUserHive(const std::string& dir, std::u16string_view sid, bool own, HiveLocation& location) {
   UserAccount account;
   const bool isUser = own || LookupAccountBySid(sid, account) == kErrSuccess;
   if (own) account.m_Sid = sid;
@@ -66,7 +66,7 @@ ErrorCode LocateOverrideUserHive(const std::string& dir, std::u16string_view sid
 }
 
 // The hive in the home of the user a SID names.
-ErrorCode LocateHomeUserHive(std::u16string_view sid, bool own, HiveLocation& location) {
+[[nodiscard]] ErrorCode LocateHomeUserHive(std::u16string_view sid, bool own, HiveLocation& location) {
   UserAccount account;
   std::string home;
   if (LookupAccountBySid(sid, account) == kErrSuccess) {
@@ -94,7 +94,7 @@ ErrorCode LocateHomeUserHive(std::u16string_view sid, bool own, HiveLocation& lo
   return kErrSuccess;
 }
 
-ErrorCode LocateUserHive(std::u16string_view sid, HiveLocation& location) {
+[[nodiscard]] ErrorCode LocateUserHive(std::u16string_view sid, HiveLocation& location) {
   const std::u16string ownSid = CurrentUserSid();
   const bool own = EqualsAsciiNoCase(sid, ownSid);
   const std::string dir = RegistryDirOverride();

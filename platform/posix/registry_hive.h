@@ -36,13 +36,13 @@ struct HiveLocation {
 // Splits a key path at backslashes into names. A single trailing backslash is
 // allowed; an empty name elsewhere is 161 (bad path name), a name longer than
 // the system allows is 87.
-ErrorCode SplitKeyPath(std::u16string_view path, std::vector<std::u16string>& names);
+[[nodiscard]] ErrorCode SplitKeyPath(std::u16string_view path, std::vector<std::u16string>& names);
 
 // Finds the hive of `hive` and `subKey` and the key names inside it (for
 // HKEY_USERS the SID is taken off the front; in the 32-bit view the machine's
 // "Software" gains its "Wow6432Node"). Fails with 2 for a hive that is not
 // loaded and with 87 for HKEY_USERS without a SID.
-ErrorCode LocateHive(RegistryHive hive, std::u16string_view subKey, RegistryView view, HiveLocation& location,
+[[nodiscard]] ErrorCode LocateHive(RegistryHive hive, std::u16string_view subKey, RegistryView view, HiveLocation& location,
                      std::vector<std::u16string>& names);
 
 // Switches the calling thread's file-system identity to the hive's owner for
@@ -64,10 +64,10 @@ class HiveIdentityScope {
 
 // Whether the hive's database exists (2 when not, another code when it cannot
 // be told). Call inside a HiveIdentityScope.
-ErrorCode HiveFileExists(const HiveLocation& location);
+[[nodiscard]] ErrorCode HiveFileExists(const HiveLocation& location);
 
 // Creates the hive's folders and an empty database file with the hive's mode
 // when they are missing. Call inside a HiveIdentityScope.
-ErrorCode CreateHiveFile(const HiveLocation& location);
+[[nodiscard]] ErrorCode CreateHiveFile(const HiveLocation& location);
 
 }  // namespace tnv::platform::registry_posix

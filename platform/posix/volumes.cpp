@@ -21,7 +21,7 @@
 namespace tnv::platform {
 namespace {
 
-ErrorCode ErrorOf(int error, const std::string& nativePath) {
+[[nodiscard]] ErrorCode ErrorOf(int error, const std::string& nativePath) {
   return error == ENOENT ? MissingNameError(nativePath) : Win32ErrorFromErrno(error);
 }
 

@@ -47,7 +47,7 @@ std::uint64_t FileTimeValue(const FILETIME& time) {
 
 // Opens a directory (or, with `listing` false, any item) relative to `root`
 // (or by full path when `root` is null) the native way.
-ErrorCode NativeOpen(HANDLE root, std::u16string_view name, bool listing, bool follow, HANDLE& out) {
+[[nodiscard]] ErrorCode NativeOpen(HANDLE root, std::u16string_view name, bool listing, bool follow, HANDLE& out) {
   UNICODE_STRING ntName{};
   std::wstring relative;
   bool converted = false;
@@ -73,7 +73,7 @@ ErrorCode NativeOpen(HANDLE root, std::u16string_view name, bool listing, bool f
   return kErrSuccess;
 }
 
-ErrorCode StatusOfHandle(HANDLE handle, ItemStatus& out) {
+[[nodiscard]] ErrorCode StatusOfHandle(HANDLE handle, ItemStatus& out) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (!::GetFileInformationByHandle(handle, &info)) return ::GetLastError();
   out = ItemStatus{};

@@ -20,7 +20,7 @@ constexpr DWORD kPathBufferSize = 8192;
 constexpr DWORD kSymbolicLinkFlagDirectory = 0x1;
 constexpr DWORD kSymbolicLinkFlagAllowUnprivileged = 0x2;
 
-ErrorCode SetReparseData(HANDLE handle, std::vector<std::uint8_t>& data) {
+[[nodiscard]] ErrorCode SetReparseData(HANDLE handle, std::vector<std::uint8_t>& data) {
   DWORD returned = 0;
   if (!::DeviceIoControl(handle, FSCTL_SET_REPARSE_POINT, data.data(), static_cast<DWORD>(data.size()), nullptr, 0,
                          &returned, nullptr)) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/text.h"
+#include "tests/support/case_name.h"
 
 namespace tnv {
 namespace {
@@ -43,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{PathStyle::Posix, u"/data", u"/data2/x", u"2/x"},
         FindCase{PathStyle::Posix, u"/", u"/home/x", u"/home/x"},
         FindCase{PathStyle::Posix, u"/Data", u"/data/x", u"/x"},
-        FindCase{PathStyle::Posix, u"/data", u"/srv/x", nullptr}));
+        FindCase{PathStyle::Posix, u"/data", u"/srv/x", nullptr}),
+    [](const auto& row) { return ::tnv::test::CaseName(row.index, row.param.m_Path, row.param.m_Remainder); });
 
 TEST_P(FindAnchorCase, GivesTheRemainderAfterTheSource) {
   AnchorPathCache anchors(GetParam().m_Style);

@@ -22,7 +22,7 @@ std::string Logged(const std::function<void(FileInfoContainer&)>& run) {
   FileInfoContainer c;
   c.m_Log = &log;
   run(c);
-  log.Close();
+  EXPECT_EQ(log.Close(), 0u);
   return test::ReadBytes(path);
 }
 

@@ -77,7 +77,7 @@ TEST(LookupSerialWindows, NonNtfsVolumeGivesForeignSerialAndCachesNothing) {
   EXPECT_EQ(serial, kForeignVolumeSerial);
   EXPECT_TRUE(cache.m_SerialByRoot.empty());
   EXPECT_TRUE(cache.m_RootBySerial.empty());
-  cache.LookupSerial(u"F:\\stick\\b", serial);
+  (void)cache.LookupSerial(u"F:\\stick\\b", serial);  // what it caches or asks is checked
   EXPECT_EQ(volumes.m_Queried.size(), 2u);  // nothing cached, so asked again
 }
 
@@ -107,7 +107,7 @@ TEST(LookupSerialWindows, SharesGetTheMd5OfTheirLowerCasedRoot) {
   EXPECT_NE(c, a);
   // The long form of a share is the same share.
   std::uint32_t d = 0;
-  cache.LookupSerial(u"\\\\?\\UNC\\server\\share\\x", d);
+  (void)cache.LookupSerial(u"\\\\?\\UNC\\server\\share\\x", d);  // what it caches or asks is checked
   EXPECT_EQ(d, a);
 }
 
@@ -127,7 +127,7 @@ TEST(LookupSerialWindows, SerialTableOfTheJobAnswersWithoutQuery) {
   DiskSerialCache cache(PathStyle::Windows, &volumes);
   cache.Add(u"e:\\", 0x42);
   std::uint32_t serial = 0;
-  cache.LookupSerial(u"\\\\?\\E:\\x", serial);
+  (void)cache.LookupSerial(u"\\\\?\\E:\\x", serial);  // what it caches or asks is checked
   EXPECT_EQ(serial, 0x42u);
   EXPECT_TRUE(volumes.m_Queried.empty());
 }
@@ -140,15 +140,15 @@ TEST(LookupSerialWindows, DeviceAndVolumeRootsAreCombinedWithBackslash) {
   volumes.Add(volume, 0x6000, u"NTFS", true);
   DiskSerialCache cache(PathStyle::Windows, &volumes);
   std::uint32_t a = 0, b = 0;
-  cache.LookupSerial(shadow + u"Users\\x", a);
+  (void)cache.LookupSerial(shadow + u"Users\\x", a);  // what it caches or asks is checked
   EXPECT_EQ(a, 0x5000u ^ u'\\');
-  cache.LookupSerial(volume + u"dir", b);
+  (void)cache.LookupSerial(volume + u"dir", b);  // what it caches or asks is checked
   EXPECT_EQ(b, 0x6000u ^ u'\\');
-  cache.LookupSerial(shadow + u"other", a);
+  (void)cache.LookupSerial(shadow + u"other", a);  // what it caches or asks is checked
   EXPECT_EQ(volumes.m_Queried.size(), 2u);
   // A device path with fewer than six backslashes is its own root.
   volumes.Add(u"\\\\?\\GLOBALROOT\\Device\\", 0x7000, u"NTFS", true);
-  cache.LookupSerial(u"\\\\?\\GLOBALROOT\\Device", a);
+  (void)cache.LookupSerial(u"\\\\?\\GLOBALROOT\\Device", a);  // what it caches or asks is checked
   EXPECT_EQ(a, 0x7000u ^ u'\\');
 }
 
@@ -161,11 +161,11 @@ TEST(LookupSerialPosix, MountPointIsTheRootAndIsAskedOnce) {
   std::uint32_t serial = 0;
   EXPECT_EQ(cache.LookupSerial(u"/home/u/a", serial), 0u);
   EXPECT_EQ(serial, 0xAu);  // no letter to combine with
-  cache.LookupSerial(u"/etc/b", serial);
+  (void)cache.LookupSerial(u"/etc/b", serial);  // what it caches or asks is checked
   EXPECT_EQ(serial, 0xAu);
-  cache.LookupSerial(u"/srv/Data", serial);
+  (void)cache.LookupSerial(u"/srv/Data", serial);  // what it caches or asks is checked
   EXPECT_EQ(serial, 0xCu);
-  cache.LookupSerial(u"/mnt/usb/x", serial);
+  (void)cache.LookupSerial(u"/mnt/usb/x", serial);  // what it caches or asks is checked
   EXPECT_EQ(serial, kForeignVolumeSerial);
   EXPECT_EQ(volumes.m_Queried, (std::vector<std::u16string>{u"/", u"/srv", u"/mnt/usb"}));
   EXPECT_EQ(cache.m_SerialByRoot.size(), 2u);

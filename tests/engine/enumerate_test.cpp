@@ -327,7 +327,7 @@ TEST(EnumerateVolumeTest, FilesOnAVolumeWithoutIdentitiesGetTheForeignSerialAndA
   ASSERT_EQ(Enumerate(c, {{U16(temp.Str()), u"/dst", 0, 0, 0}}, 0, stats, failures, nullptr), kErrSuccess);
   ASSERT_EQ(c.m_Entries.size(), 2u);
   for (const FileInfo* e : c.m_Entries) EXPECT_EQ(e->m_VolumeSerial, kForeignVolumeSerial);
-  Prepare(c, kOpSmartCopy, stats);
+  ASSERT_EQ(Prepare(c, kOpSmartCopy, stats), 0);
   EXPECT_EQ(c.m_ForeignStart, 0u);
   EXPECT_EQ(c.m_DirStart, 2u);
   EXPECT_EQ(c.m_Entries[0]->m_FileIndex, 0u);

@@ -60,17 +60,25 @@ TEST(FileInfo, LinkCountAndTargetShareOneSelfDescribingSlot) {
   EXPECT_EQ(entry.LinkCount(), 0u);
 }
 
-TEST(FileInfo, DigestOverlaysVolumeSerialGroupSizeAndReserved) {
+TEST(FileInfo, DigestIsStoredInVolumeSerialGroupSizeAndReserved) {
   FileInfo entry;
   entry.m_VolumeSerial = 0x11223344;
   entry.m_GroupSize = 7;
-  unsigned char digest[16];
-  for (int i = 0; i < 16; ++i) digest[i] = static_cast<unsigned char>(0xA0 + i);
-  std::memcpy(entry.m_Digest, digest, sizeof(digest));
+  FileInfo::DigestBytes digest;
+  for (int i = 0; i < 16; ++i) digest[static_cast<std::size_t>(i)] = static_cast<unsigned char>(0xA0 + i);
+  entry.SetDigest(digest);
   std::uint32_t expectedSerial = 0;
-  std::memcpy(&expectedSerial, digest, 4);
-  EXPECT_EQ(entry.m_VolumeSerial, expectedSerial);
+  std::memcpy(&expectedSerial, digest.data(), 4);
+  EXPECT_EQ(entry.m_VolumeSerial, expectedSerial);  // equal digests group by serial too
   EXPECT_NE(entry.m_GroupSize, 7u);
+  EXPECT_EQ(entry.Digest(), digest);
+
+  FileInfo other;
+  other.SetDigest(digest);
+  EXPECT_EQ(other.Digest(), entry.Digest());
+  digest[15] ^= 1;  // the last byte lies in the reserved word
+  other.SetDigest(digest);
+  EXPECT_NE(other.Digest(), entry.Digest());
 }
 
 TEST(EntryText, HoldsLengthAndTerminator) {

@@ -4,6 +4,7 @@
 
 #include "engine/file_info_container.h"
 #include "platform/text.h"
+#include "tests/support/case_name.h"
 
 namespace tnv {
 namespace {
@@ -75,7 +76,8 @@ class ReadJobTarget : public ::testing::TestWithParam<TargetCase> {};
 INSTANTIATE_TEST_SUITE_P(NulMeansNone, ReadJobTarget,
                          ::testing::Values(TargetCase{"nul", false}, TargetCase{"NUL", true},
                                            TargetCase{"nul ", true}, TargetCase{"Nul", true},
-                                           TargetCase{"nu", true}, TargetCase{"nulx", true}));
+                                           TargetCase{"nu", true}, TargetCase{"nulx", true}),
+    [](const auto& row) { return ::tnv::test::CaseName(row.index, row.param.m_Text); });
 
 TEST_P(ReadJobTarget, OnlyExactlyLowerCaseNulGivesNoTarget) {
   FileInfoContainer c;

@@ -151,7 +151,7 @@ TEST_F(JobWriterTest, WritesLowerCaseHexAndNulForNoTarget) {
   dir->m_AnchorIndex = -1;
   dir->m_CreationTime = 0xABull << 32;
   c.AddEntry(dir);
-  const std::string bytes = WriteWith([&](Utf16Writer& w) { c.WriteJob(w); }, Utf16Writer::Form::Binary);
+  const std::string bytes = WriteWith([&](Utf16Writer& w) { EXPECT_EQ(c.WriteJob(w), 0u); }, Utf16Writer::Form::Binary);
   EXPECT_EQ(bytes, test::Utf16LeBytes("1\n/d\"10,0,ffffffff,0,0\nnul\"ab,0,0,0\n0\n0\n0\n0\n80,0\n"));
 }
 

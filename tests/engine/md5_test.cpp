@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/case_name.h"
+
 namespace tnv {
 namespace {
 
@@ -35,7 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
         Md5Case{"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
         Md5Case{"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
         Md5Case{"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
-                "57edf4a22be3c955ac49da2e2107b67a"}));
+                "57edf4a22be3c955ac49da2e2107b67a"}),
+    [](const auto& row) { return ::tnv::test::CaseName(row.index, std::string_view(row.param.m_Message).substr(0, 26)); });
 
 TEST_P(Md5RfcSuite, WholeMessage) {
   const std::string message = GetParam().m_Message;

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+#include "tests/support/case_name.h"
+
 namespace tnv {
 namespace {
 
@@ -23,7 +25,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ContainsCase{u"[x]", u"{X}", std::nullopt},  // no folding beyond A-Z
                       ContainsCase{u"/srv/data/data", u"data", 9}, ContainsCase{u"path", u"", 0},
                       ContainsCase{u"", u"", 0}, ContainsCase{u"ab", u"abc", std::nullopt},
-                      ContainsCase{u"x/Y/z", u"/y/", 4}));
+                      ContainsCase{u"x/Y/z", u"/y/", 4}),
+    [](const auto& row) { return ::tnv::test::CaseName(row.index, row.param.m_Haystack, row.param.m_Needle); });
 
 TEST_P(PathContainsCase, GivesThePositionAfterTheFirstOccurrence) {
   EXPECT_EQ(PathContains(GetParam().m_Haystack, GetParam().m_Needle), GetParam().m_After);

@@ -7,6 +7,8 @@
 #include <tuple>
 #include <vector>
 
+#include "tests/support/case_name.h"
+
 namespace tnv {
 namespace {
 
@@ -62,7 +64,7 @@ TEST_F(PrepareTest, ThreeNamesUnderAnchorsOneZeroZeroAreAdjacentAnchorZeroFirst)
   File(u"/zero/other", 41, 9, 0);
   File(u"/zero/x", 42, 9, 0);
   File(u"/zero/y", 42, 9, 0);
-  Prepare(m_C, kOpSmartCopy, m_Stats);
+  ASSERT_EQ(Prepare(m_C, kOpSmartCopy, m_Stats), 0);
   const auto files = Range(m_C.m_LinkStart, m_C.m_DirStart);
   ASSERT_EQ(files.size(), 4u);
   EXPECT_EQ(files[0]->m_FileIndex, 41u);
@@ -71,24 +73,24 @@ TEST_F(PrepareTest, ThreeNamesUnderAnchorsOneZeroZeroAreAdjacentAnchorZeroFirst)
   EXPECT_EQ(files[3]->m_AnchorIndex, 1);
   int groups = 0;
   std::vector<std::size_t> sizes;
-  ForEachGroup(m_C.m_Entries.begin() + 0, m_C.m_Entries.end(), [&](EntryIterator a, EntryIterator b) {
+  EXPECT_EQ(ForEachGroup(m_C.m_Entries.begin() + 0, m_C.m_Entries.end(), [&](EntryIterator a, EntryIterator b) {
     ++groups;
     sizes.push_back(static_cast<std::size_t>(b - a));
     return kErrSuccess;
-  });
+  }), 0u);
   EXPECT_EQ(sizes, (std::vector<std::size_t>{1, 3}));
 }
 
 TEST_F(PrepareTest, EqualIndexesOnTwoSerialsAreTwoGroupsSmallerSerialFirst) {
   File(u"/b", 10, 200);
   File(u"/a", 10, 100);
-  Prepare(m_C, kOpSmartCopy, m_Stats);
+  ASSERT_EQ(Prepare(m_C, kOpSmartCopy, m_Stats), 0);
   EXPECT_EQ(m_C.m_Entries[0]->m_VolumeSerial, 100u);
   int groups = 0;
-  ForEachGroup(m_C.m_Entries.begin(), m_C.m_Entries.end(), [&](EntryIterator, EntryIterator) {
+  EXPECT_EQ(ForEachGroup(m_C.m_Entries.begin(), m_C.m_Entries.end(), [&](EntryIterator, EntryIterator) {
     ++groups;
     return kErrSuccess;
-  });
+  }), 0u);
   EXPECT_EQ(groups, 2);
 }
 
@@ -97,7 +99,8 @@ TEST_F(PrepareTest, EqualIndexesOnTwoSerialsAreTwoGroupsSmallerSerialFirst) {
 // up in hard-link key order either way.
 class HardLinkOrderTest : public PrepareTest, public ::testing::WithParamInterface<std::uint32_t> {};
 
-INSTANTIATE_TEST_SUITE_P(Volumes, HardLinkOrderTest, ::testing::Values(1u, 3u));
+INSTANTIATE_TEST_SUITE_P(Volumes, HardLinkOrderTest, ::testing::Values(1u, 3u),
+    [](const auto& row) { return ::tnv::test::CaseName(row.index, row.param, "volumes"); });
 
 TEST_P(HardLinkOrderTest, FilesEndInSerialIndexAnchorOrder) {
   std::uint64_t state = 12345;
@@ -109,7 +112,7 @@ TEST_P(HardLinkOrderTest, FilesEndInSerialIndexAnchorOrder) {
     File(u"/f" + std::u16string(1 + i % 50, u'x'), next(400), 100 + static_cast<std::uint32_t>(next(GetParam())),
          static_cast<std::int32_t>(next(3)));
   }
-  Prepare(m_C, kOpSmartCopy, m_Stats);
+  ASSERT_EQ(Prepare(m_C, kOpSmartCopy, m_Stats), 0);
   ASSERT_EQ(m_C.m_DirStart - m_C.m_LinkStart, 3000u);
   for (std::size_t i = m_C.m_LinkStart + 1; i < m_C.m_DirStart; ++i) {
     const FileInfo* a = m_C.m_Entries[i - 1];
@@ -125,7 +128,7 @@ TEST_F(PrepareTest, FilesOfForeignVolumesAreNumberedEachAlone) {
   File(u"/b", 7, kForeignVolumeSerial);
   File(u"/c", 7, kForeignVolumeSerial);
   File(u"/n", 7, 1);
-  Prepare(m_C, kOpSmartCopy, m_Stats);
+  ASSERT_EQ(Prepare(m_C, kOpSmartCopy, m_Stats), 0);
   ASSERT_EQ(m_C.m_ForeignStart, 1u);
   std::vector<std::uint64_t> numbers;
   for (FileInfo* e : Range(m_C.m_ForeignStart, m_C.m_DirStart)) numbers.push_back(e->m_FileIndex);
@@ -137,7 +140,7 @@ TEST_F(PrepareTest, UnrolledLinksBecomeLinksToTheirTwinOrPlainFiles) {
   m_C.m_Entries.back()->m_RootLength = 5;
   FileInfo* twin = File(u"/root/unrolled-in", 77, 5, 0, 10, ATTR_UNROLLED);
   FileInfo* alone = File(u"/root/unrolled-out", 78, 5, 0, 1234, ATTR_UNROLLED);
-  Prepare(m_C, kOpSmartCopy, m_Stats);
+  ASSERT_EQ(Prepare(m_C, kOpSmartCopy, m_Stats), 0);
 
   EXPECT_EQ(twin->m_Attributes, kAttrReparsePoint);
   EXPECT_EQ(twin->Target(), u"/sub/real");
@@ -198,7 +201,7 @@ TEST_P(SmartCopyEstimateTest, CountsGroupsOrEveryName) {
   m_C.m_Flags2 = GetParam().m_Flags2;
   ProgressCounters estimate;
   estimate.Store(99, 99, 99);  // the first addition sets
-  Prepare(m_C, kOpSmartCopy, m_Stats, &estimate);
+  ASSERT_EQ(Prepare(m_C, kOpSmartCopy, m_Stats, &estimate), 1);
   EXPECT_EQ(estimate.m_Points.load(), GetParam().m_Points);
   EXPECT_EQ(estimate.m_Bytes.load(), GetParam().m_Bytes);
   EXPECT_EQ(estimate.m_Items.load(), GetParam().m_Items);
@@ -211,7 +214,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(EstimateCase{0, 105 + (1000 + 210) + 10 + 1 + 105 + 50 + 50 + 50,
                                    1 + (1000 + 2) + 10 + 1 + 1 + 1 + 1 + 1, 1 + 4 + 1 + 1},
                       EstimateCase{1, 105 + 4 * 105 + 1 + 105 + 50 + 50 + 50, 1 + 4 + 1 + 1 + 1 + 1 + 1,
-                                   1 + 4 + 1 + 1}));
+                                   1 + 4 + 1 + 1}),
+    [](const auto& row) { return ::tnv::test::CaseName(row.index, "flags2", row.param.m_Flags2); });
 
 TEST_F(PrepareTest, EstimatesOfTheOtherKinds) {
   File(u"/a", 1, 1, 0, 1000);
@@ -219,7 +223,7 @@ TEST_F(PrepareTest, EstimatesOfTheOtherKinds) {
   Add(u"/d", kAttrDirectory);
   Add(u"/l", kAttrReparsePoint);
   m_C.m_Roots.push_back(m_C.NewEntry());
-  Prepare(m_C, kOpSmartCopy, m_Stats);
+  ASSERT_EQ(Prepare(m_C, kOpSmartCopy, m_Stats), 0);
   ProgressCounters e;
   // R=1, F=2, D=1, T=1.
   EstimateWork(m_C, kOpSmartMove, e);
@@ -268,7 +272,9 @@ TEST_F(PrepareTest, RebaseOntoLongerAndShorterRoots) {
 TEST_F(PrepareTest, GroupDigestsNumbersRunsOfTwoOrMoreFromSixteen) {
   auto withDigest = [&](std::u16string_view path, unsigned char d) {
     FileInfo* e = File(path, 1000, 1);
-    std::memset(e->m_Digest, d, sizeof e->m_Digest);
+    FileInfo::DigestBytes digest;
+    digest.fill(d);
+    e->SetDigest(digest);
     return e;
   };
   FileInfo* a = withDigest(u"/a", 1);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/links/path_predicate_test.h"
+#include "tests/support/case_name.h"
 
 namespace tnv {
 namespace {
@@ -24,7 +25,8 @@ INSTANTIATE_TEST_SUITE_P(LongPathPrefix, PathPredicateTest,
                                            PredicateCase{&HasLongPathPrefix, u"\\\\.\\C:\\x", kWin, false},
                                            PredicateCase{&HasLongPathPrefix, u"\\??\\C:\\x", kWin, false},
                                            PredicateCase{&HasLongPathPrefix, u"\\\\?\\C:\\x", kWin, true},
-                                           PredicateCase{&HasLongPathPrefix, u"\\\\?\\", kWin, true}));
+                                           PredicateCase{&HasLongPathPrefix, u"\\\\?\\", kWin, true}),
+    [](const auto& row) { return ::tnv::test::PredicateCaseName(row); });
 
 // Volume names are recognised at the start or after the prefix.
 INSTANTIATE_TEST_SUITE_P(
@@ -32,13 +34,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PredicateCase{&BeginsWithVolumeName, u"Volume" + kGuid + u"\\x", kWin, true},
                       PredicateCase{&BeginsWithVolumeName, u"\\\\?\\Volume" + kGuid + u"\\", kWin, true},
                       PredicateCase{&BeginsWithVolumeName, u"C:\\Volume" + kGuid, kWin, false},
-                      PredicateCase{&BeginsWithVolumeName, u"Volume" + kGuid, kPosix, false}));
+                      PredicateCase{&BeginsWithVolumeName, u"Volume" + kGuid, kPosix, false}),
+    [](const auto& row) { return ::tnv::test::PredicateCaseName(row); });
 
 INSTANTIATE_TEST_SUITE_P(
     IsVolumeGuidRoot, PathPredicateTest,
     ::testing::Values(PredicateCase{&IsVolumeGuidRoot, u"\\\\?\\Volume" + kGuid + u"\\", kWin, true},
                       PredicateCase{&IsVolumeGuidRoot, u"\\\\?\\Volume" + kGuid + u"\\x", kWin, false},
-                      PredicateCase{&IsVolumeGuidRoot, u"\\\\?\\Volume" + kGuid, kWin, false}));
+                      PredicateCase{&IsVolumeGuidRoot, u"\\\\?\\Volume" + kGuid, kWin, false}),
+    [](const auto& row) { return ::tnv::test::PredicateCaseName(row); });
 
 TEST(LongPathPrefix, NeverOccursInThePosixStyle) {
   EXPECT_FALSE(HasLongPathPrefix(u"\\\\?\\C:\\x", kPosix));
@@ -82,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NtCase{u"\\\\?\\Volume{01234567-89ab-cdef-0123-456789abcdef}\\", TrailingRule::Junction,
                              u"\\??\\Volume{01234567-89ab-cdef-0123-456789abcdef}\\"},
                       NtCase{u"\\\\?\\Volume{01234567-89ab-cdef-0123-456789abcdef}\\", TrailingRule::SymbolicLink,
-                             u"\\??\\Volume{01234567-89ab-cdef-0123-456789abcdef}"}));
+                             u"\\??\\Volume{01234567-89ab-cdef-0123-456789abcdef}"}),
+    [](const auto& row) { return ::tnv::test::CaseName(row.index, row.param.m_FullPath, row.param.m_Rule == TrailingRule::Junction ? "junction" : "symlink"); });
 
 TEST(NtSubstituteName, PosixStyleIsTheJunctionText) {
   EXPECT_EQ(ToNtSubstituteName(u"/srv/data", TrailingRule::Junction, kPosix), u"/./srv/data");

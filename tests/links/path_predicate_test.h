@@ -1,6 +1,7 @@
 // A yes-or-no question about one path in a given style, as a value-
 // parameterised test: each test file instantiates it with its own table, and
-// the instantiation's name says which function is asked.
+// the instantiation's name says which function is asked. The test itself is
+// defined once, in path_predicate_test.cpp.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,7 +10,7 @@
 #include <string_view>
 
 #include "links/path_style.h"
-#include "platform/text.h"
+#include "tests/support/case_name.h"
 
 namespace tnv::test {
 
@@ -22,9 +23,9 @@ struct PredicateCase {
 
 class PathPredicateTest : public ::testing::TestWithParam<PredicateCase> {};
 
-TEST_P(PathPredicateTest, Answers) {
-  const PredicateCase& c = GetParam();
-  EXPECT_EQ(c.m_Predicate(c.m_Path, c.m_Style), c.m_Expected) << U8(c.m_Path);
+// The row's path and style, as the case's name.
+inline std::string PredicateCaseName(const ::testing::TestParamInfo<PredicateCase>& info) {
+  return CaseName(info.index, info.param.m_Path, info.param.m_Style == PathStyle::Windows ? "win" : "posix");
 }
 
 }  // namespace tnv::test

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "links/link_target.h"
+#include "tests/support/case_name.h"
 
 namespace tnv {
 namespace {
@@ -46,14 +47,16 @@ INSTANTIATE_TEST_SUITE_P(
         ResolveCase{kWin, u"C:\\x\\y\\link", u"\\\\?\\..\\t", 0, u"\\\\?\\C:\\x\\t"},
         // A prefixed link path keeps its prefix once.
         ResolveCase{kWin, u"\\\\?\\C:\\x\\y\\link", u"..\\t", 0, u"\\\\?\\C:\\x\\t"},
-        ResolveCase{kWin, u"\\\\?\\C:\\x\\y\\link", u"\\\\?\\..\\t", 0, u"\\\\?\\C:\\x\\t"}));
+        ResolveCase{kWin, u"\\\\?\\C:\\x\\y\\link", u"\\\\?\\..\\t", 0, u"\\\\?\\C:\\x\\t"}),
+    [](const auto& row) { return ::tnv::test::CaseName(row.index, row.param.m_LinkPath, row.param.m_Target); });
 
 INSTANTIATE_TEST_SUITE_P(Posix, ResolveLinkTargetTest,
                          ::testing::Values(ResolveCase{kPosix, u"/x/y/link", u"../t", 0, u"/x/t"},
                                            ResolveCase{kPosix, u"/x/y/link", u"b/./t", 0, u"/x/y/b/t"},
                                            ResolveCase{kPosix, u"/link", u"../../t", 0, u"/t"},
                                            ResolveCase{kPosix, u"/x/link", u"/srv/t", 1, u"untouched"},
-                                           ResolveCase{kPosix, u"link", u"t", 1, u"untouched"}));
+                                           ResolveCase{kPosix, u"link", u"t", 1, u"untouched"}),
+    [](const auto& row) { return ::tnv::test::CaseName(row.index, row.param.m_LinkPath, row.param.m_Target); });
 
 TEST(ResolveLinkTarget, JoinsBeyondTheShellLimitInTheLongForm) {
   // The link's directory alone is longer than the shell functions accept.

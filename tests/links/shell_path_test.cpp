@@ -7,6 +7,7 @@
 
 #include "platform/text.h"
 #include "tests/links/path_predicate_test.h"
+#include "tests/support/case_name.h"
 
 namespace tnv::shellpath {
 namespace {
@@ -28,7 +29,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PredicateCase{&IsRelative, u"\\\\srv\\share", kWin, false},
                       PredicateCase{&IsRelative, u"\\\\?\\C:\\a", kWin, false},
                       PredicateCase{&IsRelative, u"a/b", kPosix, true},
-                      PredicateCase{&IsRelative, u"/a", kPosix, false}));
+                      PredicateCase{&IsRelative, u"/a", kPosix, false}),
+    [](const auto& row) { return ::tnv::test::PredicateCaseName(row); });
 
 INSTANTIATE_TEST_SUITE_P(
     IsRoot, PathPredicateTest,
@@ -46,13 +48,15 @@ INSTANTIATE_TEST_SUITE_P(
                       PredicateCase{&IsRoot, u"\\\\srv\\share\\d", kWin, false},
                       PredicateCase{&IsRoot, u"", kWin, false},
                       PredicateCase{&IsRoot, u"/", kPosix, true},
-                      PredicateCase{&IsRoot, u"/a", kPosix, false}));
+                      PredicateCase{&IsRoot, u"/a", kPosix, false}),
+    [](const auto& row) { return ::tnv::test::PredicateCaseName(row); });
 
 INSTANTIATE_TEST_SUITE_P(IsUnc, PathPredicateTest,
                          ::testing::Values(PredicateCase{&IsUnc, u"\\\\srv\\share", kWin, true},
                                            PredicateCase{&IsUnc, u"\\\\?\\UNC\\srv\\share", kWin, true},
                                            PredicateCase{&IsUnc, u"\\\\?\\C:\\x", kWin, false},
-                                           PredicateCase{&IsUnc, u"//srv/share", kPosix, false}));
+                                           PredicateCase{&IsUnc, u"//srv/share", kPosix, false}),
+    [](const auto& row) { return ::tnv::test::PredicateCaseName(row); });
 
 // A length found in one path; the instantiation names the function asked.
 struct LengthCase {
@@ -78,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LengthCase{&FindFileName, u"C:x", kWin, 2},
                       LengthCase{&FindFileName, u"/x/a/l", kPosix, 5},
                       // ':' is an ordinary character on Linux
-                      LengthCase{&FindFileName, u"a:b", kPosix, 0}));
+                      LengthCase{&FindFileName, u"a:b", kPosix, 0}),
+    [](const auto& row) { return ::tnv::test::CaseName(row.index, row.param.m_Path); });
 
 INSTANTIATE_TEST_SUITE_P(
     RootLength, PathLengthTest,
@@ -89,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LengthCase{&RootLength,
                                  u"\\\\?\\Volume{01234567-89ab-cdef-0123-456789abcdef}\\x", kWin, 49},
                       LengthCase{&RootLength, u"a\\b", kWin, 0},
-                      LengthCase{&RootLength, u"/a", kPosix, 1}));
+                      LengthCase{&RootLength, u"/a", kPosix, 1}),
+    [](const auto& row) { return ::tnv::test::CaseName(row.index, row.param.m_Path); });
 
 struct TwoPaths {
   const char16_t* m_In;
@@ -112,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TwoPaths{u"A:\\..", u"A:\\"}, TwoPaths{u"C:\\a\\", u"C:\\a\\"},
                       TwoPaths{u"C:\\x\\y\\..\\t", u"C:\\x\\t"},
                       TwoPaths{u"\\\\?\\C:\\x\\y\\..\\..\\..\\t", u"\\\\?\\C:\\t"},
-                      TwoPaths{u"\\\\srv\\share\\d\\..\\..\\t", u"\\\\srv\\share\\t"}, TwoPaths{u"", u"\\"}));
+                      TwoPaths{u"\\\\srv\\share\\d\\..\\..\\t", u"\\\\srv\\share\\t"}, TwoPaths{u"", u"\\"}),
+    [](const auto& row) { return ::tnv::test::CaseName(row.index, row.param.m_In); });
 
 TEST(ShellPath, CanonicalizePosix) {
   std::u16string out;
@@ -155,7 +162,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CombineTest,
                                            CombineCase{u"C:\\x\\y", u"D:\\t", kWin, u"D:\\t"},
                                            CombineCase{u"C:\\x\\y", u"\\t", kWin, u"C:\\t"},
                                            CombineCase{u"/x/y/", u"../t", kPosix, u"/x/t"},
-                                           CombineCase{u"/x/y", u"/t", kPosix, u"/t"}));
+                                           CombineCase{u"/x/y", u"/t", kPosix, u"/t"}),
+    [](const auto& row) { return ::tnv::test::CaseName(row.index, row.param.m_Directory, row.param.m_File); });
 
 struct RelativeCase {
   const char16_t* m_From;
@@ -190,7 +198,8 @@ INSTANTIATE_TEST_SUITE_P(
         std::pair{kWin, RelativeCase{u"C:\\a\\b", true, u"C:\\a", u".."}},
         std::pair{kWin, RelativeCase{u"C:\\a", true, u"D:\\a\\t", nullptr}},
         std::pair{kWin, RelativeCase{u"\\\\srv\\share\\a", true, u"\\\\srv\\other\\a", nullptr}},
-        std::pair{kWin, RelativeCase{u"C:\\ab", true, u"C:\\abc\\t", u"..\\abc\\t"}}));
+        std::pair{kWin, RelativeCase{u"C:\\ab", true, u"C:\\abc\\t", u"..\\abc\\t"}}),
+    [](const auto& row) { return ::tnv::test::CaseName(row.index, row.param.second.m_From, row.param.second.m_To); });
 
 INSTANTIATE_TEST_SUITE_P(
     Posix, RelativePathToTest,
@@ -199,7 +208,8 @@ INSTANTIATE_TEST_SUITE_P(
                       std::pair{kPosix, RelativeCase{u"/", true, u"/t", u"./t"}},
                       // Linux names differ by case.
                       std::pair{kPosix, RelativeCase{u"/x/A", true, u"/x/a/t", u"../a/t"}},
-                      std::pair{kPosix, RelativeCase{u"x/a", true, u"/x/a/t", nullptr}}));
+                      std::pair{kPosix, RelativeCase{u"x/a", true, u"/x/a/t", nullptr}}),
+    [](const auto& row) { return ::tnv::test::CaseName(row.index, row.param.second.m_From, row.param.second.m_To); });
 
 }  // namespace
 }  // namespace tnv::shellpath

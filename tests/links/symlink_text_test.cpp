@@ -6,6 +6,7 @@
 
 #include "links/symlink.h"
 #include "platform/text.h"
+#include "tests/support/case_name.h"
 
 namespace tnv {
 namespace {
@@ -50,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Another volume: no relative form.
         TextCase{kWin, u"\\\\?\\C:\\a\\l", u"\\\\?\\D:\\a\\t", true, nullptr},
         // Paths that do not fit the shell's functions.
-        TextCase{kWin, u"\\\\?\\C:\\a\\l", u"\\\\?\\C:\\a\\" + kLongName, true, nullptr}));
+        TextCase{kWin, u"\\\\?\\C:\\a\\l", u"\\\\?\\C:\\a\\" + kLongName, true, nullptr}),
+    [](const auto& row) { return ::tnv::test::CaseName(row.index, row.param.m_Link, row.param.m_Target); });
 
 INSTANTIATE_TEST_SUITE_P(Posix, RelativeSymlinkTextTest,
                          ::testing::Values(TextCase{kPosix, u"/x/a/l", u"/x/a/b/t", true, u"b/t"},
@@ -61,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(Posix, RelativeSymlinkTextTest,
                                            // Linux has no 260-character limit.
                                            TextCase{kPosix, u"/x/l", u"/x/" + kLongName, true,
                                                     kLongName.c_str()},
-                                           TextCase{kPosix, u"l", u"/x/t", true, nullptr}));
+                                           TextCase{kPosix, u"l", u"/x/t", true, nullptr}),
+    [](const auto& row) { return ::tnv::test::CaseName(row.index, row.param.m_Link, row.param.m_Target); });
 
 TEST(AbsoluteLinkForm, ShortPrefixedPathsLoseThePrefix) {
   std::u16string path = u"\\\\?\\C:\\l.txt";

@@ -7,6 +7,7 @@
 
 #include "platform/posix/mount_table.h"
 #include "platform/text.h"
+#include "tests/support/case_name.h"
 #include "tests/support/test_support.h"
 
 namespace tnv::platform {
@@ -56,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(FromTheMountTable, NfsServer,
                                            ServerCase{"/mnt/proj/x", 50, "/export/home/projects/x"},
                                            ServerCase{"/mnt/root/a", 52, "/a"},
                                            ServerCase{"/mnt/win/a", 51, nullptr},
-                                           ServerCase{"/mnt/with space/a", 45, nullptr}));
+                                           ServerCase{"/mnt/with space/a", 45, nullptr}),
+    [](const auto& row) { return ::tnv::test::CaseName(row.index, row.param.m_Path, "minor", row.param.m_Minor); });
 
 TEST_P(NfsServer, ExportPathAndTheRestBelowTheMount) {
   const std::vector<MountEntry> mounts = ParseMountTable(kMountInfo);

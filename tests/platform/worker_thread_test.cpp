@@ -23,7 +23,7 @@ TEST(WorkerThreadTest, StackUseGrowsWithDepthAndStaysBelowTheBase) {
   StackExtent extent;
   WorkerThread thread;
   ASSERT_EQ(thread.Start([&] {
-    CurrentThreadStack(extent);
+    EXPECT_EQ(CurrentThreadStack(extent), 0u);
     outer = TNV_CURRENT_STACK_POINTER();
     volatile char pad[4096];
     pad[0] = 1;

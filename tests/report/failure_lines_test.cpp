@@ -6,6 +6,7 @@
 
 #include "report/operation_log.h"
 #include "tests/report/log_file_support.h"
+#include "tests/support/case_name.h"
 
 namespace tnv {
 namespace {
@@ -18,7 +19,7 @@ std::u16string FailureText(const FailureList& failures, ErrorCode* first = nullp
   EXPECT_EQ(Utf16Writer::Open((dir.Path() / "log").u16string(), Utf16Writer::Form::Text, false, log), 0u);
   const ErrorCode rc = WriteFailures(log, failures);
   if (first != nullptr) *first = rc;
-  log.Close();
+  EXPECT_EQ(log.Close(), 0u);
   const std::u16string units = test::ReadUtf16Units(dir.Path() / "log");
   std::u16string text;
   for (std::size_t i = 1; i < units.size(); ++i) {
@@ -54,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
                       KindCase{32, u"!+p"}, KindCase{33, u"!\u00B0f"},
                       // Kinds without a code: two or more hexadecimal digits.
                       KindCase{34, u"!22"}, KindCase{40, u"!28"}, KindCase{255, u"!ff"},
-                      KindCase{0x123, u"!123"}, KindCase{0xFFFFFFFF, u"!ffffffff"}));
+                      KindCase{0x123, u"!123"}, KindCase{0xFFFFFFFF, u"!ffffffff"}),
+    [](const auto& row) { return ::tnv::test::CaseName(row.index, "kind", row.param.m_Kind); });
 
 TEST(WriteFailures, AccessDeniedOnRemovingAFile) {
   const std::u16string text = FailureText({PathNameStatus(kFailRemoveFile, u"C:\\d\\f.txt", kErrAccessDenied)});

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "tests/support/case_name.h"
+
 namespace tnv {
 namespace {
 
@@ -41,7 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CountCase{3 * kGibi, u"3072 m", u"3,072 m"},
                       CountCase{kTebi - 1, u"1047552 m", u"1,047,552 m"},
                       CountCase{kTebi, u"1024 g", u"1,024 g"},
-                      CountCase{UINT64_MAX, u"17179869183 g", u"17,179,869,183 g"}));
+                      CountCase{UINT64_MAX, u"17179869183 g", u"17,179,869,183 g"}),
+    [](const auto& row) { return ::tnv::test::CaseName(row.index, row.param.m_Value); });
 
 struct GroupCase {
   std::u16string_view m_Separator;
@@ -69,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
         GroupCase{u",", std::string_view("\3\x7f", 2), 123456789, u"123456,789"},
         // Exactly one group, and no grouping without sizes.
         GroupCase{u",", "\3", 123, u"123"}, GroupCase{u",", "", 1234567, u"1234567"},
-        GroupCase{u"", "\3", 1234567, u"1234567"}));
+        GroupCase{u"", "\3", 1234567, u"1234567"}),
+    [](const auto& row) { return ::tnv::test::CaseName(row.index, row.param.m_Value, row.param.m_Text); });
 
 }  // namespace
 }  // namespace tnv

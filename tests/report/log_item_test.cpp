@@ -22,7 +22,7 @@ class LogItemTest : public ::testing::Test {
   }
   // Everything written after the byte-order mark, line ends as stored.
   std::u16string Contents() {
-    m_Log.Close();
+    EXPECT_EQ(m_Log.Close(), 0u);
     const std::u16string units = test::ReadUtf16Units(m_Dir.Path() / "log");
     EXPECT_FALSE(units.empty());
     if (units.empty()) return units;

@@ -42,7 +42,7 @@ TEST_F(OperationLogFileTest, NewLogStartsWithByteOrderMarkAndUsesCrLf) {
   Utf16Writer log;
   ASSERT_EQ(OpenOperationLog(false, log), 0u);
   WriteSmartMoveHeader(log, 0x1234);
-  log.Close();
+  EXPECT_EQ(log.Close(), 0u);
   // Checked byte by byte: FF FE, then UTF-16LE with CR LF line ends.
   EXPECT_EQ(test::ReadBytes(LogPath()),
             std::string("\xFF\xFE", 2) + test::Utf16LeBytes("SmartMove\r\nFlags: 00001234\r\n"));
@@ -52,7 +52,7 @@ TEST_F(OperationLogFileTest, HeaderFlagsAreEightLowerCaseHexDigits) {
   Utf16Writer log;
   ASSERT_EQ(OpenOperationLog(false, log), 0u);
   WriteSmartMoveHeader(log, 0xABCDEF01);
-  log.Close();
+  EXPECT_EQ(log.Close(), 0u);
   EXPECT_EQ(test::ReadUtf16Units(LogPath()), std::u16string(1, test::kBom) + u"SmartMove\r\nFlags: abcdef01\r\n");
 }
 
@@ -63,7 +63,7 @@ TEST_F(OperationLogFileTest, SmartMoveLogWrittenTwiceKeepsOnlyTheSecondRun) {
     WriteSmartMoveHeader(log, flags);
     bool first = false;
     LogItem(&log, first, u"+f %s\n", flags == 0x1000 ? u"first-run" : u"second-run", 0, kLogLevelChange);
-    log.Close();
+    EXPECT_EQ(log.Close(), 0u);
   }
   EXPECT_EQ(test::ReadUtf16Units(LogPath()),
             std::u16string(1, test::kBom) + u"SmartMove\r\nFlags: 00003000\r\n+f second-run\r\n");
@@ -76,7 +76,7 @@ TEST_F(OperationLogFileTest, AppendKeepsWhatTheFileHoldsWithoutASecondMark) {
   ASSERT_EQ(OpenOperationLog(true, log), 0u);
   bool first = false;
   LogItem(&log, first, u"+d %s\n", u"/dst/dir", 0, kLogLevelChange);
-  log.Close();
+  EXPECT_EQ(log.Close(), 0u);
   EXPECT_EQ(test::ReadUtf16Units(LogPath()), std::u16string(1, test::kBom) + u"earlier\r\n+d /dst/dir\r\n");
 }
 
@@ -84,7 +84,7 @@ TEST_F(OperationLogFileTest, AppendToAMissingLogCreatesItWithTheMark) {
   Utf16Writer log;
   ASSERT_EQ(OpenOperationLog(true, log), 0u);
   log.Write(u"x\n");
-  log.Close();
+  EXPECT_EQ(log.Close(), 0u);
   EXPECT_EQ(test::ReadUtf16Units(LogPath()), std::u16string(1, test::kBom) + u"x\r\n");
 }
 

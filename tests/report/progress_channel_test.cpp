@@ -48,7 +48,7 @@ TEST(PumpTextsTest, KeepsLastTextsWhenNothingNewAndShowsEmptyTargetForItemWithou
   EXPECT_FALSE(pump.Fetch(channel));
   EXPECT_TRUE(pump.Item().empty());
 
-  ReportItem(&channel, u"/src/a");
+  (void)ReportItem(&channel, u"/src/a");  // only the texts the pump fetches matter here
   pump.Fetch(channel);
   EXPECT_EQ(pump.Item(), u"/src/a");
   EXPECT_TRUE(pump.Target().empty());

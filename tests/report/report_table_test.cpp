@@ -11,6 +11,7 @@
 
 #include "report/elapsed_time.h"
 #include "tests/report/log_file_support.h"
+#include "tests/support/case_name.h"
 
 namespace tnv {
 namespace {
@@ -52,7 +53,7 @@ TEST(WriteReport, SmartCopyOfTwoFilesIsWrittenByteForByte) {
   Utf16Writer log;
   ASSERT_EQ(Utf16Writer::Open((dir.Path() / "log").u16string(), Utf16Writer::Form::Text, false, log), 0u);
   EXPECT_EQ(WriteReport(log, s, kReportWithoutRemoved), kReportWritten);
-  log.Close();
+  EXPECT_EQ(log.Close(), 0u);
   if (oldLcAll) ::setenv("LC_ALL", saved.c_str(), 1);
   else ::unsetenv("LC_ALL");
 
@@ -202,7 +203,8 @@ TEST_P(CounterPlacement, ShowsInItsOneCellOnly) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(All65, CounterPlacement, ::testing::ValuesIn(AllPlacements()));
+INSTANTIATE_TEST_SUITE_P(All65, CounterPlacement, ::testing::ValuesIn(AllPlacements()),
+    [](const auto& row) { return ::tnv::test::CaseName(row.index, row.param.m_Row.empty() ? std::u16string_view(u"hidden") : row.param.m_Row, "column", row.param.m_Column); });
 
 TEST(CounterPlacement, TableCoversEveryCounterOnce) {
   std::vector<int> seen(kCounterCount, 0);
@@ -254,7 +256,8 @@ INSTANTIATE_TEST_SUITE_P(
         ElapsedCase{Time(2024, 2, 28, 8, 0, 0, 0), Time(2024, 3, 1, 8, 0, 0, 0), u"2d 00:00:00.000"},
         ElapsedCase{Time(2026, 1, 1, 0, 0, 0, 0), Time(2026, 4, 11, 0, 0, 0, 0), u"100d 00:00:00.000"},
         // The local clock set back during the run: no negative time.
-        ElapsedCase{Time(2026, 10, 25, 2, 30, 0, 0), Time(2026, 10, 25, 2, 10, 0, 0), u"00:00:00.000"}));
+        ElapsedCase{Time(2026, 10, 25, 2, 30, 0, 0), Time(2026, 10, 25, 2, 10, 0, 0), u"00:00:00.000"}),
+    [](const auto& row) { return ::tnv::test::CaseName(row.index, row.param.m_Text); });
 
 TEST(FileTimeOf, MatchesKnownFileTimes) {
   EXPECT_EQ(FileTimeOf(Time(1601, 1, 1, 0, 0, 0, 0)), 0u);

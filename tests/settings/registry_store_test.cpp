@@ -8,6 +8,7 @@
 #include "platform/registry.h"
 #include "platform/user_identity.h"
 #include "tests/settings/registry_test_env.h"
+#include "tests/support/case_name.h"
 
 namespace tnv::test {
 namespace {
@@ -214,7 +215,8 @@ TEST_P(NotLoadedSid, CannotBeOpenedOrCreated) {
 INSTANTIATE_TEST_SUITE_P(Sids, NotLoadedSid,
                          ::testing::Values(u"S-0-0-00-0000000000-0000000000-0000000000-0000",
                                            u"S-1-5-21-1-2-3-1001", u"S-1-22-1-4000000000", u"S-1-22-1-01000",
-                                           u"..", u"S-1-22-1-0/../../x", u"not a sid"));
+                                           u"..", u"S-1-22-1-0/../../x", u"not a sid"),
+    [](const auto& row) { return ::tnv::test::CaseName(row.index, row.param); });
 
 TEST_F(RegistryStore, SidWithAnExistingHiveFileIsLoaded) {
   std::filesystem::create_directories(m_Dir / "users");

@@ -35,7 +35,8 @@ class SettingsTest : public RegistryTestEnv {
 TEST_F(SettingsTest, NewUserGetsTheMachineDefaultsAndTheMark) {
   PutMachineDefaults(RegistryView::Default, 0x2000, 1031);
   for (SettingsProgram program : {SettingsProgram::Config, SettingsProgram::Helper}) {
-    platform::DeleteRegistryKeyTree(kHKCU, kKey, RegistryView::Default);  // each program starts without a user key
+    // Each program starts without a user key; none there yet is as good.
+    (void)platform::DeleteRegistryKeyTree(kHKCU, kKey, RegistryView::Default);
     SettingsStore store(program);
     EXPECT_EQ(store.ReadTnvSettings(), 0u);
     EXPECT_EQ(store.Settings().gFlags, 0x2000u);

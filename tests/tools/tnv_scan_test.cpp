@@ -101,6 +101,18 @@ TEST(TnvScanTest, UsageErrorsAndWalkFailuresHaveTheirExitCodes) {
   EXPECT_NE(cycle.m_Stdout.find("\"error\":1059,\"kind\":19"), std::string::npos) << cycle.m_Stdout;
 }
 
+// A relative source in a working folder that no longer exists has no full
+// path: the scan says so and walks nothing, instead of scanning an empty
+// source.
+TEST(TnvScanTest, RefusesASourceWhoseFullPathCannotBeFormed) {
+  test::TempDir temp;
+  const std::string script = "mkdir gone && cd gone && rmdir ../gone && exec \"$0\" scan --json src";
+  const test::RunResult r = test::RunProgram({"/bin/sh", "-c", "cd \"$1\" && " + script, TNV_EXE_tnv, temp.Str()});
+  EXPECT_EQ(r.m_ExitCode, 1);
+  EXPECT_NE(r.m_Stderr.find("tnv scan: src: cannot form the full path (error 2)"), std::string::npos) << r.m_Stderr;
+  EXPECT_EQ(r.m_Stdout, "");
+}
+
 #endif
 
 TEST(ScanOptionsTest, ParsesFlagsAndSources) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/text.h"
+#include "tests/support/case_name.h"
 #include "tools/tnvreg/command_line.h"
 #include "tools/tnvreg/key_name.h"
 #include "tools/tnvreg/value_text.h"
@@ -108,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, TnvregDword,
                                            DwordCase{"0xFFFFFFFF", true, 0xFFFFFFFF},
                                            DwordCase{"0x100000000", false, 0}, DwordCase{"", false, 0},
                                            DwordCase{"0x", false, 0}, DwordCase{"-1", false, 0},
-                                           DwordCase{"1e3", false, 0}, DwordCase{" 1", false, 0}));
+                                           DwordCase{"1e3", false, 0}, DwordCase{" 1", false, 0}),
+    [](const auto& row) { return ::tnv::test::CaseName(row.index, row.param.m_Text); });
 
 TEST(TnvregKeyName, ShortAndLongRootsInAnyCase) {
   KeyName k;

@@ -10,6 +10,7 @@
 
 #include "platform/message_texts.h"
 #include "platform/text.h"
+#include "tests/support/case_name.h"
 #include "uachelper/messages.h"
 
 #ifdef TNV_EXE_TnvUacHelper
@@ -52,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(EnglishAndGerman, ShimModule,
                          ::testing::Values(ShimText{1033, 155}, ShimText{1033, 157}, ShimText{1033, 163},
                                            ShimText{1033, 182}, ShimText{1033, 183}, ShimText{1031, 155},
                                            ShimText{1031, 157}, ShimText{1031, 163}, ShimText{1031, 182},
-                                           ShimText{1031, 183}));
+                                           ShimText{1031, 183}),
+    [](const auto& row) { return ::tnv::test::CaseName(row.index, "language", row.param.m_Language, "id", row.param.m_Id); });
 
 TEST(ShimModuleLanguages, GermanTextsDifferFromEnglishAndKeepTheirUmlauts) {
   const auto module = platform::LoadMessageModule(ShimBesideHelper());

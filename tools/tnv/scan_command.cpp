@@ -127,7 +127,12 @@ int RunScan(const std::vector<std::string>& args) {
   std::vector<AnchorPath> anchors;
   for (const std::string& source : options.m_Sources) {
     std::u16string absolute;
-    platform::AbsolutePath(Utf8ToUtf16(source), absolute);
+    // A source without its full path (a relative one when the working
+    // folder is gone) would become an empty anchor and walk nothing.
+    if (const ErrorCode formed = platform::AbsolutePath(Utf8ToUtf16(source), absolute); formed != kErrSuccess) {
+      std::fprintf(stderr, "tnv scan: %s: cannot form the full path (error %u)\n", source.c_str(), formed);
+      return kExitWalkFailures;
+    }
     // The scan copies nowhere; each anchor names its own source as its
     // destination so that the job stays one the helper reads.
     anchors.push_back(AnchorPath{absolute, absolute, 0, 0, 0});
@@ -148,7 +153,7 @@ int RunScan(const std::vector<std::string>& args) {
     }
   }
   ProgressCounters estimate;
-  Prepare(container, kOpSmartCopy, statistics, &estimate);
+  (void)Prepare(container, kOpSmartCopy, statistics, &estimate);  // a fresh container: it always prepares
 
   if (options.m_Json) {
     PrintJson(container, failures, statistics);

@@ -8,6 +8,6 @@
 namespace tnv::tool {
 
 // Runs the command with the arguments after "scan"; gives the exit status.
-int RunScan(const std::vector<std::string>& args);
+[[nodiscard]] int RunScan(const std::vector<std::string>& args);
 
 }  // namespace tnv::tool

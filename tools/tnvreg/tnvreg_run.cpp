@@ -41,7 +41,7 @@ std::string ValueLine(const platform::RegistryValue& value) {
 }
 
 // The value as stored, its name in its stored case.
-ErrorCode FindValue(const RegistryKey& key, std::u16string_view name, platform::RegistryValue& value) {
+[[nodiscard]] ErrorCode FindValue(const RegistryKey& key, std::u16string_view name, platform::RegistryValue& value) {
   std::vector<platform::RegistryValue> values;
   if (const ErrorCode error = key.EnumerateValues(values)) return error;
   for (platform::RegistryValue& candidate : values) {

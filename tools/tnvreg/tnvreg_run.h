@@ -9,6 +9,6 @@
 
 namespace tnv::tnvreg {
 
-int RunTnvreg(const std::vector<std::u16string>& args, std::ostream& out, std::ostream& err);
+[[nodiscard]] int RunTnvreg(const std::vector<std::u16string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace tnv::tnvreg

@@ -1,0 +1,77 @@
+// The installation as a packager stages it: `cmake --install` of this build
+// into a DESTDIR under /usr, then the programs started from there as a user
+// would, and their effects checked with stat.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+#include "tests/e2e/helper_runner.h"
+#include "tests/support/test_support.h"
+
+namespace tnv {
+namespace {
+
+namespace fs = std::filesystem;
+
+#if defined(TNV_CMAKE_COMMAND) && defined(TNV_BUILD_DIR)
+
+class InstalledPrograms : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const test::RunResult install =
+        test::RunProgram({TNV_CMAKE_COMMAND, "--install", TNV_BUILD_DIR, "--prefix", "/usr"},
+                         {{"DESTDIR", (m_Temp / "stage").string()}});
+    ASSERT_EQ(install.m_ExitCode, 0) << install.m_Stdout << install.m_Stderr;
+  }
+  fs::path Usr() const { return m_Temp / "stage" / "usr"; }
+  fs::path Bin() const { return Usr() / "bin"; }
+
+  test::TempDir m_Temp;
+};
+
+TEST_F(InstalledPrograms, AreAllThereWithTheHelpersMessageTexts) {
+  for (const char* program : {"tnv", "tnvreg", "HolderScan", "TnvUacHelper"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat((Bin() / program).c_str(), &st), 0) << program;
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << program;
+    EXPECT_NE(st.st_mode & S_IXUSR, 0u) << program;
+  }
+  // The texts go to the data folder, not beside the programs.
+  EXPECT_TRUE(fs::is_regular_file(Usr() / "share" / "tarnvell" / "TarnvellShim.dll.strings"));
+  EXPECT_FALSE(fs::exists(Bin() / "TarnvellShim.dll.strings"));
+#ifdef TNV_HAVE_HELP2MAN
+  for (const char* page : {"tnv.1", "tnvreg.1", "HolderScan.1"}) {
+    const std::string text = test::ReadBytes(Usr() / "share" / "man" / "man1" / page);
+    EXPECT_NE(text.find(".TH"), std::string::npos) << page;
+  }
+#endif
+}
+
+TEST_F(InstalledPrograms, TnvAnswersHelp) {
+  const test::RunResult help = test::RunProgram({(Bin() / "tnv").string(), "--help"});
+  EXPECT_EQ(help.m_ExitCode, 0) << help.m_Stderr;
+  EXPECT_NE(help.m_Stdout.find("scan"), std::string::npos) << help.m_Stdout;
+}
+
+// Command k removes an empty directory; the installed helper runs it from an
+// argument file as the writers leave one.
+TEST_F(InstalledPrograms, HelperRunsAnArgumentFile) {
+  const fs::path work = m_Temp / "work";
+  fs::create_directories(work / "empty");
+  const fs::path args = test::WriteArgumentFile(work, test::HelperRecord('k', (work / "empty").string(), "not used"));
+  const test::RunResult run =
+      test::RunProgram({(Bin() / "TnvUacHelper").string(), args.string()}, test::HelperEnvironment(work));
+  EXPECT_EQ(run.m_ExitCode, 0) << run.m_Stderr;
+  struct stat st {};
+  EXPECT_EQ(::lstat((work / "empty").c_str(), &st), -1);
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(::lstat(args.c_str(), &st), 0);  // the helper only reads its file
+}
+
+#endif
+
+}  // namespace
+}  // namespace tnv
