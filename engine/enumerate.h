@@ -22,6 +22,6 @@ inline constexpr std::uint64_t kWalkStackBudget = 45000000;
 // walk: 3 (a source root is missing), 1235 (cancelled), 1282 (stack budget),
 // or the error of opening a source root. `mode` is 0 (directories and files).
 [[nodiscard]] ErrorCode Enumerate(FileInfoContainer& container, const std::vector<AnchorPath>& anchors, std::uint32_t mode,
-                    CopyStatistics& statistics, FailureList& failures, ProgressChannel* channel);
+                                  CopyStatistics& statistics, FailureList& failures, ProgressChannel* channel);
 
 }  // namespace tnv

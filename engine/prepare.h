@@ -25,7 +25,7 @@ inline constexpr std::uint32_t kOpSmartCopy = 128;
 // -1 when the container was prepared already (nothing changes), 0 without a
 // counter triple, otherwise EstimateWork's result.
 [[nodiscard]] int Prepare(FileInfoContainer& container, std::uint32_t kind, CopyStatistics& statistics,
-            ProgressCounters* estimate = nullptr);
+                          ProgressCounters* estimate = nullptr);
 
 // Adds the estimated work of operation `kind` to `estimate`. Result 1.
 int EstimateWork(const FileInfoContainer& container, std::uint32_t kind, ProgressCounters& estimate);
@@ -36,7 +36,7 @@ using EntryIterator = std::vector<FileInfo*>::iterator;
 // hard-link key order) with the group's first and end position. Stops at once
 // with kErrRequestAborted when the handler gives it; otherwise 0.
 [[nodiscard]] ErrorCode ForEachGroup(EntryIterator first, EntryIterator last,
-                       const std::function<ErrorCode(EntryIterator, EntryIterator)>& handler);
+                                     const std::function<ErrorCode(EntryIterator, EntryIterator)>& handler);
 
 // The entry whose path is exactly `path`, or null. Needs the path index sorted.
 FileInfo* FindByPath(const FileInfoContainer& container, std::u16string_view path);

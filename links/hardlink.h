@@ -21,7 +21,7 @@ namespace tnv {
 // only looked at when `newName` carries that index, to make sure the two are
 // on one volume.
 [[nodiscard]] ErrorCode CreateHardlinkToFileIndex(std::u16string_view existing, std::u16string_view newName,
-                                    std::uint64_t fileIndex);
+                                                  std::uint64_t fileIndex);
 
 // The form the tree operations call with one of their entries, whose
 // `m_FileIndex` is the identity of the source file.

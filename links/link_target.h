@@ -28,6 +28,6 @@ LinkKind DecodeLinkText(std::u16string_view text, std::u16string* target);
 // prefix, except a UNC result that fits the shell's limit; a target of more
 // than 260 characters is not resolved, only given the prefix when it lacks it.
 [[nodiscard]] int ResolveLinkTarget(std::u16string_view linkPath, std::u16string_view target, std::u16string& result,
-                      PathStyle style = kNativePathStyle);
+                                    PathStyle style = kNativePathStyle);
 
 }  // namespace tnv

@@ -23,7 +23,7 @@ std::size_t CountedLength(std::u16string_view path, PathStyle style) {
 }
 
 [[nodiscard]] ErrorCode MakeLink(std::u16string_view at, std::u16string_view text, std::uint32_t mode,
-                   std::u16string_view alternative) {
+                                 std::u16string_view alternative) {
   if (!alternative.empty()) return WriteSymlinkReparse(alternative, text, mode);
   if ((mode & kSymlinkRawWrite) != 0) return WriteSymlinkReparse(at, text, mode);
   return platform::CreateSymbolicLink(at, text, (mode & kSymlinkDirectory) != 0, (mode & kSymlinkUnprivileged) != 0);

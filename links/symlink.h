@@ -26,7 +26,7 @@ inline constexpr std::uint32_t kSymlinkRawWrite = 0x2000000;  // write the link'
 // touches the target. In the Windows style a link path of more than 260
 // characters without the long-path prefix gets it in `link`.
 [[nodiscard]] ErrorCode CreateSymlink(std::u16string& link, std::u16string_view target, std::uint32_t mode,
-                        std::u16string_view alternative = {});
+                                      std::u16string_view alternative = {});
 
 // The raw write: the print name is `target` as given for a relative mode,
 // else its full path; 183 when the name exists (left untouched).

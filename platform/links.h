@@ -53,14 +53,14 @@ struct FileIdentity {
 // its folder is missing. Linux links have no file or directory flavour and
 // need no privilege, so the two flags only matter on Windows.
 [[nodiscard]] ErrorCode CreateSymbolicLink(std::u16string_view link, std::u16string_view target, bool directory,
-                             bool allowUnprivileged);
+                                           bool allowUnprivileged);
 
 // The raw write of a symbolic link: the file or directory is made and the
 // reparse data written into it; a failed write removes what was made. 183
 // when the name exists, which is left untouched. On Linux the link is made
 // with `printName` as its text, as CreateSymbolicLink would.
 [[nodiscard]] ErrorCode WriteSymbolicLinkData(std::u16string_view link, std::u16string_view printName,
-                                std::u16string_view substituteName, std::uint32_t flags, bool directory);
+                                              std::u16string_view substituteName, std::uint32_t flags, bool directory);
 
 // Makes `junction` a junction whose stored name is `substituteName` (on
 // Linux the link text, "/./srv/data"): a missing name is created, an existing
@@ -69,7 +69,7 @@ struct FileIdentity {
 // it was; another kind of link 4394; a file 267. A failure never leaves a
 // directory removed or a new name behind.
 [[nodiscard]] ErrorCode WriteJunction(std::u16string_view junction, std::u16string_view substituteName,
-                        std::u16string_view printName);
+                                      std::u16string_view printName);
 
 // What a name is as a link, without following it.
 struct LinkData {

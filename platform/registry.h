@@ -108,7 +108,7 @@ class RegistryKey {
 // is the SID of a loaded user hive. Fails with 2 when the key (or the hive)
 // does not exist; never creates anything.
 [[nodiscard]] ErrorCode OpenRegistryKey(RegistryHive hive, std::u16string_view subKey, RegistryAccess access, RegistryView view,
-                          RegistryKey& out);
+                                        RegistryKey& out);
 
 // Opens a key for reading and writing, creating it and any missing keys on
 // the way (REG_OPTION_NON_VOLATILE). Fails with 2 under RegistryHive::Users

@@ -81,7 +81,7 @@ class ProgressChannel {
 // kErrRequestAborted once the user has cancelled (nothing is stored).
 // A text longer than the slot is cut to fit.
 [[nodiscard]] ErrorCode ReportItem(ProgressChannel* channel, std::u16string_view item,
-                     std::optional<std::u16string_view> target = std::nullopt);
+                                   std::optional<std::u16string_view> target = std::nullopt);
 
 // The progress routine that the tree copy hands to the content copier, in the
 // shape of the platform's copy progress callback. `data` is the channel (or

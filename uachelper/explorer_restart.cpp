@@ -36,7 +36,9 @@ void RestartExplorer(platform::MessageBoxes& boxes, ProcessControl& processes) {
         explorers.push_back(entry.m_Pid);
     }
   }
-  for (const std::uint32_t pid : explorers) processes.Terminate(pid, kExplorerExitCode);
+  // One that has ended meanwhile, or cannot be ended, is left as it is: the
+  // command's result does not depend on it.
+  for (const std::uint32_t pid : explorers) (void)processes.Terminate(pid, kExplorerExitCode);
 }
 
 ErrorCode CommandRestartExplorer(CommandCall& call) {

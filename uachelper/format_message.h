@@ -22,6 +22,6 @@ namespace tnv {
 // Line breaks in the format are kept. Fails with 87 when an insert beyond
 // `inserts` is named; `out` is then empty.
 [[nodiscard]] ErrorCode FormatMessageString(std::u16string_view format, std::span<const std::u16string_view> inserts,
-                              std::u16string& out);
+                                            std::u16string& out);
 
 }  // namespace tnv

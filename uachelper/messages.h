@@ -41,7 +41,7 @@ std::size_t LoadMessage(const platform::MessageModule* module, std::uint32_t id,
 // Loads string `id` (up to 8191 units) and formats it with `inserts` (%1 is
 // the first). `out` is empty when the string is missing or does not format.
 [[nodiscard]] ErrorCode FormatMessageText(const platform::MessageModule* module, std::uint16_t language, std::uint32_t id,
-                            std::span<const std::u16string_view> inserts, std::u16string& out);
+                                          std::span<const std::u16string_view> inserts, std::u16string& out);
 
 // The too-many-links error for one item: text 157 formatted with the path,
 // followed by 155, under caption 163.

@@ -56,7 +56,7 @@ template <typename Body>
 }
 
 [[nodiscard]] ErrorCode SetValue(RegistryKey::Native& key, std::u16string_view name, std::uint32_t type, const void* data,
-                   std::size_t size) {
+                                 std::size_t size) {
   return WriteKey(key, [&] {
     // An existing value keeps its place in the order and the case of its name.
     Statement upsert(key.m_Db,
@@ -72,7 +72,7 @@ template <typename Body>
 
 // Opens the hive's database and finds the key, creating both when `create`.
 [[nodiscard]] ErrorCode OpenKey(RegistryHive hive, std::u16string_view subKey, RegistryView view, bool writable, bool create,
-                  RegistryKey::Native& key) {
+                                RegistryKey::Native& key) {
   std::vector<std::u16string> names;
   if (const ErrorCode error = registry_posix::LocateHive(hive, subKey, view, key.m_Location, names)) return error;
   HiveIdentityScope identity(key.m_Location);
@@ -120,7 +120,7 @@ template <typename Body>
 // Gives `out` the key that OpenKey opens or creates; on failure `out` stays
 // empty and the database is closed as the hive's owner.
 [[nodiscard]] ErrorCode OpenNative(RegistryHive hive, std::u16string_view subKey, RegistryView view, bool writable, bool create,
-                     std::unique_ptr<RegistryKey::Native>& out) {
+                                   std::unique_ptr<RegistryKey::Native>& out) {
   auto key = std::make_unique<RegistryKey::Native>();
   const ErrorCode error = OpenKey(hive, subKey, view, writable, create, *key);
   if (error != kErrSuccess) {

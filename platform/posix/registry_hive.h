@@ -43,7 +43,7 @@ struct HiveLocation {
 // "Software" gains its "Wow6432Node"). Fails with 2 for a hive that is not
 // loaded and with 87 for HKEY_USERS without a SID.
 [[nodiscard]] ErrorCode LocateHive(RegistryHive hive, std::u16string_view subKey, RegistryView view, HiveLocation& location,
-                     std::vector<std::u16string>& names);
+                                   std::vector<std::u16string>& names);
 
 // Switches the calling thread's file-system identity to the hive's owner for
 // its lifetime when the location asks for it, and restores it after.

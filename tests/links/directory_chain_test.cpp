@@ -2,7 +2,6 @@
 #include "links/directory_chain.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <set>

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/links.h"
 #include "platform/text.h"
 #include "platform/utf16_writer.h"
 #include "tests/support/test_support.h"
+#include "tests/support/wine.h"
 
 namespace tnv {
 namespace {
@@ -81,15 +83,20 @@ TEST(Utf16Writer, TextFormWritesBomOnceAndCrLf) {
   EXPECT_EQ(test::ReadBytes(dir / "log"), std::string("\xFF\xFE", 2) + test::Utf16LeBytes("a\r\na\r\n"));
 }
 
+// The link is made through our own layer, so that the Windows build makes a
+// real symbolic link too (Wine only fakes them).
 TEST(Utf16Writer, RefusesToWriteThroughALink) {
-#ifdef _WIN32
-  GTEST_SKIP() << "the C++ library makes no symbolic links on Windows";
-#endif
+  TNV_SKIP_UNDER_WINE("symbolic links");
   test::TempDir dir;
   test::WriteBytes(dir / "victim", "keep");
-  std::filesystem::create_symlink(dir / "victim", dir / "link");
+  const ErrorCode made =
+      platform::CreateSymbolicLink((dir / "link").u16string(), (dir / "victim").u16string(), false, true);
+#ifdef _WIN32
+  if (made == kErrPrivilegeNotHeld) GTEST_SKIP() << "symbolic links need developer mode or the privilege here";
+#endif
+  ASSERT_EQ(made, kErrSuccess);
   Utf16Writer w;
-  EXPECT_NE(Utf16Writer::Open(U16((dir / "link").string()), Utf16Writer::Form::Binary, false, w), 0u);
+  EXPECT_NE(Utf16Writer::Open((dir / "link").u16string(), Utf16Writer::Form::Binary, false, w), 0u);
   EXPECT_EQ(test::ReadBytes(dir / "victim"), "keep");
 }
 
