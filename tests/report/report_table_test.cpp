@@ -241,7 +241,12 @@ TEST_P(ElapsedLine, IsRightAlignedInTwenty) {
   s.m_Begin = c.m_Begin;
   s.m_End = c.m_End;
   const std::u16string text = ReportText(s, kReportWithoutRemoved, kPlain);
-  const std::u16string line = u"   Times:" + std::u16string(20 - c.m_Text.size(), u' ') + std::u16string(c.m_Text) + u"\n";
+  // Built by appending: "literal" + std::u16string(...) trips GCC 12's
+  // -Wrestrict false positive at -O3 (a plain Release build).
+  std::u16string line = u"   Times:";
+  line.append(20 - c.m_Text.size(), u' ');
+  line += c.m_Text;
+  line += u"\n";
   ASSERT_GE(text.size(), line.size());
   EXPECT_EQ(text.substr(text.size() - line.size()), line);
 }
