@@ -53,22 +53,28 @@ std::string ItemName(const CopyItem& item) {
 
 bool NoXattrSupport(int error) { return error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS; }
 
-// The extended-attribute calls on an open item, picked by how it was opened.
+// The extended-attribute calls on an open item, picked by how it was opened:
+// the descriptor itself, a link by its own name (never followed), anything
+// else opened without I/O through its /proc name (followed to the file).
 ssize_t ItemGetXattr(const CopyItem& item, const char* name, void* value, std::size_t size) {
   if (!item.m_PathOnly) return ::fgetxattr(Fd(item), name, value, size);
-  return ::lgetxattr(ItemName(item).c_str(), name, value, size);
+  if (item.m_Kind == CopyItemKind::Link) return ::lgetxattr(ItemName(item).c_str(), name, value, size);
+  return ::getxattr(ItemName(item).c_str(), name, value, size);
 }
 int ItemSetXattr(const CopyItem& item, const char* name, const void* value, std::size_t size) {
   if (!item.m_PathOnly) return ::fsetxattr(Fd(item), name, value, size, 0);
-  return ::lsetxattr(ItemName(item).c_str(), name, value, size, 0);
+  if (item.m_Kind == CopyItemKind::Link) return ::lsetxattr(ItemName(item).c_str(), name, value, size, 0);
+  return ::setxattr(ItemName(item).c_str(), name, value, size, 0);
 }
 int ItemRemoveXattr(const CopyItem& item, const char* name) {
   if (!item.m_PathOnly) return ::fremovexattr(Fd(item), name);
-  return ::lremovexattr(ItemName(item).c_str(), name);
+  if (item.m_Kind == CopyItemKind::Link) return ::lremovexattr(ItemName(item).c_str(), name);
+  return ::removexattr(ItemName(item).c_str(), name);
 }
 ssize_t ItemListXattr(const CopyItem& item, char* list, std::size_t size) {
   if (!item.m_PathOnly) return ::flistxattr(Fd(item), list, size);
-  return ::llistxattr(ItemName(item).c_str(), list, size);
+  if (item.m_Kind == CopyItemKind::Link) return ::llistxattr(ItemName(item).c_str(), list, size);
+  return ::listxattr(ItemName(item).c_str(), list, size);
 }
 
 // The whole name list of an item ("" when it has none or the file system
