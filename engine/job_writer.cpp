@@ -226,7 +226,7 @@ int FileInfoContainer::WriteAnchors(Utf16Writer& file) const {
   return 0;
 }
 
-ErrorCode FileInfoContainer::WriteJob(Utf16Writer& file) const {
+ErrorCode FileInfoContainer::WriteJob(Utf16Writer& file, FailureList* /*leftOut*/) const {
   if (!ContainerFits(*this)) return kErrInvalidParameter;
   JobText text(file);
   AppendNumbers(text, {m_Entries.size()});

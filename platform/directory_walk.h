@@ -36,6 +36,9 @@ struct ItemStatus {
   std::uint64_t m_LastAccessTime = 0;
   std::uint64_t m_LastWriteTime = 0;
   std::uint64_t m_Device = 0;
+  // A device node's own number (major in the upper 32 bits, minor in the
+  // lower); 0 for anything else.
+  std::uint64_t m_SpecialDevice = 0;
 };
 
 // Seconds and nanoseconds since 1970 to a FILETIME number.
