@@ -360,5 +360,30 @@ TEST_F(MountPointReplicateTest, SplicedMountPointMountsTheSameVolume) {
   EXPECT_EQ(LogLines(), (std::vector<std::string>{"=m " + D("mp")}));
 }
 
+// From the walk on: a bind mount inside the tree comes to the replication as
+// a mount point (here of a volume outside the trees, so it is left out), and
+// a dangling junction as a junction, made in the last pass.
+TEST_F(ReplicateTest, WalkedBindMountAndDanglingJunction) {
+  test::MountCleanup mounts(m_Temp.Path());
+  const fs::path volume = m_Temp / "vol";
+  std::string why;
+  if (!test::MountTmpfs(volume, why)) GTEST_SKIP() << why;
+  fs::create_directories(m_Src / "mp");
+  if (::mount(volume.c_str(), (m_Src / "mp").c_str(), nullptr, MS_BIND, nullptr) != 0) {
+    GTEST_SKIP() << "cannot bind-mount: " << std::strerror(errno);
+  }
+  Junction(m_Src / "gone", m_Src / "dj");
+  Walk();
+  ASSERT_EQ(LinkStart() - Begin(), 2);
+  MakeDestinationFolders();
+  ASSERT_EQ(Replicate(), 0u);
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{"#m " + S("mp"), "&j " + D("dj")}));
+  EXPECT_EQ(Readlink(m_Dst / "dj"), JunctionText(m_Dst / "gone"));
+  EXPECT_FALSE(test::Exists(m_Dst / "mp"));
+  EXPECT_EQ(Count(LinkBlock::Junction, LinkSlot::Dangling), 1u);
+  EXPECT_EQ(Count(LinkBlock::MountPoint, LinkSlot::Excluded), 1u);
+  EXPECT_TRUE(m_Failures.empty()) << FailureText();
+}
+
 }  // namespace
 }  // namespace tnv
