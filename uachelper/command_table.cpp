@@ -3,6 +3,7 @@
 #include "uachelper/command.h"
 #include "uachelper/commands.h"
 #include "uachelper/link_commands.h"
+#include "uachelper/replace_commands.h"
 
 namespace tnv {
 namespace {
@@ -12,14 +13,20 @@ constexpr bool kKeepsResult = false;
 
 const CommandEntry kCommands[] = {
     {u'D', &CommandCreateDirectorySymlink, kSetsResult},
+    {u'E', &CommandReplaceDirectorySymlink, kSetsResult},
     {u'F', &CommandCreateFileSymlink, kSetsResult},
+    {u'G', &CommandReplaceFileSymlink, kSetsResult},
     {u'd', &CommandCreateRelativeDirectorySymlink, kSetsResult},
+    {u'e', &CommandReplaceRelativeDirectorySymlink, kSetsResult},
     {u'f', &CommandCreateRelativeFileSymlink, kSetsResult},
+    {u'g', &CommandReplaceRelativeFileSymlink, kSetsResult},
     {u'h', &CommandCreateHardlink, kSetsResult},
     {u'j', &CommandCreateJunction, kSetsResult},
     {u'k', &CommandRemoveDirectory, kSetsResult},
+    {u'l', &CommandReplaceJunction, kSetsResult},
     {u'm', &CommandCreateMountPoint, kSetsResult},
     {u'n', &CommandDeleteMountPoint, kSetsResult},
+    {u'o', &CommandReplaceMountPoint, kSetsResult},
     {u'z', &CommandRestartExplorer, kKeepsResult},
 };
 
