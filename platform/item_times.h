@@ -1,0 +1,36 @@
+// Giving an item back its stored times and attributes after everything inside
+// it has been written, and the number of hard links a file system allows.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/error_codes.h"
+
+namespace tnv::platform {
+
+// Times as FILETIME numbers (100 ns since 1601-01-01 UTC); 0 leaves that time
+// as it is.
+struct ItemTimes {
+  std::uint64_t m_CreationTime = 0;
+  std::uint64_t m_LastAccessTime = 0;
+  std::uint64_t m_LastWriteTime = 0;
+};
+
+// Sets the times and the attribute word of the item at `path`, in one open
+// and one call on Windows (FileBasicInformation), and with one utimensat on
+// Linux. `openReparse` works on a link itself, never on what it leads to.
+// On Linux the creation time cannot be set and is left alone, and of the
+// attributes only read-only, hidden, system and archive are kept, in the
+// extended attribute "user.DOSATTRIB", which is written only when one of them
+// is set (so an item without them costs the one time call). Gives the error
+// of the open or of the time call; callers that restore times as a best
+// effort ignore it.
+ErrorCode SetItemTimes(std::u16string_view path, const ItemTimes& times, std::uint32_t attributes,
+                       bool openReparse);
+
+// The most hard links one file may have on the file system that `path` lies
+// on (pathconf _PC_LINK_MAX on Linux; 1023 on NTFS).
+ErrorCode HardLinkLimit(std::u16string_view path, std::uint32_t& limit);
+
+}  // namespace tnv::platform
