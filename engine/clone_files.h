@@ -17,7 +17,7 @@ namespace tnv {
 // on the first entry of each group) to their destinations. A destination root
 // that is missing is created with its parents. Never stops on a failed item;
 // a cancel request is remembered and given back (1235) after the whole range.
-ErrorCode CloneFiles(FileInfoContainer& container, EntryIterator first, EntryIterator last,
+[[nodiscard]] ErrorCode CloneFiles(FileInfoContainer& container, EntryIterator first, EntryIterator last,
                      CopyStatistics& statistics, FailureList& failures, ProgressChannel* progress);
 
 }  // namespace tnv

@@ -19,7 +19,7 @@ namespace tnv {
 // (mode bit 0x20) an item that the destination container (m_Reference) holds
 // unchanged is not touched. Items that cannot be changed are left as they
 // are. 0, or 1235 at the first cancel, which leaves the rest untouched.
-ErrorCode RestoreTimes(FileInfoContainer& container, EntryIterator first, EntryIterator last,
+[[nodiscard]] ErrorCode RestoreTimes(FileInfoContainer& container, EntryIterator first, EntryIterator last,
                        ProgressChannel* progress, std::uint32_t mode);
 
 // Sorts [first, last) like RestoreTimes and hands each root's existing
@@ -27,7 +27,7 @@ ErrorCode RestoreTimes(FileInfoContainer& container, EntryIterator first, EntryI
 // the source root's attributes, times and (in backup mode) security. The
 // copier's outcome and its failure records are not kept. 0, or 1235 at the
 // first cancel.
-ErrorCode CopyRootAttributes(FileInfoContainer& container, EntryIterator first, EntryIterator last,
+[[nodiscard]] ErrorCode CopyRootAttributes(FileInfoContainer& container, EntryIterator first, EntryIterator last,
                              ProgressChannel* progress, std::uint32_t mode);
 
 }  // namespace tnv

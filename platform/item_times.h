@@ -1,5 +1,5 @@
 // Giving an item back its stored times and attributes after everything inside
-// it has been written, and the number of hard links a file system allows.
+// it has been written.
 #pragma once
 
 #include <cstdint>
@@ -26,11 +26,7 @@ struct ItemTimes {
 // is set (so an item without them costs the one time call). Gives the error
 // of the open or of the time call; callers that restore times as a best
 // effort ignore it.
-ErrorCode SetItemTimes(std::u16string_view path, const ItemTimes& times, std::uint32_t attributes,
+[[nodiscard]] ErrorCode SetItemTimes(std::u16string_view path, const ItemTimes& times, std::uint32_t attributes,
                        bool openReparse);
-
-// The most hard links one file may have on the file system that `path` lies
-// on (pathconf _PC_LINK_MAX on Linux; 1023 on NTFS).
-ErrorCode HardLinkLimit(std::u16string_view path, std::uint32_t& limit);
 
 }  // namespace tnv::platform

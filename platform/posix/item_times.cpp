@@ -59,13 +59,4 @@ ErrorCode SetItemTimes(std::u16string_view path, const ItemTimes& times, std::ui
   return kErrSuccess;
 }
 
-ErrorCode HardLinkLimit(std::u16string_view path, std::uint32_t& limit) {
-  errno = 0;
-  const long value = ::pathconf(Utf16ToUtf8(path).c_str(), _PC_LINK_MAX);
-  if (value < 0) return errno != 0 ? Win32ErrorFromErrno(errno) : kErrNotSupported;
-  limit = value > std::numeric_limits<std::uint32_t>::max() ? std::numeric_limits<std::uint32_t>::max()
-                                                            : static_cast<std::uint32_t>(value);
-  return kErrSuccess;
-}
-
 }  // namespace tnv::platform

@@ -22,9 +22,4 @@ ErrorCode SetItemTimes(std::u16string_view path, const ItemTimes& times, std::ui
   return kErrSuccess;
 }
 
-ErrorCode HardLinkLimit(std::u16string_view /*path*/, std::uint32_t& limit) {
-  limit = 1023;
-  return kErrSuccess;
-}
-
 }  // namespace tnv::platform
