@@ -231,7 +231,7 @@ TEST_F(DriversEndToEnd, MirrorRemovesExtrasCopiesWhatChangedAndLeavesTheRestAlon
 
   const OracleTree src = Scan(Src());
   const OracleTree dst = Scan(Dst());
-  ExpectSameItems(src, dst, "mirror");
+  ExpectSameItems(src, dst, "mirror", false);
   EXPECT_EQ(LinkPartition(src), LinkPartition(dst));
   // Unchanged files kept their inode and time; changed and new ones are new.
   for (const char* name : {"bin/run.sh", "docs/sub/deep.txt", "h1.bin", "docs/h2.bin", "pair/x.dat"}) {
@@ -288,7 +288,7 @@ TEST_F(DriversEndToEnd, TempvaultTwiceSharesUnchangedFilesAndNeverChangesTheEarl
   FixDirectoryTimes(Src());
   RunResult run = Tempvault(m_H, Src(), b0, b1);
   EXPECT_EQ(run.m_ExitCode, 1) << run.m_Stderr;
-  ExpectSameItems(Scan(Src()), Scan(b1), "first Tempvault backup");
+  ExpectSameItems(Scan(Src()), Scan(b1), "first Tempvault backup", false);
 
   // Between the backups: one file changed, one removed, one added.
   MakeFile(Src() / "a.txt", "alpha, second version\n", 0644, 400);
@@ -301,7 +301,7 @@ TEST_F(DriversEndToEnd, TempvaultTwiceSharesUnchangedFilesAndNeverChangesTheEarl
   EXPECT_EQ(run.m_ExitCode, 1) << run.m_Stderr;
 
   const OracleTree second = Scan(b2);
-  ExpectSameItems(Scan(Src()), second, "second Tempvault backup");
+  ExpectSameItems(Scan(Src()), second, "second Tempvault backup", false);
   ExpectSameItems(first, Scan(b1), "the first backup after the second run");
   for (const char* name : {"docs/sub/deep.txt", "h1.bin", "docs/h2.bin", "second.txt", "Zürich café.txt"})
     EXPECT_EQ(first.at(name).m_Inode, second.at(name).m_Inode) << name << " should be shared";
