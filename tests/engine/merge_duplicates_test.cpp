@@ -8,13 +8,17 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/check_link_groups.h"
+#include "engine/enumerate.h"
 #include "engine/hashing_pool.h"
 #include "engine/md5.h"
+#include "platform/directory_walk.h"
 #include "platform/text.h"
 #include "tests/support/test_support.h"
 
@@ -228,7 +232,7 @@ TEST_F(MergeDuplicatesTest, EveryFileOfAVolumeNumberedFromZeroStaysInTheCopy) {
   std::vector<std::size_t> groupSizes;
   const auto fileFirst = m_C.m_Entries.begin() + static_cast<std::ptrdiff_t>(m_C.m_LinkStart);
   const auto fileLast = m_C.m_Entries.begin() + static_cast<std::ptrdiff_t>(m_C.m_DirStart);
-  for (auto it = fileFirst; it != fileLast; ++it) files.push_back(fs::path(Utf16ToUtf8((*it)->m_Path.View())).filename());
+  for (auto it = fileFirst; it != fileLast; ++it) files.push_back(fs::path(Utf16ToUtf8((*it)->m_Path.View())).filename().string());
   (void)ForEachGroup(fileFirst, fileLast, [&](EntryIterator a, EntryIterator b) {
     groupSizes.push_back(static_cast<std::size_t>(b - a));
     return kErrSuccess;
@@ -238,6 +242,57 @@ TEST_F(MergeDuplicatesTest, EveryFileOfAVolumeNumberedFromZeroStaysInTheCopy) {
   EXPECT_EQ(files, (std::vector<std::string>{"f0", "f1", "f2", "f3"}));
   EXPECT_EQ(groupSizes, (std::vector<std::size_t>{1, 1, 2}));
   EXPECT_EQ(m_C.m_Entries.size(), 5u);
+}
+
+// The same through a walk: every file of a walked tree, on a volume whose
+// files the walk gives no identities (as a FAT volume's), is still a file
+// of the operation after merging, with the equal ones grouped.
+TEST_F(MergeDuplicatesTest, EveryWalkedFileOfAVolumeWithoutIdentitiesStays) {
+  const fs::path tree = m_Temp / "tree";
+  fs::create_directories(tree / "sub");
+  std::map<std::string, std::string> contents;
+  for (int i = 0; i < 24; ++i) {
+    const std::string name = (i % 2 ? "sub/f" : "f") + std::to_string(i);
+    contents[(tree / name).string()] = i % 3 == 0 ? "shared content" : "content " + std::to_string(i);
+    test::WriteBytes(tree / name, contents[(tree / name).string()]);
+  }
+  std::u16string root;
+  ASSERT_EQ(platform::AbsolutePath(Utf8ToUtf16(tree.string()), root), kErrSuccess);
+  ASSERT_EQ(Enumerate(m_C, {AnchorPath{root, root, 0, 0, 0}}, 0, m_Stats, m_Failures, nullptr), kErrSuccess);
+  for (FileInfo* e : m_C.m_Entries)
+    if ((e->m_Attributes & kAttrDirectory) == 0) e->m_VolumeSerial = kForeignVolumeSerial;
+  ASSERT_EQ(Prepare(m_C, kOpSmartCopy, m_Stats), 0);
+  ASSERT_EQ(m_C.m_ForeignStart, m_C.m_LinkStart);
+
+  ASSERT_EQ(MergeDuplicates(m_C, m_C.m_LinkStart, m_C.m_DirStart, m_Failures, m_Stats), 0);
+  (void)GroupDigests(m_C.m_Entries.begin() + static_cast<std::ptrdiff_t>(m_C.m_LinkStart),
+                     m_C.m_Entries.begin() + static_cast<std::ptrdiff_t>(m_C.m_DirStart));  // always 0
+  m_C.m_Prepared = false;
+  ASSERT_EQ(Prepare(m_C, kOpSmartCopy, m_Stats), 0);
+
+  std::map<std::string, std::set<std::string>> groups;  // first name of a group -> contents of its names
+  std::set<std::string> files;
+  (void)ForEachGroup(m_C.m_Entries.begin() + static_cast<std::ptrdiff_t>(m_C.m_LinkStart),
+                     m_C.m_Entries.begin() + static_cast<std::ptrdiff_t>(m_C.m_DirStart),
+                     [&](EntryIterator a, EntryIterator b) {
+                       const std::string first = Utf16ToUtf8((*a)->m_Path.View());
+                       for (auto it = a; it != b; ++it) {
+                         const std::string path = Utf16ToUtf8((*it)->m_Path.View());
+                         files.insert(path);
+                         groups[first].insert(test::ReadBytes(path));
+                       }
+                       return kErrSuccess;
+                     });
+  std::set<std::string> expected;
+  for (const auto& [path, content] : contents) expected.insert(path);
+  EXPECT_EQ(files, expected);
+  std::size_t sharedGroups = 0;
+  for (const auto& [first, texts] : groups) {
+    EXPECT_EQ(texts.size(), 1u) << first;  // one group, one content
+    if (texts.count("shared content") != 0) ++sharedGroups;
+  }
+  EXPECT_EQ(sharedGroups, 1u);
+  EXPECT_TRUE(m_Failures.empty());
 }
 
 // Two files of one size that differ only in their last byte stay equal up
