@@ -384,36 +384,48 @@ INSTANTIATE_TEST_SUITE_P(Machines, HashingThreadLimitTest,
                            return std::string(param.param.m_Name);
                          });
 
-TEST(HashingPoolTest, HoldsAtMostItsLimitAndWaitsForOneToEndBeforeStartingMore) {
+TEST(HashingPoolTest, RunsAtMostItsLimitAtOnceAndTheRestWhenThreadsBecomeFree) {
   constexpr std::size_t kLimit = 24;
   constexpr std::size_t kTasks = 60;
   std::atomic<std::size_t> running{0};
+  std::atomic<std::size_t> mostRunning{0};
   std::atomic<std::size_t> done{0};
   std::atomic<bool> gate{false};
-  std::atomic<std::size_t> handedOver{0};
   HashingPool pool(kLimit);
-  std::thread feeder([&] {
-    for (std::size_t i = 0; i < kTasks; ++i) {
-      pool.Run([&] {
-        ++running;
-        while (!gate.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        --running;
-        ++done;
-      });
-      ++handedOver;
-    }
-    pool.WaitAll();
-  });
-  // The 24th task fills the pool: its Run waits for one of them to end.
+  for (std::size_t i = 0; i < kTasks; ++i) {
+    pool.Run([&] {
+      const std::size_t now = ++running;
+      std::size_t most = mostRunning.load();
+      while (now > most && !mostRunning.compare_exchange_weak(most, now)) {
+      }
+      while (!gate.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      --running;
+      ++done;
+    });
+  }
+  // The first 24 tasks each hold a thread; the other 36 wait for one.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (running.load() < kLimit && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(running.load(), kLimit);
-  EXPECT_EQ(handedOver.load(), kLimit - 1);
+  EXPECT_EQ(done.load(), 0u);
   gate = true;
-  feeder.join();
+  pool.WaitAll();
   EXPECT_EQ(done.load(), kTasks);
+  EXPECT_EQ(mostRunning.load(), kLimit);
   EXPECT_EQ(pool.PeakHeld(), kLimit);
+}
+
+TEST(HashingPoolTest, CanBeUsedAgainAfterWaitingForAll) {
+  HashingPool pool(3);
+  std::atomic<int> done{0};
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 10; ++i) pool.Run([&] { ++done; });
+    pool.WaitAll();
+    EXPECT_EQ(done.load(), 10 * (round + 1));
+  }
+  EXPECT_LE(pool.PeakHeld(), 3u);
 }
 
 TEST_F(MergeDuplicatesTest, OnTwoProcessorsAtMostTwentyFourHashingThreadsAreHeld) {
