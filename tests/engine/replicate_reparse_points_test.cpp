@@ -303,6 +303,24 @@ TEST_F(ReplicateTest, MoveReaimsInnerLinksInPlace) {
   EXPECT_FALSE(test::Exists(m_Dst));
 }
 
+TEST_F(ReplicateTest, RootThatCannotBeMadeFailsTheLinksBelowIt) {
+  fs::create_directories(m_Src / "d");
+  Junction(m_Src / "d", m_Src / "j");
+  test::WriteBytes(m_Temp / "plain", "a file where a folder should be");
+  m_Dst = m_Temp / "plain" / "dst";
+  Walk();
+  ASSERT_EQ(Replicate(), 0u);
+  ASSERT_EQ(m_Failures.size(), 2u) << FailureText();
+  EXPECT_EQ(m_Failures[0].m_Kind, kFailCreateDirectory);
+  EXPECT_EQ(U8(m_Failures[0].m_Path), m_Dst.string());
+  // Its target never appears, and the final pass cannot make it either.
+  EXPECT_EQ(m_Failures[1].m_Kind, kFailFinalJunction);
+  EXPECT_EQ(U8(m_Failures[1].m_Path), (m_Dst / "j").string());
+  EXPECT_NE(m_Failures[1].m_Error, 0u);
+  EXPECT_EQ(Count(LinkBlock::Junction, LinkSlot::CreateFailed), 1u);
+  EXPECT_TRUE(LogLines().empty());
+}
+
 TEST_F(ReplicateTest, CancelLeavesTheLinksUnmade) {
   fs::create_directories(m_Src / "d");
   Junction(m_Src / "d", m_Src / "j");
