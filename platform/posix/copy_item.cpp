@@ -184,9 +184,14 @@ bool LinkLeadsToDirectory(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+uid_t EffectiveUser() {
+  return ::geteuid();  // asked each time: a process may change its user
+}
+
 bool OwnerMayNotWrite(mode_t mode, uid_t owner) {
-  const uid_t self = ::geteuid();
-  return self != 0 && owner == self && (mode & S_IWUSR) == 0;
+  if ((mode & S_IWUSR) != 0) return false;
+  const uid_t self = EffectiveUser();
+  return self != 0 && owner == self;
 }
 
 ErrorCode FinishOpen(int fd, std::u16string_view path, bool pathOnly, CopyItem& out) {
@@ -219,6 +224,7 @@ CopyItem& CopyItem::operator=(CopyItem&& other) noexcept {
     m_PathOnly = other.m_PathOnly;
     m_Mode = other.m_Mode;
     m_Size = other.m_Size;
+    m_Created = other.m_Created;
   }
   return *this;
 }
@@ -237,6 +243,7 @@ ErrorCode OpenCopyItem(std::u16string_view path, std::uint32_t access, std::uint
   const bool creates = disposition == kCreateAlways || disposition == kOpenAlways;
   out.Close();
   out.m_OpenNote = kErrSuccess;
+  out.m_Created = false;
 
   struct stat st {};
   bool exists = ::lstat(name.c_str(), &st) == 0;
@@ -267,7 +274,9 @@ ErrorCode OpenCopyItem(std::u16string_view path, std::uint32_t access, std::uint
     const int openFlags = (wantsRead ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
     const int fd = ::open(name.c_str(), openFlags, 0600);
     if (fd < 0) return FromErrno(ErrnoUse::CreateName);
-    return FinishOpen(fd, path, false, out);
+    const ErrorCode error = FinishOpen(fd, path, false, out);
+    out.m_Created = error == kErrSuccess;
+    return error;
   }
 
   if (creates) out.m_OpenNote = kErrAlreadyExists;
@@ -326,7 +335,8 @@ ErrorCode OpenCopyItem(std::u16string_view path, std::uint32_t access, std::uint
       return kErrAccessDenied;
     }
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // O_NONBLOCK stays: it only kept a FIFO swapped in from blocking the open,
+  // and changes nothing for a regular file.
   return kErrSuccess;
 }
 
@@ -350,10 +360,11 @@ ErrorCode QueryBasicInformation(const CopyItem& item, BasicInformation& out) {
   }
   if ((sx.stx_attributes_mask & STATX_ATTR_COMPRESSED) != 0 && (sx.stx_attributes & STATX_ATTR_COMPRESSED) != 0)
     attributes |= kAttributeCompressed;
-  if (type == S_IFREG && !item.m_PathOnly && sx.stx_size > 0) {
+  // Only a file with fewer blocks than its size can have a hole.
+  if (type == S_IFREG && !item.m_PathOnly && sx.stx_size > 0 && sx.stx_blocks * 512 < sx.stx_size) {
     const off_t hole = ::lseek(Fd(item), 0, SEEK_HOLE);
     if (hole >= 0 && static_cast<std::uint64_t>(hole) < sx.stx_size) attributes |= kAttributeSparse;
-    (void)::lseek(Fd(item), 0, SEEK_SET);  // the copy reads by offset; the position only matters to a reader
+    // The copy reads and writes by offset, so the position is left where it is.
   }
   bool stored = false;
   out.m_DosAttributes = type == S_IFLNK ? 0 : StoredDosBits(item, stored);
@@ -373,7 +384,7 @@ ErrorCode SetBasicInformation(CopyItem& item, const BasicInformation& info) {
 
   if (!isLink) {
     bool stored = false;
-    const std::uint32_t current = StoredDosBits(item, stored);
+    const std::uint32_t current = item.m_Created ? 0 : StoredDosBits(item, stored);
     const std::uint32_t wanted = info.m_Attributes & info.m_DosAttributes & kDosKeptBits;
     if (wanted != current && (wanted != 0 || stored)) {
       const ErrorCode error = WriteDosBits(item, wanted);
@@ -408,16 +419,14 @@ ErrorCode SetBasicInformation(CopyItem& item, const BasicInformation& info) {
 ErrorCode ListStreams(const CopyItem& item, std::vector<StreamEntry>& out) {
   out.clear();
   if (item.m_Kind != CopyItemKind::File) return kErrSuccess;
-  struct stat st {};
-  if (::fstat(Fd(item), &st) != 0) return FromErrno();
-  out.push_back({u"::$DATA", static_cast<std::uint64_t>(st.st_size)});
+  out.push_back({u"::$DATA", item.m_Size});  // the size the open found
   return kErrSuccess;
 }
 
 ErrorCode FileSize(const CopyItem& item, std::uint64_t& size) {
-  struct stat st {};
-  if (::fstat(Fd(item), &st) != 0) return FromErrno();
-  size = static_cast<std::uint64_t>(st.st_size);
+  // The size the open found: a source that shrinks after it ends the copy
+  // with 38 when its data runs out.
+  size = item.m_Size;
   return kErrSuccess;
 }
 
@@ -516,7 +525,7 @@ constexpr std::uint32_t kSecurityMagic = 0x31534E54;  // "TNS1"
 
 bool CarriedAsExtendedAttribute(std::string_view name) {
   if (name.starts_with("user.")) return name != kDosAttributeName;
-  if (name.starts_with("trusted.")) return ::geteuid() == 0;
+  if (name.starts_with("trusted.")) return EffectiveUser() == 0;
   return false;
 }
 
@@ -636,17 +645,35 @@ std::uint32_t QuerySecurityObject(const CopyItem& item, unsigned char* buffer, s
                                   std::uint32_t& needed) {
   struct stat st {};
   if (::fstat(Fd(item), &st) != 0) return StatusFromErrno(errno);
-  std::string pairs;
-  std::uint32_t count = 0;
-  if (item.m_Kind != CopyItemKind::Link && !SerializeAttributes(item, CarriedAsSecurity, pairs, count))
-    return StatusFromErrno(errno);
-  std::string record;
-  PutU32(record, kSecurityMagic);
-  PutU32(record, st.st_uid);
-  PutU32(record, st.st_gid);
-  PutU32(record, st.st_mode);
-  PutU32(record, count);
-  record += pairs;
+  // The descriptor is asked for twice in a row (once for its size); the
+  // second answer comes from the first while the item is unchanged.
+  struct LastRecord {
+    dev_t m_Device = 0;
+    ino_t m_Inode = 0;
+    struct timespec m_Change {};
+    std::string m_Record;
+  };
+  thread_local LastRecord last;
+  const bool same = !last.m_Record.empty() && last.m_Device == st.st_dev && last.m_Inode == st.st_ino &&
+                    last.m_Change.tv_sec == st.st_ctim.tv_sec && last.m_Change.tv_nsec == st.st_ctim.tv_nsec;
+  if (!same) {
+    std::string pairs;
+    std::uint32_t count = 0;
+    if (item.m_Kind != CopyItemKind::Link && !SerializeAttributes(item, CarriedAsSecurity, pairs, count))
+      return StatusFromErrno(errno);
+    std::string record;
+    PutU32(record, kSecurityMagic);
+    PutU32(record, st.st_uid);
+    PutU32(record, st.st_gid);
+    PutU32(record, st.st_mode);
+    PutU32(record, count);
+    record += pairs;
+    last.m_Device = st.st_dev;
+    last.m_Inode = st.st_ino;
+    last.m_Change = st.st_ctim;
+    last.m_Record = std::move(record);
+  }
+  const std::string& record = last.m_Record;
   needed = static_cast<std::uint32_t>(record.size());
   if (record.size() > size || buffer == nullptr) return kStatusBufferTooSmall;
   std::memcpy(buffer, record.data(), record.size());
@@ -662,11 +689,14 @@ std::uint32_t SetSecurityObject(CopyItem& item, const unsigned char* descriptor,
   if (!GetU32(at, end, magic) || magic != kSecurityMagic || !GetU32(at, end, uid) || !GetU32(at, end, gid) ||
       !GetU32(at, end, mode) || !GetU32(at, end, count) || !ParseAttributes(at, end, count, pairs))
     return 0xC0000079;  // STATUS_INVALID_SECURITY_DESCR
-  // Owner first: a change of owner clears the set-id bits, which follow.
-  if (::fchownat(Fd(item), "", uid, gid, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) != 0) return StatusFromErrno(errno);
-  if (item.m_Kind == CopyItemKind::Link) return kStatusSuccess;  // a link has no mode or access lists of its own
   struct stat st {};
   if (::fstat(Fd(item), &st) != 0) return StatusFromErrno(errno);
+  // Owner first: a change of owner clears the set-id bits, which follow.
+  if (st.st_uid != uid || st.st_gid != gid) {
+    if (::fchownat(Fd(item), "", uid, gid, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) != 0) return StatusFromErrno(errno);
+    if (::fstat(Fd(item), &st) != 0) return StatusFromErrno(errno);
+  }
+  if (item.m_Kind == CopyItemKind::Link) return kStatusSuccess;  // a link has no mode or access lists of its own
   const mode_t wanted = static_cast<mode_t>((st.st_mode & 0777) | (mode & 07000));
   if (wanted != (st.st_mode & 07777)) {
     const int rc = item.m_PathOnly ? ::chmod(ItemName(item).c_str(), wanted) : ::fchmod(Fd(item), wanted);
@@ -683,7 +713,9 @@ std::uint32_t SetSecurityObject(CopyItem& item, const unsigned char* descriptor,
       return StatusFromErrno(errno);
     }
   }
-  // Access lists the source does not have are taken away.
+  // Access lists the source does not have are taken away (a file this copy
+  // made has none).
+  if (item.m_Created) return kStatusSuccess;
   if (!hasAccess && ItemRemoveXattr(item, "system.posix_acl_access") != 0 && errno != ENODATA &&
       !NoXattrSupport(errno))
     return StatusFromErrno(errno);

@@ -88,6 +88,7 @@ CopyItem& CopyItem::operator=(CopyItem&& other) noexcept {
     m_PathOnly = other.m_PathOnly;
     m_Mode = other.m_Mode;
     m_Size = other.m_Size;
+    m_Created = other.m_Created;
   }
   return *this;
 }
