@@ -68,6 +68,7 @@ inline constexpr ErrorCode kErrItemSlotBusy = 4320;  // the progress channel sti
 inline constexpr ErrorCode kErrSymlinkNotSupported = 1464;
 inline constexpr ErrorCode kErrBadEnvironment = 10;
 inline constexpr ErrorCode kErrGenFailure = 31;
+inline constexpr ErrorCode kErrFileInvalid = 1006;  // the file cannot be used as asked (an empty file mapped)
 inline constexpr ErrorCode kErrBadDb = 1009;        // a settings hive that is not a readable database
 inline constexpr ErrorCode kErrKeyDeleted = 1018;   // the settings key was deleted while open
 inline constexpr ErrorCode kErrNoneMapped = 1332;   // a SID that names no account

@@ -2,6 +2,7 @@
 // adds its header above and its line below.
 #include "uachelper/command.h"
 #include "uachelper/commands.h"
+#include "uachelper/drivers.h"
 #include "uachelper/link_commands.h"
 #include "uachelper/replace_commands.h"
 
@@ -27,6 +28,11 @@ const CommandEntry kCommands[] = {
     {u'm', &CommandCreateMountPoint, kSetsResult},
     {u'n', &CommandDeleteMountPoint, kSetsResult},
     {u'o', &CommandReplaceMountPoint, kSetsResult},
+    {u'r', &CommandSmartMove, kKeepsResult},
+    {u's', &CommandSmartCopy, kKeepsResult},
+    {u't', &CommandSmartClone, kKeepsResult},
+    {u'v', &CommandTempvault, kKeepsResult},
+    {u'w', &CommandMirror, kKeepsResult},
     {u'z', &CommandRestartExplorer, kKeepsResult},
 };
 
