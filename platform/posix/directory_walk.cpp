@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/posix/errno_map.h"
+#include "platform/posix/native_name.h"
 #include "platform/text.h"
 
 namespace tnv::platform {
@@ -75,7 +76,8 @@ ErrorCode StatusAt(int dirFd, const char* name, int flags, ItemStatus& out) {
 
 ErrorCode DirectoryListing::Open(std::u16string_view path, bool follow) {
   Close();
-  const std::string native = Utf16ToUtf8(path);
+  std::string native;
+  if (const ErrorCode error = NativeName(path, native)) return error;
   m_Fd = open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
   if (m_Fd < 0) return Win32ErrorFromErrno(errno, ErrnoUse::CreateName);
   return kErrSuccess;
@@ -141,7 +143,8 @@ ErrorCode DirectoryListing::StatusByOpening(const char* name, bool follow, ItemS
 }
 
 ErrorCode StatusOfPath(std::u16string_view path, bool follow, ItemStatus& out) {
-  const std::string native = Utf16ToUtf8(path);
+  std::string native;
+  if (const ErrorCode error = NativeName(path, native)) return error;
   return StatusAt(AT_FDCWD, native.c_str(), follow ? 0 : AT_SYMLINK_NOFOLLOW, out);
 }
 

@@ -15,6 +15,7 @@
 #include "platform/file.h"
 #include "platform/posix/errno_map.h"
 #include "platform/posix/missing_name.h"
+#include "platform/posix/native_name.h"
 #include "platform/posix/mount_table.h"
 #include "platform/text.h"
 
@@ -155,7 +156,8 @@ ErrorCode VolumeOfNearestExisting(std::u16string_view path, std::uint64_t& volum
 }
 
 ErrorCode RealPath(std::u16string_view path, std::u16string& out) {
-  const std::string native = Utf16ToUtf8(path);
+  std::string native;
+  if (const ErrorCode error = NativeName(path, native)) return error;
   const std::unique_ptr<char, decltype(&std::free)> real(::realpath(native.c_str(), nullptr), &std::free);
   if (!real) return ErrorOf(errno, native);
   out = Utf8ToUtf16(real.get());
