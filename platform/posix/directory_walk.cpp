@@ -149,7 +149,8 @@ ErrorCode StatusOfPath(std::u16string_view path, bool follow, ItemStatus& out) {
 }
 
 ErrorCode ReadSymlinkText(std::u16string_view path, std::u16string& text) {
-  const std::string native = Utf16ToUtf8(path);
+  std::string native;
+  if (const ErrorCode error = NativeName(path, native)) return error;
   std::string buffer(256, '\0');
   for (;;) {
     const ssize_t got = readlink(native.c_str(), buffer.data(), buffer.size());

@@ -224,7 +224,9 @@ ErrorCode WriteJunction(std::u16string_view junction, std::u16string_view substi
 
 LinkData ReadLinkData(std::u16string_view path) {
   LinkData data;
-  const std::string native = WithoutTrailingSlashes(Utf16ToUtf8(path));
+  std::string native;
+  if (NativeName(path, native) != kErrSuccess) return data;  // no such name can exist
+  native = WithoutTrailingSlashes(std::move(native));
   struct statx stx {};
   if (::statx(AT_FDCWD, native.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE, &stx) != 0) return data;
   if (S_ISLNK(stx.stx_mode)) {

@@ -118,5 +118,12 @@ TEST(NameWithUnpairedSurrogate, TheEscapedBytesStillNameTheirFile) {
   EXPECT_EQ(OpenFile(escaped, OpenMode::Read, file), 0u);
 }
 
+TEST(NameWithUnpairedSurrogate, NeverReadsTheLinkOfTheEscapedName) {
+  test::TempDir dir;
+  fs::create_symlink("target", dir / "n\xED\xA0\x80");
+  EXPECT_EQ(ReadLinkData(U16(dir.Str()) + u"/n\xDCED\xDCA0\xDC80").m_Form, LinkData::Form::SymbolicLink);
+  EXPECT_EQ(ReadLinkData(U16(dir.Str()) + u"/n\xD800").m_Form, LinkData::Form::None);
+}
+
 }  // namespace
 }  // namespace tnv::platform
