@@ -7,7 +7,7 @@
 #include <cerrno>
 
 #include "platform/posix/errno_map.h"
-#include "platform/posix/native_name.h"
+#include "platform/posix/native_path.h"
 #include "platform/text.h"
 
 namespace tnv::platform {
@@ -55,7 +55,7 @@ ErrorCode FileHandle::Close() {
 
 ErrorCode OpenFile(std::u16string_view path, OpenMode mode, FileHandle& out) {
   std::string native;
-  if (const ErrorCode error = NativeName(path, native)) return error;
+  if (const ErrorCode error = NativePath(path, native)) return error;
   int flags = O_CLOEXEC;
   switch (mode) {
     case OpenMode::Read: flags |= O_RDONLY; break;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/posix/errno_map.h"
-#include "platform/posix/native_name.h"
+#include "platform/posix/native_path.h"
 #include "platform/posix/missing_name.h"
 #include "platform/text.h"
 
@@ -88,7 +88,7 @@ ErrorCode CreateLink(std::u16string_view link, std::u16string_view text) {
   // An empty link text cannot be stored.
   if (text.empty()) return kErrInvalidParameter;
   std::string nativeLink;
-  if (const ErrorCode error = NativeName(link, nativeLink)) return error;
+  if (const ErrorCode error = NativePath(link, nativeLink)) return error;
   const std::string nativeText = Utf16ToUtf8(text);
   if (::symlink(nativeText.c_str(), nativeLink.c_str()) != 0) return Win32ErrorFromErrno(errno, ErrnoUse::CreateName);
   return kErrSuccess;
@@ -124,13 +124,13 @@ std::u16string NormalizeAbsolute(std::u16string_view path) {
 bool NameExists(std::u16string_view path) {
   struct stat st {};
   std::string native;
-  if (NativeName(path, native) != kErrSuccess) return false;  // no such name can exist
+  if (NativePath(path, native) != kErrSuccess) return false;  // no such name can exist
   return ::lstat(WithoutTrailingSlashes(native).c_str(), &st) == 0;
 }
 
 ErrorCode QueryFileIdentity(std::u16string_view path, FileIdentity& out) {
   std::string native;
-  if (const ErrorCode error = NativeName(path, native)) return error;
+  if (const ErrorCode error = NativePath(path, native)) return error;
   struct stat st {};
   if (::stat(native.c_str(), &st) != 0) {
     return errno == ENOENT ? MissingNameError(native) : Win32ErrorFromErrno(errno, ErrnoUse::OpenFile);
@@ -165,7 +165,7 @@ ErrorCode FullPathName(std::u16string_view path, std::u16string& out) {
 
 ErrorCode MakeDirectory(std::u16string_view path) {
   std::string native;
-  if (const ErrorCode error = NativeName(path, native)) return error;
+  if (const ErrorCode error = NativePath(path, native)) return error;
   if (::mkdir(native.c_str(), 0777) != 0) return Win32ErrorFromErrno(errno, ErrnoUse::CreateName);
   return kErrSuccess;
 }
@@ -173,8 +173,8 @@ ErrorCode MakeDirectory(std::u16string_view path) {
 ErrorCode CreateHardLink(std::u16string_view newName, std::u16string_view existing) {
   std::string nativeNew;
   std::string nativeExisting;
-  if (const ErrorCode error = NativeName(newName, nativeNew)) return error;
-  if (const ErrorCode error = NativeName(existing, nativeExisting)) return error;
+  if (const ErrorCode error = NativePath(newName, nativeNew)) return error;
+  if (const ErrorCode error = NativePath(existing, nativeExisting)) return error;
   if (::linkat(AT_FDCWD, nativeExisting.c_str(), AT_FDCWD, nativeNew.c_str(), 0) == 0) return kErrSuccess;
   const int error = errno;
   if (error == ENOENT) {
@@ -202,7 +202,7 @@ ErrorCode WriteJunction(std::u16string_view junction, std::u16string_view substi
                         std::u16string_view /*printName*/) {
   if (substituteName.empty()) return kErrInvalidParameter;
   std::string native;
-  if (const ErrorCode error = NativeName(junction, native)) return error;
+  if (const ErrorCode error = NativePath(junction, native)) return error;
   native = WithoutTrailingSlashes(std::move(native));
   const std::string text = Utf16ToUtf8(substituteName);
   if (::symlink(text.c_str(), native.c_str()) == 0) return kErrSuccess;
@@ -225,7 +225,7 @@ ErrorCode WriteJunction(std::u16string_view junction, std::u16string_view substi
 LinkData ReadLinkData(std::u16string_view path) {
   LinkData data;
   std::string native;
-  if (NativeName(path, native) != kErrSuccess) return data;  // no such name can exist
+  if (NativePath(path, native) != kErrSuccess) return data;  // no such name can exist
   native = WithoutTrailingSlashes(std::move(native));
   struct statx stx {};
   if (::statx(AT_FDCWD, native.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE, &stx) != 0) return data;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/posix/errno_map.h"
-#include "platform/posix/native_name.h"
+#include "platform/posix/native_path.h"
 #include "platform/posix/missing_name.h"
 #include "platform/text.h"
 
@@ -25,7 +25,7 @@ bool IsJunctionText(const std::string& link) {
 
 ErrorCode RemoveDirectory(std::u16string_view path) {
   std::string native;
-  if (const ErrorCode error = NativeName(path, native)) return error;
+  if (const ErrorCode error = NativePath(path, native)) return error;
   struct stat st {};
   if (::lstat(native.c_str(), &st) != 0) {
     // A missing folder on the way is 3, as Windows tells it from a missing name.

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/posix/errno_map.h"
-#include "platform/posix/native_name.h"
+#include "platform/posix/native_path.h"
 #include "platform/text.h"
 
 namespace tnv::platform {
@@ -29,7 +29,7 @@ ErrorCode CheckReplaceable(const std::string& native) {
 
 ErrorCode ReplacementFile::Create(std::u16string_view path, FileHandle& file, ReplacementFile& out) {
   std::string native;
-  if (const ErrorCode error = NativeName(path, native)) return error;
+  if (const ErrorCode error = NativePath(path, native)) return error;
   if (const ErrorCode error = CheckReplaceable(native)) return error;
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {

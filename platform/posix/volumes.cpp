@@ -15,7 +15,7 @@
 #include "platform/file.h"
 #include "platform/posix/errno_map.h"
 #include "platform/posix/missing_name.h"
-#include "platform/posix/native_name.h"
+#include "platform/posix/native_path.h"
 #include "platform/posix/mount_table.h"
 #include "platform/text.h"
 
@@ -73,7 +73,7 @@ std::string MountPointName(std::u16string_view directory) {
 
 ErrorCode VolumeNameForPath(std::u16string_view path, std::u16string& name) {
   std::string native;
-  if (const ErrorCode error = NativeName(path, native)) return error;
+  if (const ErrorCode error = NativePath(path, native)) return error;
   struct statx stx {};
   if (::statx(AT_FDCWD, native.c_str(), AT_NO_AUTOMOUNT, STATX_TYPE | STATX_MNT_ID, &stx) != 0) {
     return ErrorOf(errno, native);
@@ -160,7 +160,7 @@ ErrorCode VolumeOfNearestExisting(std::u16string_view path, std::uint64_t& volum
 
 ErrorCode RealPath(std::u16string_view path, std::u16string& out) {
   std::string native;
-  if (const ErrorCode error = NativeName(path, native)) return error;
+  if (const ErrorCode error = NativePath(path, native)) return error;
   const std::unique_ptr<char, decltype(&std::free)> real(::realpath(native.c_str(), nullptr), &std::free);
   if (!real) return ErrorOf(errno, native);
   out = Utf8ToUtf16(real.get());
