@@ -33,7 +33,7 @@ INSTANTIATE_TEST_SUITE_P(
     Remainders, FindAnchorCase,
     ::testing::Values(
         FindCase{PathStyle::Windows, u"\\\\?\\C:\\data", u"\\\\?\\C:\\data\\sub", u"\\sub"},
-        FindCase{PathStyle::Windows, u"\\\\?\\C:\\data", u"\\\\?\\C:\\data2\\x", u"2\\x"},
+        FindCase{PathStyle::Windows, u"\\\\?\\C:\\data", u"\\\\?\\C:\\data2\\x", nullptr},
         FindCase{PathStyle::Windows, u"\\\\?\\C:\\data", u"\\\\?\\c:\\DATA\\sub", u"\\sub"},
         FindCase{PathStyle::Windows, u"\\\\?\\C:\\", u"\\\\?\\C:\\any\\where", u"\\any\\where"},
         FindCase{PathStyle::Windows, u"\\\\?\\C:\\", u"\\\\?\\C:", u""},
@@ -41,9 +41,11 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{PathStyle::Windows, u"\\\\?\\C:\\data", u"\\\\?\\C:\\dat", nullptr},
         FindCase{PathStyle::Windows, u"\\\\server\\share", u"\\\\server\\share\\d", u"\\d"},
         FindCase{PathStyle::Posix, u"/data", u"/data/sub", u"/sub"},
-        FindCase{PathStyle::Posix, u"/data", u"/data2/x", u"2/x"},
+        FindCase{PathStyle::Posix, u"/data", u"/data2/x", nullptr},
         FindCase{PathStyle::Posix, u"/", u"/home/x", u"/home/x"},
-        FindCase{PathStyle::Posix, u"/Data", u"/data/x", u"/x"},
+        FindCase{PathStyle::Posix, u"/Data", u"/data/x", nullptr},
+        FindCase{PathStyle::Posix, u"/Data", u"/Data/x", u"/x"},
+        FindCase{PathStyle::Posix, u"/data", u"/data", u""},
         FindCase{PathStyle::Posix, u"/data", u"/srv/x", nullptr}),
     [](const auto& row) { return ::tnv::test::CaseName(row.index, row.param.m_Path, row.param.m_Remainder); });
 

@@ -16,14 +16,14 @@ namespace {
 // Plays volumes by root and records every query.
 class FakeVolumes : public VolumeQuery {
  public:
-  ErrorCode RootOf(std::u16string_view path, std::u16string& root) override {
+  [[nodiscard]] ErrorCode RootOf(std::u16string_view path, std::u16string& root) override {
     ++m_RootQueries;
     for (const auto& [mountPoint, info] : m_Volumes) {
       if (path.substr(0, mountPoint.size()) == mountPoint && mountPoint.size() > root.size()) root = mountPoint;
     }
     return root.empty() ? kErrPathNotFound : 0;
   }
-  ErrorCode Query(std::u16string_view root, platform::VolumeInfo& info) override {
+  [[nodiscard]] ErrorCode Query(std::u16string_view root, platform::VolumeInfo& info) override {
     m_Queried.emplace_back(root);
     const auto found = m_Volumes.find(std::u16string(root));
     if (found == m_Volumes.end()) return kErrPathNotFound;

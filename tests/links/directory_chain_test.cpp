@@ -19,7 +19,7 @@ class RecordingMaker final : public DirectoryMaker {
  public:
   explicit RecordingMaker(std::set<std::u16string> existing) : m_Existing(std::move(existing)) {}
   bool Exists(std::u16string_view path) override { return m_Existing.count(std::u16string(path)) != 0; }
-  ErrorCode Create(std::u16string_view path) override {
+  [[nodiscard]] ErrorCode Create(std::u16string_view path) override {
     m_Created.emplace_back(path);
     if (path == m_Failing) return kErrAccessDenied;
     m_Existing.emplace(path);

@@ -25,7 +25,7 @@ class ArgumentRobustnessTest : public test::HelperRegistryTest {
     test::RecordedOutcome() = 0;
   }
 
-  ErrorCode RunBytes(const std::string& bytes, std::span<const CommandEntry> commands) {
+  [[nodiscard]] ErrorCode RunBytes(const std::string& bytes, std::span<const CommandEntry> commands) {
     SettingsStore store(SettingsProgram::Helper);
     test::ScriptedMessageBoxes boxes;
     HelperContext context(store, boxes, SystemProcesses());
@@ -118,7 +118,7 @@ TEST_F(ArgumentRobustnessTest, TruncatedAndFlippedFilesRunOnlyAPrefixOfTheirReco
     const bool flip = round % 2 == 1 && !bytes.empty();
     if (flip) bytes[m_Random() % bytes.size()] = static_cast<char>(m_Random());
     Recorded().clear();
-    RunBytes(bytes, test::kRecordingCommands);
+    (void)RunBytes(bytes, test::kRecordingCommands);  // any result: the commands run must be sound
     ExpectSoundCommands();
     if (flip) continue;  // a flipped unit may change a letter or a path
     ASSERT_LE(Recorded().size(), paths.size());

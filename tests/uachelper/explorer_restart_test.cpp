@@ -29,11 +29,11 @@ class FakeProcesses final : public ProcessControl {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> m_Terminated;  // pid, exit code
   std::vector<std::uint32_t> m_Tried;
 
-  ErrorCode List(std::vector<ProcessEntry>& out) override {
+  [[nodiscard]] ErrorCode List(std::vector<ProcessEntry>& out) override {
     out = m_Snapshot;
     return m_ListResult;
   }
-  ErrorCode Terminate(std::uint32_t pid, std::uint32_t exitCode) override {
+  [[nodiscard]] ErrorCode Terminate(std::uint32_t pid, std::uint32_t exitCode) override {
     m_Tried.push_back(pid);
     if (m_Refuse.count(pid) != 0) return kErrAccessDenied;
     m_Terminated.emplace_back(pid, exitCode);
@@ -46,7 +46,8 @@ TEST(RestartExplorer, AsksWithTheBuiltInTexts) {
   FakeProcesses processes;
   RestartExplorer(boxes, processes);
   ASSERT_EQ(boxes.m_Shown.size(), 1u);
-  EXPECT_EQ(boxes.m_Shown[0].m_Caption, u"Caption");
+  // The question's title names the program, not a placeholder word.
+  EXPECT_EQ(boxes.m_Shown[0].m_Caption, u"Tarnvell");
   EXPECT_EQ(boxes.m_Shown[0].m_Text,
             u"To apply your changes Explorer.exe must be restarted\r\n\r\nPress Yes to restart or No to quit");
   EXPECT_EQ(boxes.m_Shown[0].m_Style, platform::MessageBoxStyle::YesNoWarning);
@@ -94,7 +95,7 @@ TEST(RestartExplorer, EndsAtMost256AndNothingWhenTheSnapshotFails) {
 class OwnChildren final : public ProcessControl {
  public:
   std::set<std::uint32_t> m_Pids;
-  ErrorCode List(std::vector<ProcessEntry>& out) override {
+  [[nodiscard]] ErrorCode List(std::vector<ProcessEntry>& out) override {
     std::vector<ProcessEntry> all;
     const ErrorCode rc = SystemProcesses().List(all);
     out.clear();
@@ -103,7 +104,7 @@ class OwnChildren final : public ProcessControl {
     }
     return rc;
   }
-  ErrorCode Terminate(std::uint32_t pid, std::uint32_t exitCode) override {
+  [[nodiscard]] ErrorCode Terminate(std::uint32_t pid, std::uint32_t exitCode) override {
     if (m_Pids.count(pid) == 0) return kErrAccessDenied;
     return SystemProcesses().Terminate(pid, exitCode);
   }

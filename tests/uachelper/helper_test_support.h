@@ -93,7 +93,7 @@ inline ErrorCode& RecordedOutcome() {
 }
 
 template <char16_t Letter>
-ErrorCode RecordCommand(CommandCall& call) {
+[[nodiscard]] ErrorCode RecordCommand(CommandCall& call) {
   Recorded().push_back({Letter, call.m_Path1, call.m_Path2, call.m_Context.m_UserToken,
                         call.m_Context.m_Store.Settings(), call.m_Context.m_Store.Root()});
   return RecordedOutcome();
