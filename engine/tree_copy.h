@@ -1,0 +1,48 @@
+// The tree copy: creates a prepared container's directories at the anchors'
+// destinations and copies its files one hard-link group at a time, copying
+// the first name and linking the others to the copy.
+//
+// Two operation kinds reach it: 128 (SmartCopy, the directories of
+// SmartClone) copies everything; 32 (MirrorCopy) compares each item with the
+// container's m_Reference at the same destination path and copies only what
+// differs. Runs on one worker thread per container; it shares only the
+// progress channel with the main thread.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/destination_path.h"
+#include "engine/file_info_container.h"
+#include "engine/prepare.h"
+#include "report/copy_statistics.h"
+#include "report/path_name_status.h"
+#include "report/progress_channel.h"
+
+namespace tnv {
+
+// Creates the destination directories of [first, last) (directory entries;
+// the range is sorted parents first), giving each the metadata of its source
+// through the content copier. 0, or 1235 when the channel reports a cancel.
+ErrorCode CopyDirectories(FileInfoContainer& container, EntryIterator first, EntryIterator last,
+                          CopyStatistics& statistics, FailureList& failures, ProgressChannel* channel,
+                          std::uint32_t kind);
+
+// Copies and links the files of [first, last) (a range in hard-link key
+// order), group by group. 0, or 1235 when the channel reports a cancel (the
+// current item is finished, nothing after it is touched).
+ErrorCode CopyGroups(FileInfoContainer& container, EntryIterator first, EntryIterator last,
+                     CopyStatistics& statistics, FailureList& failures, ProgressChannel* channel,
+                     std::uint32_t kind);
+
+// One hard-link group [first, last): the first name is copied (or found
+// unchanged), the others are linked to it. `destination` carries the current
+// anchor from group to group. 0 or 1235.
+ErrorCode CopyGroup(FileInfoContainer& container, DestinationPath& destination, EntryIterator first,
+                    EntryIterator last, CopyStatistics& statistics, FailureList& failures, ProgressChannel* channel,
+                    std::uint32_t kind);
+
+// The copy flags the tree copy hands to the content copier.
+std::uint32_t FileCopyFlags(const FileInfoContainer& container, std::uint32_t kind);
+std::uint32_t DirectoryCopyFlags(const FileInfoContainer& container);
+
+}  // namespace tnv
