@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/tnv/link_command.h"
 #include "tools/tnv/scan_command.h"
 
 namespace {
@@ -12,6 +13,8 @@ const char kUsage[] =
     "usage: tnv COMMAND [ARGS...]\n"
     "\n"
     "Commands:\n"
+    "  link    make a hard link, symbolic link, junction or mount point\n"
+    "  relink  give an existing symbolic link, junction or mount point a new target\n"
     "  scan    walk source trees and print their entries and hard-link groups\n"
     "\n"
     "`tnv COMMAND --help` explains a command.\n";
@@ -30,6 +33,8 @@ int main(int argc, char** argv) {
   }
   const std::vector<std::string> args(argv + 2, argv + argc);
   if (command == "scan") return tnv::tool::RunScan(args);
+  if (command == "link") return tnv::tool::RunLinkCommand(args, /*replace=*/false);
+  if (command == "relink") return tnv::tool::RunLinkCommand(args, /*replace=*/true);
   std::fprintf(stderr, "tnv: unknown command %s\n%s", command.c_str(), kUsage);
   return 2;
 }
