@@ -44,13 +44,14 @@ class DestinationPath {
 
   // The anchor switch for `entry`: nothing when its anchor is the current
   // one; otherwise the buffer becomes that anchor's destination root and the
-  // root is checked as `mode` says (counted in `statistics`, a failure
-  // recorded in `failures` as kind 3 with the root and the error). `kind` is
-  // the operation kind (32 or 128). False when the entry has no anchor or
-  // the anchor's root does not fit the buffer (recorded as kind 3 with 206):
-  // the entry then has no destination.
-  bool SwitchAnchor(FileInfoContainer& container, const FileInfo& entry, std::uint32_t kind, RootMode mode,
-                    CopyStatistics& statistics, FailureList& failures);
+  // root is checked as `mode` says (counted in `statistics`, a failure to make
+  // it recorded in `failures` as kind 3 with the root and the error). `kind`
+  // is the operation kind (32 or 128). Gives 0 when the entry has a
+  // destination root; 206 when the anchor's root does not fit the buffer, 3
+  // when the entry has no anchor: the entry then has no destination and the
+  // caller reports it with that error.
+  ErrorCode SwitchAnchor(FileInfoContainer& container, const FileInfo& entry, std::uint32_t kind, RootMode mode,
+                         CopyStatistics& statistics, FailureList& failures);
 
   // Appends the entry's path below its root to the root. False, with the
   // buffer left at the root, when the whole would not fit 8192 characters
@@ -80,6 +81,7 @@ class DestinationPath {
   std::size_t m_RootLength = 0;
   std::int32_t m_Anchor = -1;
   bool m_HaveAnchor = false;
+  ErrorCode m_RootError = kErrSuccess;  // of the current anchor
 };
 
 // The entry's path as log lines and failure records show it (without "\\?\").

@@ -1,10 +1,12 @@
 #include "engine/enumerate.h"
 
 #include <algorithm>
-#include <optional>
 #include <cstring>
+#include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "engine/path_contains.h"
 #include "engine/walk_links.h"
@@ -20,9 +22,14 @@ namespace {
 
 using platform::DirectoryListing;
 using platform::ItemStatus;
+using platform::NativeChar;
+
+static_assert(platform::kAttrSpecialFile == kAttrSpecialFile &&
+                  platform::kAttrSpecialTypeShift == kAttrSpecialTypeShift,
+              "the listing marks special files as the entries keep them");
 
 // Bits a file entry takes over from the file system.
-constexpr std::uint32_t kKeptFileBits = 0x1 | 0x2 | 0x4 | 0x800;
+constexpr std::uint32_t kKeptFileBits = 0x1 | 0x2 | 0x4 | 0x800 | kAttrSpecialFile | kAttrSpecialTypeMask;
 constexpr std::size_t kNoPosition = std::u16string_view::npos;
 // Head room below the measured budget for what runs beyond the walk's own
 // frames (system calls, the allocator, signal delivery).
@@ -77,10 +84,11 @@ class TreeWalk {
  private:
   ErrorCode WalkAnchors(const std::vector<AnchorPath>& anchors);
   ErrorCode WalkAnchor(const AnchorPath& anchor);
-  ErrorCode WalkDirectory(const DirectoryListing* parent, const char* name, bool follow);
-  ErrorCode HandleDirectory(DirectoryListing& listing, const char* name, ItemStatus& status);
-  ErrorCode HandleFile(DirectoryListing& listing, const char* name, ItemStatus& status);
-  LinkDecision ExamineDirectoryLink(std::uint32_t& attributes, char16_t* levelRoot);
+  ErrorCode WalkDirectory(const DirectoryListing* parent, const NativeChar* name, bool follow);
+  ErrorCode HandleDirectory(DirectoryListing& listing, const NativeChar* name, ItemStatus& status);
+  ErrorCode HandleFile(DirectoryListing& listing, const NativeChar* name, ItemStatus& status);
+  LinkDecision ExamineDirectoryLink(std::uint32_t& attributes);
+  void CountFailedFile(std::uint64_t size);
   void ResolveAgainstItem(LinkKind kind, std::u16string& target) const;
   FileInfo* NewEntry(std::uint32_t attributes);
   void AddFailure(std::uint32_t kind, ErrorCode error);
@@ -88,8 +96,8 @@ class TreeWalk {
 
   std::u16string_view Path() const { return {m_Path, m_PathLength}; }
   std::u16string_view PathWithoutPrefix() const { return WithoutLongPathPrefix(Path()); }
-  // Appends a separator and `name` (native bytes); false when it does not fit.
-  bool AppendName(const char* name, std::size_t length);
+  // Appends a separator and `name`; false when it does not fit.
+  bool AppendName(const NativeChar* name, std::size_t length);
   void CutPath(std::size_t length) {
     m_PathLength = length;
     m_Path[length] = 0;
@@ -103,6 +111,10 @@ class TreeWalk {
   bool m_FindFirstForm = false;
 
   WalkPlace m_Place;
+  // The outer targets the walk is inside, innermost last; m_Place.m_Root
+  // points into one of them while the walk is inside it. Kept per walk, not
+  // in each level's frame, so that a level costs little stack.
+  std::deque<std::u16string> m_OuterRoots;
   std::uint64_t m_StackTop = 0;  // the thread's stack base
   std::uint64_t m_StackBudget = kWalkStackBudget;
   int m_Calls = 0;
@@ -118,12 +130,20 @@ class TreeWalk {
   std::vector<FileInfo*> m_NewRoots;
 };
 
-bool TreeWalk::AppendName(const char* name, std::size_t length) {
+bool TreeWalk::AppendName(const NativeChar* name, std::size_t length) {
   std::size_t at = m_PathLength;
+  if constexpr (std::is_same_v<NativeChar, char16_t>) {
+    // The listing's names are UTF-16 already, kept unit for unit.
+    if (at + 1 + length >= kPathBufferChars) return false;
+    m_Path[at++] = kSep;
+    std::memcpy(m_Path + at, name, length * sizeof(char16_t));
+    CutPath(at + length);
+    return true;
+  }
   if (at + 1 + length >= kPathBufferChars) {
     // Fast check failed; names of multi-byte UTF-8 shrink when converted, so
     // measure exactly before giving up.
-    m_Scratch = Utf8ToUtf16(std::string_view(name, length));
+    m_Scratch = platform::NativeNameToUtf16(platform::NativeName(name, length));
     if (at + 1 + m_Scratch.size() >= kPathBufferChars) return false;
     m_Path[at++] = kSep;
     std::memcpy(m_Path + at, m_Scratch.data(), m_Scratch.size() * sizeof(char16_t));
@@ -132,12 +152,12 @@ bool TreeWalk::AppendName(const char* name, std::size_t length) {
   }
   m_Path[at++] = kSep;
   std::size_t i = 0;
-  for (; i < length && static_cast<unsigned char>(name[i]) < 0x80; ++i) m_Path[at + i] = static_cast<char16_t>(name[i]);
+  for (; i < length && static_cast<std::uint32_t>(name[i]) < 0x80; ++i) m_Path[at + i] = static_cast<char16_t>(name[i]);
   if (i == length) {
     CutPath(at + length);
     return true;
   }
-  m_Scratch = Utf8ToUtf16(std::string_view(name, length));
+  m_Scratch = platform::NativeNameToUtf16(platform::NativeName(name, length));
   std::memcpy(m_Path + at, m_Scratch.data(), m_Scratch.size() * sizeof(char16_t));
   CutPath(at + m_Scratch.size());
   return true;
@@ -145,6 +165,14 @@ bool TreeWalk::AppendName(const char* name, std::size_t length) {
 
 void TreeWalk::AddFailure(std::uint32_t kind, ErrorCode error) {
   m_Failures.emplace_back(kind, PathWithoutPrefix(), error);
+}
+
+// Every file with a failure record is a file that failed.
+void TreeWalk::CountFailedFile(std::uint64_t size) {
+  m_Statistics.Add(Counter::FilesTotal);
+  m_Statistics.Add(Counter::FilesFailed);
+  m_Statistics.Add(Counter::BytesTotal, size);
+  m_Statistics.Add(Counter::BytesFailed, size);
 }
 
 // The entry is listed when the walk ends (see m_FirstEntry).
@@ -176,7 +204,7 @@ void TreeWalk::ResolveAgainstItem(LinkKind kind, std::u16string& target) const {
   if (ResolveWalkLinkTarget(linkPath, target, resolved) == kErrSuccess) target = std::move(resolved);
 }
 
-LinkDecision TreeWalk::ExamineDirectoryLink(std::uint32_t& attributes, char16_t* levelRoot) {
+LinkDecision TreeWalk::ExamineDirectoryLink(std::uint32_t& attributes) {
   LinkDecision d;
   if ((attributes & kAttrReparsePoint) == 0) {
     d.m_Descend = true;
@@ -186,10 +214,13 @@ LinkDecision TreeWalk::ExamineDirectoryLink(std::uint32_t& attributes, char16_t*
   d.m_Kind = ReadWalkLink(Path(), target);
   ResolveAgainstItem(d.m_Kind, target);
 
-  // A link to itself or to one of its ancestors.
+  // A link to itself or to one of its ancestors. A mount point is never a
+  // loop: it is not entered unless the walk is told to, and its target, the
+  // name of its volume, may well be an ancestor (a bind mount of the file
+  // system the tree lies on) or the mount point itself.
   std::u16string needle = target;
   if (needle.empty() || needle.back() != kSep) needle.push_back(kSep);
-  if (d.m_Kind != LinkKind::None || !target.empty()) {
+  if (d.m_Kind != LinkKind::MountPoint && (d.m_Kind != LinkKind::None || !target.empty())) {
     if (PathContains(Path(), needle) || Path() == target) {
       const std::uint32_t kind = d.m_Kind == LinkKind::None ? kFailWalkReparse : FailureKindOf(d.m_Kind);
       AddFailure(kind, kErrCircularDependency);
@@ -226,11 +257,8 @@ LinkDecision TreeWalk::ExamineDirectoryLink(std::uint32_t& attributes, char16_t*
   ItemStatus targetStatus;
   if (platform::StatusOfPath(target, true, targetStatus) != kErrSuccess) return d;
   if ((m_C.m_Flags & kFlagUnroll) == 0) return d;
-  const std::size_t n = std::min(target.size(), kPathBufferChars - 1);
-  std::memcpy(levelRoot, target.data(), n * sizeof(char16_t));
-  levelRoot[n] = 0;
   d.m_Saved = m_Place;
-  m_Place.m_Root = std::u16string_view(levelRoot, n);
+  m_Place.m_Root = m_OuterRoots.emplace_back(std::move(target));
   m_Place.m_LinkPrefix = m_PathLength;
   m_C.m_VolumeSerial = serial;
   attributes &= ~kAttrReparsePoint;
@@ -240,10 +268,9 @@ LinkDecision TreeWalk::ExamineDirectoryLink(std::uint32_t& attributes, char16_t*
   return d;
 }
 
-ErrorCode TreeWalk::HandleDirectory(DirectoryListing& listing, const char* name, ItemStatus& status) {
-  char16_t levelRoot[kPathBufferChars];
+ErrorCode TreeWalk::HandleDirectory(DirectoryListing& listing, const NativeChar* name, ItemStatus& status) {
   std::uint32_t attributes = status.m_Attributes;
-  LinkDecision d = ExamineDirectoryLink(attributes, levelRoot);
+  LinkDecision d = ExamineDirectoryLink(attributes);
   ErrorCode result = kErrSuccess;
   if (!d.m_Cycle) {
     bool made = true;
@@ -273,12 +300,13 @@ ErrorCode TreeWalk::HandleDirectory(DirectoryListing& listing, const char* name,
   }
   if (d.m_Switched) {
     m_Place = d.m_Saved;
+    m_OuterRoots.pop_back();
     RestoreSerial();
   }
   return result;
 }
 
-ErrorCode TreeWalk::HandleFile(DirectoryListing& listing, const char* name, ItemStatus& status) {
+ErrorCode TreeWalk::HandleFile(DirectoryListing& listing, const NativeChar* name, ItemStatus& status) {
   std::uint32_t attributes = kAttrNormal | (status.m_Attributes & kKeptFileBits);
   bool unroll = false;
   LinkKind kind = LinkKind::None;
@@ -310,10 +338,7 @@ ErrorCode TreeWalk::HandleFile(DirectoryListing& listing, const char* name, Item
     result = listing.StatusByOpening(name, true, target);
     if (result != kErrSuccess || (target.m_Attributes & kAttrDirectory) != 0) {
       if (result == kErrSuccess) result = kErrDirectory;
-      m_Statistics.Add(Counter::FilesTotal);
-      m_Statistics.Add(Counter::FilesFailed);
-      m_Statistics.Add(Counter::BytesTotal, status.m_Size);
-      m_Statistics.Add(Counter::BytesFailed, status.m_Size);
+      CountFailedFile(status.m_Size);
     } else if (static_cast<std::int64_t>(target.m_Size) >= m_C.m_MinSize &&
                static_cast<std::int64_t>(target.m_Size) <= m_C.m_MaxSize) {
       FileInfo* entry = NewEntry(ATTR_UNROLLED);
@@ -344,7 +369,10 @@ ErrorCode TreeWalk::HandleFile(DirectoryListing& listing, const char* name, Item
       }
     }
   } else {
-    if (m_FindFirstForm) result = listing.StatusByOpening(name, false, status);
+    if (m_FindFirstForm) {
+      result = listing.StatusByOpening(name, false, status);
+      if (result != kErrSuccess) CountFailedFile(status.m_Size);
+    }
     if (result == kErrSuccess && static_cast<std::int64_t>(status.m_Size) >= m_C.m_MinSize &&
         static_cast<std::int64_t>(status.m_Size) <= m_C.m_MaxSize) {
       FileInfo* entry = NewEntry(kAttrNormal | (status.m_Attributes & kKeptFileBits));
@@ -362,7 +390,7 @@ ErrorCode TreeWalk::HandleFile(DirectoryListing& listing, const char* name, Item
   return kErrSuccess;
 }
 
-ErrorCode TreeWalk::WalkDirectory(const DirectoryListing* parent, const char* name, bool follow) {
+ErrorCode TreeWalk::WalkDirectory(const DirectoryListing* parent, const NativeChar* name, bool follow) {
   if (const ErrorCode guard = CheckStack(); guard != kErrSuccess) return guard;
 
   DirectoryListing listing;
@@ -374,7 +402,7 @@ ErrorCode TreeWalk::WalkDirectory(const DirectoryListing* parent, const char* na
   }
 
   const std::size_t level = m_PathLength;
-  const char* item = nullptr;
+  const NativeChar* item = nullptr;
   std::size_t length = 0;
   ErrorCode listError = kErrSuccess;
   while (listing.Next(item, length, listError)) {
@@ -383,16 +411,18 @@ ErrorCode TreeWalk::WalkDirectory(const DirectoryListing* parent, const char* na
     const bool isDirectory = statError == kErrSuccess && (status.m_Attributes & kAttrDirectory) != 0;
     if (!AppendName(item, length)) {
       // The full path would not fit the path buffer: recorded, not entered.
-      std::u16string saved(Path());
       CutPath(level);
       m_Failures.emplace_back(isDirectory ? kFailWalkDirectory : kFailWalkFile,
                               WithoutLongPathPrefix(Path()), kErrFilenameExcedRange);
       m_Failures.back().m_Path.push_back(kSep);
-      m_Failures.back().m_Path.append(Utf8ToUtf16(std::string_view(item, length)));
+      m_Failures.back().m_Path.append(platform::NativeNameToUtf16(platform::NativeName(item, length)));
       continue;
     }
     if (statError != kErrSuccess) {
-      AddFailure(kFailWalkFile, statError);  // gone between listing and query
+      // Gone between listing and query, or its status refused (a folder
+      // that may be read but not searched).
+      AddFailure(kFailWalkFile, statError);
+      CountFailedFile(0);
       CutPath(level);
       continue;
     }
@@ -463,11 +493,11 @@ ErrorCode TreeWalk::WalkAnchor(const AnchorPath& anchor) {
   std::u16string anchorRoot(root.substr(0, rootLength));
   m_Place = WalkPlace{anchorRoot, 0};
 
-  char16_t rootTarget[kPathBufferChars];
+  m_OuterRoots.clear();
   if (rootAttributes != 0xFFFFFFFFu) {
     const std::uint32_t flags = m_C.m_Flags;
     m_C.m_Flags |= kFlagUnroll;
-    LinkDecision d = ExamineDirectoryLink(rootAttributes, rootTarget);
+    LinkDecision d = ExamineDirectoryLink(rootAttributes);
     m_C.m_Flags = flags;
     (void)d;
   }

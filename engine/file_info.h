@@ -27,6 +27,18 @@ inline constexpr std::uint32_t kAttrArchive = 0x20;
 inline constexpr std::uint32_t kAttrNormal = 0x80;
 inline constexpr std::uint32_t kAttrReparsePoint = 0x400;
 inline constexpr std::uint32_t kAttrCompressed = 0x800;
+// A special file (FIFO, socket, character or block device; Linux only),
+// listed beside 0x80 and never opened: copies recreate it as a node of the
+// same type. Its type is kept in the two bits of kAttrSpecialTypeMask (the
+// values of SpecialFileType less one), so that it travels with the attribute
+// word through the job. The device number is not kept in the entry: a copy
+// reads it from the source node (platform::StatusOfPath, m_SpecialDevice),
+// where it also sees whether the node is still of the type listed.
+// FILE_ATTRIBUTE_DEVICE (0x40) is never set on a Windows file, so the bit is
+// free for this meaning.
+inline constexpr std::uint32_t kAttrSpecialFile = 0x40;
+inline constexpr std::uint32_t kAttrSpecialTypeShift = 24;
+inline constexpr std::uint32_t kAttrSpecialTypeMask = 0x3u << kAttrSpecialTypeShift;
 // The target file reached through an outer symbolic link that is being
 // unrolled; it is not a hard-link candidate of its own.
 inline constexpr std::uint32_t ATTR_UNROLLED = 0x8000;
@@ -119,5 +131,21 @@ struct FileInfo {
     m_CountOrTarget = 0;
   }
 };
+
+enum class SpecialFileType : std::uint8_t { None, Fifo, Socket, CharacterDevice, BlockDevice };
+
+// The attribute bits that mark a special file of `type` (0 for None).
+constexpr std::uint32_t SpecialFileAttributes(SpecialFileType type) {
+  return type == SpecialFileType::None
+             ? 0
+             : kAttrSpecialFile | ((static_cast<std::uint32_t>(type) - 1) << kAttrSpecialTypeShift);
+}
+
+// Whether the entry is a special file, and of which type.
+inline SpecialFileType SpecialFileTypeOf(const FileInfo& entry) {
+  if ((entry.m_Attributes & (kAttrSpecialFile | kAttrDirectory | kAttrReparsePoint)) != kAttrSpecialFile)
+    return SpecialFileType::None;
+  return static_cast<SpecialFileType>(((entry.m_Attributes & kAttrSpecialTypeMask) >> kAttrSpecialTypeShift) + 1);
+}
 
 }  // namespace tnv

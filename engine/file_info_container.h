@@ -23,6 +23,7 @@
 #include "platform/error_codes.h"
 #include "platform/utf16_reader.h"
 #include "platform/utf16_writer.h"
+#include "report/path_name_status.h"
 
 namespace tnv {
 
@@ -100,8 +101,11 @@ class FileInfoContainer {
   // m_Entries order), anchors, pattern texts, volume serial, serial table and
   // option words. kErrInvalidParameter, with nothing written, when a text
   // cannot be written so that it reads back the same (see job_writer.h);
-  // otherwise the writer's first error or 0.
-  ErrorCode WriteJob(Utf16Writer& file) const;
+  // otherwise the writer's first error or 0. With `leftOut`, an entry whose
+  // path or target cannot be written (a Linux name may hold a double quote)
+  // is left out instead, with a failure record of its kind and error 123,
+  // and the rest is written.
+  ErrorCode WriteJob(Utf16Writer& file, FailureList* leftOut = nullptr) const;
 
   // Writes one item line into m_Log (nothing without a log), plain or JSON as
   // `flags` (m_Flags) says, when `level` reaches the log threshold.
@@ -154,6 +158,9 @@ class FileInfoContainer {
   std::uint32_t m_MapGranularity = 0;
   std::uint64_t m_MapLimit = 0;
   std::int32_t m_MapShift = 3;
+  // Processors of the machine, from the same query; duplicate merging sizes
+  // its pool of hashing threads by it.
+  std::uint32_t m_ProcessorCount = 1;
 
   // --- Log -----------------------------------------------------------------
 

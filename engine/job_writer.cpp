@@ -9,6 +9,7 @@
 
 #include "engine/file_info_container.h"
 #include "engine/job_format.h"
+#include "links/path_forms.h"
 
 namespace tnv {
 namespace {
@@ -194,8 +195,15 @@ bool EntryFits(const FileInfo& entry) {
   return entry.Target() != kJobNoTarget && JobTextFits(entry.Target(), kJobTextLimit, true);
 }
 
-bool ContainerFits(const FileInfoContainer& c) {
-  if (!VisitEntries(c.m_Entries, EntryFits)) return false;
+// The failure kind of an entry that cannot be written.
+std::uint32_t LeftOutKind(const FileInfo& entry) {
+  if ((entry.m_Attributes & kAttrDirectory) != 0) return kFailWalkDirectory;
+  if ((entry.m_Attributes & kAttrReparsePoint) != 0) return kFailWalkSymlink;
+  return kFailWalkFile;
+}
+
+// Everything but the entries.
+bool FrameFits(const FileInfoContainer& c) {
   for (const AnchorPath& anchor : c.m_Anchors.m_Paths) {
     if (!JobTextFits(anchor.m_Source, kJobTextLimit, true) ||
         !JobTextFits(anchor.m_Destination, kJobTextLimit, false)) {
@@ -226,12 +234,23 @@ int FileInfoContainer::WriteAnchors(Utf16Writer& file) const {
   return 0;
 }
 
-ErrorCode FileInfoContainer::WriteJob(Utf16Writer& file) const {
-  if (!ContainerFits(*this)) return kErrInvalidParameter;
-  JobText text(file);
-  AppendNumbers(text, {m_Entries.size()});
+ErrorCode FileInfoContainer::WriteJob(Utf16Writer& file, FailureList* leftOut) const {
+  if (!FrameFits(*this)) return kErrInvalidParameter;
+  // Every entry is checked before the first line is written: the count comes
+  // first.
+  std::size_t unfit = 0;
   VisitEntries(m_Entries, [&](const FileInfo& entry) {
-    AppendEntry(text, entry);
+    if (EntryFits(entry)) return true;
+    ++unfit;
+    if (leftOut == nullptr) return false;
+    leftOut->emplace_back(LeftOutKind(entry), WithoutLongPathPrefix(entry.m_Path.View()), kErrInvalidName);
+    return true;
+  });
+  if (unfit != 0 && leftOut == nullptr) return kErrInvalidParameter;
+  JobText text(file);
+  AppendNumbers(text, {m_Entries.size() - unfit});
+  VisitEntries(m_Entries, [&](const FileInfo& entry) {
+    if (unfit == 0 || EntryFits(entry)) AppendEntry(text, entry);
     return true;
   });
   AppendAnchors(text, m_Anchors);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/destination_path.h"
 #include "engine/file_info_container.h"
@@ -27,19 +28,28 @@ ErrorCode CopyDirectories(FileInfoContainer& container, EntryIterator first, Ent
                           CopyStatistics& statistics, FailureList& failures, ProgressChannel* channel,
                           std::uint32_t kind);
 
+// What CopyGroup carries from group to group: the destination path with its
+// current anchor, and (Linux) the names the destination container knows per
+// file, built the first time re-linking needs them.
+struct GroupCopyState {
+  DestinationPath m_Destination;
+  bool m_NamesBuilt = false;
+  std::vector<const FileInfo*> m_ReferenceFiles;  // m_Reference's files by (serial, index)
+};
+
 // Copies and links the files of [first, last) (a range in hard-link key
 // order), group by group. 0, or 1235 when the channel reports a cancel (the
-// current item is finished, nothing after it is touched).
+// current item is finished, nothing after it is touched). `progress` is the
+// routine handed to the content copier with the channel as its data.
 ErrorCode CopyGroups(FileInfoContainer& container, EntryIterator first, EntryIterator last,
                      CopyStatistics& statistics, FailureList& failures, ProgressChannel* channel,
-                     std::uint32_t kind);
+                     std::uint32_t kind, ProgressRoutine progress = CopyProgress);
 
 // One hard-link group [first, last): the first name is copied (or found
-// unchanged), the others are linked to it. `destination` carries the current
-// anchor from group to group. 0 or 1235.
-ErrorCode CopyGroup(FileInfoContainer& container, DestinationPath& destination, EntryIterator first,
-                    EntryIterator last, CopyStatistics& statistics, FailureList& failures, ProgressChannel* channel,
-                    std::uint32_t kind);
+// unchanged), the others are linked to it. 0 or 1235.
+ErrorCode CopyGroup(FileInfoContainer& container, GroupCopyState& state, EntryIterator first, EntryIterator last,
+                    CopyStatistics& statistics, FailureList& failures, ProgressChannel* channel, std::uint32_t kind,
+                    ProgressRoutine progress = CopyProgress);
 
 // The copy flags the tree copy hands to the content copier.
 std::uint32_t FileCopyFlags(const FileInfoContainer& container, std::uint32_t kind);

@@ -94,6 +94,11 @@ class CopyItem {
   // CREATE_ALWAYS open found the item existing, 0 otherwise.
   ErrorCode m_OpenNote = kErrSuccess;
   std::u16string m_Path;  // the path it was opened by
+  // Linux: opened without I/O (O_PATH): attributes only, a link itself, or a
+  // special file.
+  bool m_PathOnly = false;
+  std::uint32_t m_Mode = 0;  // Linux: the file mode found at the open
+  std::uint64_t m_Size = 0;  // the size found at the open
 };
 
 // CreateFileW with share mode FILE_SHARE_READ and no security attributes.
@@ -112,6 +117,10 @@ struct BasicInformation {
   std::int64_t m_ChangeTime = 0;
   std::uint32_t m_Attributes = 0;
   std::uint32_t m_Mode = 0;
+  // Linux: the bits kept in `user.DOSATTRIB` (read-only, hidden, system,
+  // archive). A write stores m_Attributes & m_DosAttributes there, so a bit
+  // that only the permission bits gave (read-only) is not stored.
+  std::uint32_t m_DosAttributes = 0;
 };
 [[nodiscard]] ErrorCode QueryBasicInformation(const CopyItem& item, BasicInformation& out);
 [[nodiscard]] ErrorCode SetBasicInformation(CopyItem& item, const BasicInformation& info);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,8 @@ namespace tnv::platform {
 // Windows attribute values the walk produces.
 inline constexpr std::uint32_t kAttrReadOnly = 0x1;
 inline constexpr std::uint32_t kAttrDirectory = 0x10;
+inline constexpr std::uint32_t kAttrSpecialFile = 0x40;  // see engine/file_info.h
+inline constexpr std::uint32_t kAttrSpecialTypeShift = 24;
 inline constexpr std::uint32_t kAttrNormal = 0x80;
 inline constexpr std::uint32_t kAttrReparsePoint = 0x400;
 inline constexpr std::uint32_t kAttrCompressed = 0x800;
@@ -23,9 +26,11 @@ inline constexpr std::uint32_t kAttrCompressed = 0x800;
 // What one status query tells about an item. Times are FILETIME numbers
 // (100 ns since 1601-01-01 UTC).
 struct ItemStatus {
-  // 0x10 for a directory, 0x80 for anything else that is not a link;
-  // 0x400 for a symbolic link, with 0x10 when it leads to a directory; 0x410 for
-  // a mount root; plus 0x800 when the file system reports it compressed.
+  // 0x10 for a directory, 0x80 for anything else that is not a link (a
+  // special file with kAttrSpecialFile and its type's bits as well); 0x400 for
+  // a symbolic link, with 0x10 when it leads to a directory or is a junction
+  // (also one whose target is gone); 0x410 for a mount root; plus 0x800 when
+  // the file system reports it compressed.
   std::uint32_t m_Attributes = 0;
   bool m_IsSymlink = false;
   bool m_IsMountRoot = false;
@@ -36,6 +41,9 @@ struct ItemStatus {
   std::uint64_t m_LastAccessTime = 0;
   std::uint64_t m_LastWriteTime = 0;
   std::uint64_t m_Device = 0;
+  // A device node's own number (major in the upper 32 bits, minor in the
+  // lower); 0 for anything else.
+  std::uint64_t m_SpecialDevice = 0;
 };
 
 // Seconds and nanoseconds since 1970 to a FILETIME number.
@@ -43,8 +51,23 @@ constexpr std::uint64_t FileTimeFromUnix(std::int64_t seconds, std::uint32_t nan
   return static_cast<std::uint64_t>(seconds + 11644473600LL) * 10000000ULL + nanoseconds / 100;
 }
 
-// One open directory being listed. Its record buffer lives in the object, so a
-// walk that keeps one listing per level on its stack lists without the heap.
+// A name as the listing gives it: UTF-8 bytes on Linux (any bytes; they
+// become UTF-16 losslessly, see text.h), UTF-16 units on Windows, where a
+// name is kept as it is (NTFS allows unpaired surrogates, which UTF-8
+// cannot carry).
+#ifdef _WIN32
+using NativeChar = char16_t;
+#else
+using NativeChar = char;
+#endif
+using NativeName = std::basic_string_view<NativeChar>;
+
+// A listed name in the engine's UTF-16.
+std::u16string NativeNameToUtf16(NativeName name);
+
+// One open directory being listed. The object is small: its record buffer is
+// on the heap, and a directory with few items gets a small one, so that a walk
+// that keeps one listing per level of a deep tree keeps its stack frames small.
 class DirectoryListing {
  public:
   DirectoryListing() = default;
@@ -56,29 +79,35 @@ class DirectoryListing {
   // component is followed only when `follow` (the walk decides about links
   // itself, and walks through one only when it unrolls it).
   ErrorCode Open(std::u16string_view path, bool follow = false);
-  // Opens `name` (NUL-terminated native bytes) in `parent`: no path lookup
-  // from the root, and no limit on the depth of the tree.
-  ErrorCode OpenAt(const DirectoryListing& parent, const char* name, bool follow = false);
+  // Opens `name` (NUL-terminated) in `parent`: no path lookup from the root,
+  // and no limit on the depth of the tree.
+  ErrorCode OpenAt(const DirectoryListing& parent, const NativeChar* name, bool follow = false);
   void Close();
   bool IsOpen() const { return m_Fd >= 0; }
 
-  // The next item's name in native bytes, NUL-terminated ("." and ".." are
-  // skipped). False at the end of the listing or on an error (then `error`).
-  bool Next(const char*& name, std::size_t& length, ErrorCode& error);
+  // The next item's name, NUL-terminated ("." and ".." are skipped); valid
+  // until the next call. False at the end of the listing or on an error
+  // (then `error`).
+  bool Next(const NativeChar*& name, std::size_t& length, ErrorCode& error);
 
   // Status of an item of this directory, not following a link.
-  ErrorCode Status(const char* name, ItemStatus& out) const;
+  ErrorCode Status(const NativeChar* name, ItemStatus& out) const;
   // Status through an open descriptor of the item itself, as the walk of
   // network sources takes it (the item is opened for its attributes only,
   // never read); `follow` opens what a link leads to.
-  ErrorCode StatusByOpening(const char* name, bool follow, ItemStatus& out) const;
+  ErrorCode StatusByOpening(const NativeChar* name, bool follow, ItemStatus& out) const;
 
  private:
+  // Gives the record buffer room for at least `bytes`.
+  void Reserve(std::size_t bytes);
+
   int m_Fd = -1;
   std::size_t m_Position = 0;
   std::size_t m_End = 0;
   bool m_AtEnd = false;
-  alignas(8) char m_Records[32768];
+  bool m_First = true;
+  std::unique_ptr<unsigned char[]> m_Records;
+  std::size_t m_Capacity = 0;
 };
 
 // Status of the item at `path`; `follow` follows a link at the last component.

@@ -2,6 +2,7 @@
 // adds its header above and its line below.
 #include "uachelper/command.h"
 #include "uachelper/commands.h"
+#include "uachelper/drivers.h"
 #include "uachelper/link_commands.h"
 
 namespace tnv {
@@ -20,6 +21,11 @@ const CommandEntry kCommands[] = {
     {u'k', &CommandRemoveDirectory, kSetsResult},
     {u'm', &CommandCreateMountPoint, kSetsResult},
     {u'n', &CommandDeleteMountPoint, kSetsResult},
+    {u'r', &CommandSmartMove, kKeepsResult},
+    {u's', &CommandSmartCopy, kKeepsResult},
+    {u't', &CommandSmartClone, kKeepsResult},
+    {u'v', &CommandTempvault, kKeepsResult},
+    {u'w', &CommandMirror, kKeepsResult},
     {u'z', &CommandRestartExplorer, kKeepsResult},
 };
 

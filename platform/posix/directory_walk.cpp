@@ -31,22 +31,42 @@ constexpr std::size_t kDirentNameOffset = offsetof(LinuxDirent64, d_type) + 1;
 constexpr unsigned kStatusMask =
     STATX_TYPE | STATX_INO | STATX_NLINK | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME;
 
+// The special-file bits of a file type (0 for a regular file).
+std::uint32_t SpecialBits(unsigned type) {
+  unsigned kind;
+  switch (type) {
+    case S_IFIFO: kind = 0; break;
+    case S_IFSOCK: kind = 1; break;
+    case S_IFCHR: kind = 2; break;
+    case S_IFBLK: kind = 3; break;
+    default: return 0;
+  }
+  return kAttrSpecialFile | (kind << kAttrSpecialTypeShift);
+}
+
 void FillStatus(const struct statx& sx, ItemStatus& out) {
   const unsigned type = sx.stx_mode & S_IFMT;
   out.m_IsSymlink = type == S_IFLNK;
   out.m_IsMountRoot = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
                       (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+  out.m_Size = sx.stx_size;
+  out.m_SpecialDevice = 0;
   if (type == S_IFDIR) {
     out.m_Attributes = out.m_IsMountRoot ? (kAttrDirectory | kAttrReparsePoint) : kAttrDirectory;
   } else if (out.m_IsSymlink) {
     out.m_Attributes = kAttrReparsePoint;
-  } else {
+  } else if (type == S_IFREG) {
     out.m_Attributes = kAttrNormal;
+  } else {
+    // A FIFO, socket or device: listed as what it is, with no content.
+    out.m_Attributes = kAttrNormal | SpecialBits(type);
+    out.m_Size = 0;
+    if (type == S_IFCHR || type == S_IFBLK)
+      out.m_SpecialDevice = (static_cast<std::uint64_t>(sx.stx_rdev_major) << 32) | sx.stx_rdev_minor;
   }
   if ((sx.stx_attributes_mask & STATX_ATTR_COMPRESSED) != 0 && (sx.stx_attributes & STATX_ATTR_COMPRESSED) != 0)
     out.m_Attributes |= kAttrCompressed;
   out.m_FileId = sx.stx_ino;
-  out.m_Size = sx.stx_size;
   out.m_LinkCount = sx.stx_nlink;
   out.m_LastWriteTime = FileTimeFromUnix(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
   out.m_LastAccessTime = FileTimeFromUnix(sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec);
@@ -55,10 +75,16 @@ void FillStatus(const struct statx& sx, ItemStatus& out) {
   out.m_Device = (static_cast<std::uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
 }
 
-// A link that leads to a directory lists as a directory reparse point.
+// A link that leads to a directory lists as a directory reparse point; so
+// does a junction ("/./target") whose target is gone: it stays a junction.
 void MarkLinkToDirectory(int dirFd, const char* name, ItemStatus& out) {
   struct statx target;
-  if (statx(dirFd, name, AT_STATX_SYNC_AS_STAT, STATX_TYPE, &target) == 0 && (target.stx_mode & S_IFMT) == S_IFDIR)
+  if (statx(dirFd, name, AT_STATX_SYNC_AS_STAT, STATX_TYPE, &target) == 0) {
+    if ((target.stx_mode & S_IFMT) == S_IFDIR) out.m_Attributes |= kAttrDirectory;
+    return;
+  }
+  char text[3];
+  if (readlinkat(dirFd, name, text, sizeof text) == 3 && text[0] == '/' && text[1] == '.' && text[2] == '/')
     out.m_Attributes |= kAttrDirectory;
 }
 
@@ -71,7 +97,16 @@ ErrorCode StatusAt(int dirFd, const char* name, int flags, ItemStatus& out) {
   return kErrSuccess;
 }
 
+// The first read of a listing takes this much; a directory whose first read
+// fills more than half of it gets the large buffer for the rest. Most
+// directories of a tree fit the small one, and a deep tree keeps one listing
+// per level open.
+constexpr std::size_t kFirstReadBytes = 4096;
+constexpr std::size_t kLargeReadBytes = 32768;
+
 }  // namespace
+
+std::u16string NativeNameToUtf16(NativeName name) { return Utf8ToUtf16(std::string_view(name.data(), name.size())); }
 
 ErrorCode DirectoryListing::Open(std::u16string_view path, bool follow) {
   Close();
@@ -93,6 +128,13 @@ void DirectoryListing::Close() {
   m_Fd = -1;
   m_Position = m_End = 0;
   m_AtEnd = false;
+  m_First = true;
+}
+
+void DirectoryListing::Reserve(std::size_t bytes) {
+  if (m_Capacity >= bytes) return;
+  m_Records = std::make_unique_for_overwrite<unsigned char[]>(bytes);
+  m_Capacity = bytes;
 }
 
 bool DirectoryListing::Next(const char*& name, std::size_t& length, ErrorCode& error) {
@@ -100,7 +142,11 @@ bool DirectoryListing::Next(const char*& name, std::size_t& length, ErrorCode& e
   for (;;) {
     if (m_Position >= m_End) {
       if (m_AtEnd || m_Fd < 0) return false;
-      const long got = syscall(SYS_getdents64, m_Fd, m_Records, sizeof m_Records);
+      // A first read that filled more than half of the small buffer is a
+      // large directory: the reads after it take the large one.
+      Reserve(m_First ? kFirstReadBytes : (m_End > kFirstReadBytes / 2 ? kLargeReadBytes : kFirstReadBytes));
+      m_First = false;
+      const long got = syscall(SYS_getdents64, m_Fd, m_Records.get(), m_Capacity);
       if (got < 0) {
         error = Win32ErrorFromErrno(errno);
         m_AtEnd = true;
@@ -113,8 +159,10 @@ bool DirectoryListing::Next(const char*& name, std::size_t& length, ErrorCode& e
       m_Position = 0;
       m_End = static_cast<std::size_t>(got);
     }
-    const auto* record = reinterpret_cast<const LinuxDirent64*>(m_Records + m_Position);
-    m_Position += record->d_reclen;
+    const unsigned char* record = m_Records.get() + m_Position;
+    unsigned short recordLength;
+    std::memcpy(&recordLength, record + offsetof(LinuxDirent64, d_reclen), sizeof recordLength);
+    m_Position += recordLength;
     const char* n = reinterpret_cast<const char*>(record) + kDirentNameOffset;
     if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
     name = n;

@@ -32,12 +32,14 @@ constexpr KnownFileSystem kFileSystems[] = {
     {"nilfs2", 0x3434, true},      {"bcachefs", 0xCA451A4E, true}, {"vfat", 0x4D44, false},
     {"exfat", 0x2011BAB0, false},  {"nfs", 0x6969, false},       {"cifs", 0xFF534D42, false},
     {"smb3", 0xFE534D42, false},   {"overlay", 0x794C7630, false}, {"fuse", 0x65735546, false},
-    {"ramfs", 0x858458F6, false},  {"proc", 0x9FA0, false},      {"sysfs", 0x62656572, false},
+    {"ramfs", 0x858458F6, true},  {"proc", 0x9FA0, false},      {"sysfs", 0x62656572, false},
 };
 
 // Mount-table type names that count as identities besides those above.
-constexpr const char* kIdentityNames[] = {"ext2", "ext3", "ext4", "xfs", "btrfs", "f2fs", "tmpfs", "zfs",
-                                          "ntfs3", "ntfs", "jfs", "reiserfs", "nilfs2", "bcachefs"};
+// ramfs, like tmpfs, keeps an inode's number and its hard links for as long
+// as it is mounted.
+constexpr const char* kIdentityNames[] = {"ext2", "ext3", "ext4", "xfs",      "btrfs",  "f2fs",     "tmpfs", "ramfs",
+                                          "zfs",  "ntfs3", "ntfs", "jfs", "reiserfs", "nilfs2", "bcachefs"};
 
 bool IsIdentityName(const std::string& name) {
   for (const char* known : kIdentityNames) {

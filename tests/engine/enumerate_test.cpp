@@ -1,6 +1,7 @@
 #include "engine/enumerate.h"
 
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -279,24 +280,83 @@ TEST_F(EnumerateTest, ReportsItemsAndCountsWork) {
   EXPECT_TRUE(pump.Fetch(channel));
 }
 
-TEST_F(EnumerateTest, NestingDeeperThanTheStackBudgetStopsWith1282) {
-  // Built with relative mkdir so that no path grows past the system limit.
-  const fs::path src = m_Temp / "src";
-  fs::create_directories(src);
-  const int fd = open(src.c_str(), O_RDONLY | O_DIRECTORY);
+// A chain of `levels` folders named `name` below `top`, made relative to the
+// folder above so that no path grows past the system's limit; the deepest
+// gets a file "f".
+void MakeChain(const fs::path& top, const std::string& name, int levels) {
+  const int fd = open(top.c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(fd, 0);
   int dir = fd;
-  for (int i = 0; i < 2000; ++i) {
-    ASSERT_EQ(mkdirat(dir, "d", 0755), 0);
-    const int next = openat(dir, "d", O_RDONLY | O_DIRECTORY);
+  for (int i = 0; i < levels; ++i) {
+    ASSERT_EQ(mkdirat(dir, name.c_str(), 0755), 0);
+    const int next = openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY);
     if (dir != fd) close(dir);
+    ASSERT_GE(next, 0);
     dir = next;
   }
+  const int file = openat(dir, "f", O_CREAT | O_WRONLY, 0644);
+  if (file >= 0) close(file);
   if (dir != fd) close(dir);
   close(fd);
-  EXPECT_EQ(Walk({src}), kErrStackGuard);
+}
+
+// Removes what is below the folder `fd` (closed here) with calls relative to
+// it: a deep chain's paths are longer than the system takes whole, so the
+// temporary folder's own removal could not remove it.
+void RemoveBelow(int fd) {
+  DIR* dir = fdopendir(fd);
+  if (dir == nullptr) {
+    close(fd);
+    return;
+  }
+  while (const dirent* item = readdir(dir)) {
+    const std::string name = item->d_name;
+    if (name == "." || name == "..") continue;
+    if (unlinkat(fd, name.c_str(), 0) == 0) continue;
+    const int child = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    if (child >= 0) RemoveBelow(child);
+    unlinkat(fd, name.c_str(), AT_REMOVEDIR);
+  }
+  closedir(dir);
+}
+
+// The walk's frame per level is small enough that a tree as deep as the
+// 8192-character path buffer allows is walked whole on the walk thread.
+TEST_F(EnumerateTest, WalksATreeAsDeepAsThePathBufferAllows) {
+  const fs::path src = m_Temp / "src";
+  fs::create_directories(src);
+  const int levels = static_cast<int>((kPathBufferChars - 1 - src.string().size()) / 2) - 2;
+  ASSERT_GT(levels, 4000);
+  MakeChain(src, "d", levels);
+  const ErrorCode result = Walk({src});
+  RemoveBelow(open(src.c_str(), O_RDONLY | O_DIRECTORY));
+  EXPECT_EQ(result, kErrSuccess);
+  EXPECT_TRUE(m_Failures.empty());
+  EXPECT_EQ(m_Stats.Get(Counter::FoldersTotal), static_cast<std::uint64_t>(levels) + 1);
+  EXPECT_EQ(m_Stats.Get(Counter::FilesTotal), 1u);
+  EXPECT_EQ(m_C.m_Entries.size(), static_cast<std::size_t>(levels) + 1);
   EXPECT_GT(m_C.m_StackBase, 0u);
-  EXPECT_GT(m_C.m_Entries.size(), 100u);
+  EXPECT_LT(m_C.m_StackBase * static_cast<std::uint64_t>(levels), kWalkStackBudget / 4);
+}
+
+// On a thread with less stack than a walk thread, the budget is what that
+// thread has, and a deeper nesting stops the walk with 1282.
+TEST_F(EnumerateTest, NestingDeeperThanTheStackBudgetStopsWith1282) {
+  const fs::path src = m_Temp / "src";
+  fs::create_directories(src);
+  MakeChain(src, "d", 2000);
+  std::vector<AnchorPath> anchors{{U16(src.string()), u"/dst", 0, 0, 0}};
+  m_C.m_Flags |= 0x8000;
+  ErrorCode result = kErrGenFailure;
+  platform::WorkerThread thread;
+  ASSERT_EQ(thread.Start([&] { result = Enumerate(m_C, anchors, 0, m_Stats, m_Failures, nullptr); }, 512 * 1024),
+            kErrSuccess);
+  thread.Join();
+  RemoveBelow(open(src.c_str(), O_RDONLY | O_DIRECTORY));
+  EXPECT_EQ(result, kErrStackGuard);
+  EXPECT_GT(m_C.m_StackBase, 0u);
+  EXPECT_GT(m_C.m_Entries.size(), 10u);
+  EXPECT_LT(m_C.m_Entries.size(), 2000u);
 }
 
 TEST_F(EnumerateTest, PathThatWouldNotFitTheBufferIsRecordedNotEntered) {
@@ -318,7 +378,9 @@ TEST_F(EnumerateTest, PathThatWouldNotFitTheBufferIsRecordedNotEntered) {
   close(file);
   if (dir != fd) close(dir);
   close(fd);
-  ASSERT_EQ(Walk({src}), kErrSuccess);
+  const ErrorCode result = Walk({src});
+  RemoveBelow(open(src.c_str(), O_RDONLY | O_DIRECTORY));
+  ASSERT_EQ(result, kErrSuccess);
   EXPECT_TRUE(HasFailure(kFailWalkDirectory, kErrFilenameExcedRange));
   for (const FileInfo* e : m_C.m_Entries) EXPECT_LT(e->m_Path.Size(), kPathBufferChars);
 }

@@ -224,6 +224,53 @@ TEST_P(WriteJobRefuses, AndWritesNothing) {
   EXPECT_TRUE(bytes.empty());
 }
 
+// Given a failure list, an entry whose texts a job cannot carry is left out
+// with a failure record of its kind, and the rest of the job is written.
+struct LeftOutCase {
+  const char* m_Name;
+  std::size_t m_Entry;  // which entry of Fill is spoiled
+  std::function<void(FileInfo&)> m_Spoil;
+  std::uint32_t m_Kind;
+};
+
+class WriteJobLeavesOut : public JobWriterTest, public ::testing::WithParamInterface<LeftOutCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    EntriesThatWouldNotReadBack, WriteJobLeavesOut,
+    ::testing::Values(
+        LeftOutCase{"FileNameWithQuote", 2, [](FileInfo& e) { e.m_Path.Assign(u"/src/dir/say \"hi\""); }, kFailWalkFile},
+        LeftOutCase{"DirectoryNameWithQuote", 0, [](FileInfo& e) { e.m_Path.Assign(u"/src/\"dir\""); },
+                    kFailWalkDirectory},
+        LeftOutCase{"LinkTargetWithQuote", 1, [](FileInfo& e) { e.SetTarget(u"../a\"b"); }, kFailWalkSymlink}),
+    [](const ::testing::TestParamInfo<LeftOutCase>& param) { return std::string(param.param.m_Name); });
+
+TEST_P(WriteJobLeavesOut, TheEntryWithAFailureRecordAndWritesTheRest) {
+  FileInfoContainer c;
+  Fill(c);
+  FileInfo& spoiled = *c.m_Entries[GetParam().m_Entry];
+  GetParam().m_Spoil(spoiled);
+  FailureList leftOut;
+  const std::string bytes =
+      WriteWith([&](Utf16Writer& w) { EXPECT_EQ(c.WriteJob(w, &leftOut), kErrSuccess); }, Utf16Writer::Form::Binary);
+  ASSERT_EQ(leftOut.size(), 1u);
+  EXPECT_EQ(leftOut[0].m_Path, spoiled.m_Path.View());
+  EXPECT_EQ(leftOut[0].m_Error, kErrInvalidName);
+  EXPECT_EQ(leftOut[0].m_Kind, GetParam().m_Kind);
+
+  FileInfoContainer back;
+  Utf16Reader reader = Utf16Reader::FromBytes(bytes);
+  back.ReadJob(reader);
+  ASSERT_EQ(back.m_Entries.size(), c.m_Entries.size() - 1);
+  std::size_t b = 0;
+  for (std::size_t i = 0; i < c.m_Entries.size(); ++i) {
+    if (i == GetParam().m_Entry) continue;
+    EXPECT_EQ(back.m_Entries[b++]->m_Path.View(), c.m_Entries[i]->m_Path.View());
+  }
+  EXPECT_EQ(back.m_Anchors.m_Paths, c.m_Anchors.m_Paths);
+  EXPECT_EQ(back.m_Flags, c.m_Flags);
+  EXPECT_EQ(back.m_Flags2, c.m_Flags2);
+}
+
 TEST(JobTextFits, Limits) {
   EXPECT_TRUE(JobTextFits(std::u16string(kJobTextLimit, u'a'), kJobTextLimit, true));
   EXPECT_FALSE(JobTextFits(std::u16string(kJobTextLimit + 1, u'a'), kJobTextLimit, true));

@@ -1,12 +1,15 @@
 #include "platform/volume_info.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "platform/posix/mount_table.h"
 #include "platform/text.h"
+#include "tests/links/mount_guard.h"
 #include "tests/support/test_support.h"
 
 namespace tnv::platform {
@@ -110,6 +113,31 @@ TEST(VolumeInfo, QueryGivesAStableSerialAndAName) {
     EXPECT_FALSE(proc.m_FileIdsAreIdentities);
     EXPECT_NE(proc.m_Serial, first.m_Serial);
   }
+}
+
+// File systems mounted here, by whether their inode numbers serve as
+// identities (stable, with hard links): ramfs and tmpfs keep them for as long
+// as they are mounted.
+struct MountedKind {
+  const char* m_Type;
+  bool m_Identities;
+};
+class VolumeInfoOfMount : public ::testing::TestWithParam<MountedKind> {};
+INSTANTIATE_TEST_SUITE_P(MemoryFileSystems, VolumeInfoOfMount,
+                         ::testing::Values(MountedKind{"ramfs", true}, MountedKind{"tmpfs", true}),
+                         [](const ::testing::TestParamInfo<MountedKind>& param) { return std::string(param.param.m_Type); });
+
+TEST_P(VolumeInfoOfMount, CountsAsAnIdentityFileSystemOrNot) {
+  test::TempDir dir;
+  test::MountCleanup unmount(dir.Path());
+  const std::filesystem::path at = dir / "mnt";
+  std::filesystem::create_directories(at);
+  if (::mount("tnvtest", at.c_str(), GetParam().m_Type, 0, nullptr) != 0)
+    GTEST_SKIP() << "cannot mount " << GetParam().m_Type << " here (" << std::strerror(errno) << ")";
+  VolumeInfo info;
+  ASSERT_EQ(QueryVolume(U16(at.string()), info), 0u);
+  EXPECT_EQ(U8(info.m_FileSystemName), GetParam().m_Type);
+  EXPECT_EQ(info.m_FileIdsAreIdentities, GetParam().m_Identities);
 }
 
 TEST(VolumeInfo, LocalFolderHasNoServerPath) {

@@ -1,7 +1,9 @@
 // tnv scan run as a user runs it, on real trees, checked with stat.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -10,6 +12,8 @@
 #include <sstream>
 #include <string>
 
+#include "platform/text.h"
+#include "tests/links/mount_guard.h"
 #include "tests/support/test_support.h"
 #include "tools/tnv/json_text.h"
 #include "tools/tnv/scan_options.h"
@@ -99,6 +103,73 @@ TEST(TnvScanTest, UsageErrorsAndWalkFailuresHaveTheirExitCodes) {
   const test::RunResult cycle = test::RunProgram({TNV_EXE_tnv, "scan", "--json", (temp / "src").string()});
   EXPECT_EQ(cycle.m_ExitCode, 1);
   EXPECT_NE(cycle.m_Stdout.find("\"error\":1059,\"kind\":19"), std::string::npos) << cycle.m_Stdout;
+}
+
+// A name that a job cannot carry (it holds a double quote) is left out of the
+// written job with a failure line; every other entry is written.
+TEST(TnvScanTest, NameWithAQuoteIsLeftOutOfTheJobAndTheRestWritten) {
+  test::TempDir temp;
+  const fs::path src = temp / "src";
+  fs::create_directories(src);
+  test::WriteBytes(src / "say \"hi\"", "x");
+  test::WriteBytes(src / "plain", "y");
+  const test::RunResult r = test::RunProgram({TNV_EXE_tnv, "scan", src.string()});
+  EXPECT_EQ(r.m_ExitCode, 1);
+  EXPECT_NE(r.m_Stdout.find(test::Utf16LeBytes("1\n" + (src / "plain").string() + "\"80,")), std::string::npos)
+      << r.m_Stderr;
+  EXPECT_EQ(r.m_Stdout.find(test::Utf16LeBytes("say")), std::string::npos);
+  EXPECT_NE(r.m_Stderr.find((src / "say \"hi\"").string() + ": error 123 (kind 22)"), std::string::npos)
+      << r.m_Stderr;
+}
+
+// The statistics say whether the walk went through or what stopped it.
+TEST(TnvScanTest, StatisticsTellTheWalksResult) {
+  test::TempDir temp;
+  fs::create_directories(temp / "src");
+  const test::RunResult ok = test::RunProgram({TNV_EXE_tnv, "scan", "--json", (temp / "src").string()});
+  EXPECT_EQ(ok.m_ExitCode, 0);
+  EXPECT_NE(ok.m_Stdout.find("{\"statistics\":{\"walkResult\":0,"), std::string::npos) << ok.m_Stdout;
+  const test::RunResult missing = test::RunProgram({TNV_EXE_tnv, "scan", "--json", (temp / "none").string()});
+  EXPECT_EQ(missing.m_ExitCode, 1);
+  EXPECT_NE(missing.m_Stdout.find("{\"statistics\":{\"walkResult\":3,"), std::string::npos) << missing.m_Stdout;
+}
+
+// The attribute word of the --json line of `path`, or -1.
+long AttributesOf(const std::string& json, const fs::path& path) {
+  std::string key = "{\"path\":";
+  tool::AppendJsonString(key, U16(path.string()));
+  key += ",\"attributes\":";
+  const std::size_t at = json.find(key);
+  return at == std::string::npos ? -1 : std::stol(json.substr(at + key.size()));
+}
+
+// A bind mount inside the tree and a dangling junction come out as entries
+// of their kind: a directory reparse point each, counted as a mount point and
+// a junction, with nothing below the mount point and no failure.
+TEST(TnvScanTest, BindMountAndDanglingJunctionListAsTheirKind) {
+  test::TempDir temp;
+  test::MountCleanup unmount(temp.Path());
+  const fs::path src = temp / "src";
+  fs::create_directories(src / "mounted");
+  fs::create_directories(temp / "other");
+  test::WriteBytes(temp / "other" / "inside", "x");
+  fs::create_symlink("/." + (temp / "gone").string(), src / "dangling");
+  if (::mount((temp / "other").c_str(), (src / "mounted").c_str(), nullptr, MS_BIND, nullptr) != 0)
+    GTEST_SKIP() << "cannot bind-mount here (" << std::strerror(errno) << "); needs CAP_SYS_ADMIN";
+
+  const test::RunResult r = test::RunProgram({TNV_EXE_tnv, "scan", "--json", src.string()});
+  EXPECT_EQ(r.m_ExitCode, 0) << r.m_Stderr;
+  EXPECT_EQ(r.m_Stdout.find("\"failure\""), std::string::npos) << r.m_Stdout;
+  EXPECT_EQ(AttributesOf(r.m_Stdout, src / "mounted"), 0x410) << r.m_Stdout;
+  EXPECT_EQ(AttributesOf(r.m_Stdout, src / "dangling"), 0x410) << r.m_Stdout;
+  EXPECT_EQ(AttributesOf(r.m_Stdout, src / "mounted" / "inside"), -1);
+  EXPECT_NE(r.m_Stdout.find("\"junctions\":1,\"mountPoints\":1,"), std::string::npos) << r.m_Stdout;
+
+  // Independent check of what the tree holds: the mount is there, the
+  // junction's text is as made.
+  const auto mounts = test::MountPointsBelow(src);
+  EXPECT_EQ(mounts, std::vector<std::string>{(src / "mounted").string()});
+  EXPECT_EQ(fs::read_symlink(src / "dangling").string(), "/." + (temp / "gone").string());
 }
 
 #endif

@@ -52,7 +52,8 @@ class StdoutBuffer {
   std::string m_Text;
 };
 
-void PrintJson(const FileInfoContainer& c, const FailureList& failures, const CopyStatistics& statistics) {
+void PrintJson(const FileInfoContainer& c, const FailureList& failures, const CopyStatistics& statistics,
+               ErrorCode walked) {
   StdoutBuffer out;
   std::uint64_t group = 0;
   for (std::size_t i = 0; i < c.m_Entries.size(); ++i) {
@@ -91,7 +92,10 @@ void PrintJson(const FileInfoContainer& c, const FailureList& failures, const Co
     t += "}}\n";
   }
   std::string& t = out.Text();
-  t += "{\"statistics\":{\"folders\":" + std::to_string(statistics.Get(Counter::FoldersTotal));
+  // The walk's result first: 0 when it went through, else what stopped it
+  // (3 a missing source, 1235 cancelled, 1282 the stack budget).
+  t += "{\"statistics\":{\"walkResult\":" + std::to_string(walked);
+  AppendNumber(t, "folders", statistics.Get(Counter::FoldersTotal));
   AppendNumber(t, "files", statistics.Get(Counter::FilesTotal));
   AppendNumber(t, "filesFailed", statistics.Get(Counter::FilesFailed));
   AppendNumber(t, "bytes", statistics.Get(Counter::BytesTotal));
@@ -151,10 +155,12 @@ int RunScan(const std::vector<std::string>& args) {
   Prepare(container, kOpSmartCopy, statistics, &estimate);
 
   if (options.m_Json) {
-    PrintJson(container, failures, statistics);
+    PrintJson(container, failures, statistics, walked);
   } else {
     Utf16Writer writer(platform::FileHandle(1), Utf16Writer::Form::Binary);
-    const ErrorCode written = container.WriteJob(writer);
+    // A name a job cannot carry (a Linux name may hold a double quote) is
+    // left out with a failure line; the rest is written.
+    const ErrorCode written = container.WriteJob(writer, &failures);
     const ErrorCode flushed = writer.Flush();
     if (written != kErrSuccess || flushed != kErrSuccess) {
       std::fprintf(stderr, "tnv scan: cannot write the job (error %u)\n", written != kErrSuccess ? written : flushed);
