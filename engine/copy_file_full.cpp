@@ -356,6 +356,14 @@ ErrorCode CopyFileFull(std::u16string_view source, std::u16string_view destinati
   }
 
   const ErrorCode destinationOpen = job.OpenDestination(platform::kOpenAlways);
+  if (destinationOpen == kErrSuccess) {
+    // A directory is never copied onto a file, nor a file onto a directory:
+    // neither is changed.
+    const platform::CopyItemKind from = job.m_From.m_Kind;
+    const platform::CopyItemKind to = job.m_To.m_Kind;
+    if (from == platform::CopyItemKind::Directory && to == platform::CopyItemKind::File) return Finish(kErrDirectory);
+    if (from == platform::CopyItemKind::File && to == platform::CopyItemKind::Directory) return Finish(kErrFileExists);
+  }
   ErrorCode result = destinationOpen != kErrSuccess ? job.Fallback(destinationOpen) : job.Normal();
   if (result == kErrAccessDenied && destinationOpen != kErrSuccess) result = kErrFileExists;
   return Finish(result);

@@ -71,6 +71,10 @@ enum class CopyItemKind : std::uint8_t {
   Directory,  // a directory
   Link,       // a symbolic link or junction opened as itself
   Special,    // a FIFO, socket or device node: never read or written
+  // Linux: a mount point opened as itself. What lies under the mount cannot
+  // be reached, and the mounted volume's root is not this item: changes to it
+  // are left out.
+  MountPoint,
 };
 
 // One open item. Moves, never copies; closes itself.
@@ -211,6 +215,11 @@ enum class EaStatus {
 [[nodiscard]] ErrorCode SetNameAttributes(std::u16string_view path, std::uint32_t attributes);
 // DeleteFileW: removes a file name (a file link as itself).
 [[nodiscard]] ErrorCode DeleteFileName(std::u16string_view path);
+// Deletes the file name `path` without changing the attributes its other
+// hard links see: on Windows the attributes are cleared for the deletion and
+// given back to another name of the file; on Linux they belong to the inode
+// and the name is simply unlinked.
+[[nodiscard]] ErrorCode DeleteNameKeepingLinkAttributes(std::u16string_view path);
 // MoveFileW: renames within a volume, never replacing an existing name.
 [[nodiscard]] ErrorCode MoveName(std::u16string_view from, std::u16string_view to);
 

@@ -4,6 +4,7 @@
 #include "uachelper/commands.h"
 #include "uachelper/drivers.h"
 #include "uachelper/link_commands.h"
+#include "uachelper/replace_commands.h"
 
 namespace tnv {
 namespace {
@@ -13,14 +14,20 @@ constexpr bool kKeepsResult = false;
 
 const CommandEntry kCommands[] = {
     {u'D', &CommandCreateDirectorySymlink, kSetsResult},
+    {u'E', &CommandReplaceDirectorySymlink, kSetsResult},
     {u'F', &CommandCreateFileSymlink, kSetsResult},
+    {u'G', &CommandReplaceFileSymlink, kSetsResult},
     {u'd', &CommandCreateRelativeDirectorySymlink, kSetsResult},
+    {u'e', &CommandReplaceRelativeDirectorySymlink, kSetsResult},
     {u'f', &CommandCreateRelativeFileSymlink, kSetsResult},
+    {u'g', &CommandReplaceRelativeFileSymlink, kSetsResult},
     {u'h', &CommandCreateHardlink, kSetsResult},
     {u'j', &CommandCreateJunction, kSetsResult},
     {u'k', &CommandRemoveDirectory, kSetsResult},
+    {u'l', &CommandReplaceJunction, kSetsResult},
     {u'm', &CommandCreateMountPoint, kSetsResult},
     {u'n', &CommandDeleteMountPoint, kSetsResult},
+    {u'o', &CommandReplaceMountPoint, kSetsResult},
     {u'r', &CommandSmartMove, kKeepsResult},
     {u's', &CommandSmartCopy, kKeepsResult},
     {u't', &CommandSmartClone, kKeepsResult},

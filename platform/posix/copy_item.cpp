@@ -53,22 +53,28 @@ std::string ItemName(const CopyItem& item) {
 
 bool NoXattrSupport(int error) { return error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS; }
 
-// The extended-attribute calls on an open item, picked by how it was opened.
+// The extended-attribute calls on an open item, picked by how it was opened:
+// the descriptor itself, a link by its own name (never followed), anything
+// else opened without I/O through its /proc name (followed to the file).
 ssize_t ItemGetXattr(const CopyItem& item, const char* name, void* value, std::size_t size) {
   if (!item.m_PathOnly) return ::fgetxattr(Fd(item), name, value, size);
-  return ::lgetxattr(ItemName(item).c_str(), name, value, size);
+  if (item.m_Kind == CopyItemKind::Link) return ::lgetxattr(ItemName(item).c_str(), name, value, size);
+  return ::getxattr(ItemName(item).c_str(), name, value, size);
 }
 int ItemSetXattr(const CopyItem& item, const char* name, const void* value, std::size_t size) {
   if (!item.m_PathOnly) return ::fsetxattr(Fd(item), name, value, size, 0);
-  return ::lsetxattr(ItemName(item).c_str(), name, value, size, 0);
+  if (item.m_Kind == CopyItemKind::Link) return ::lsetxattr(ItemName(item).c_str(), name, value, size, 0);
+  return ::setxattr(ItemName(item).c_str(), name, value, size, 0);
 }
 int ItemRemoveXattr(const CopyItem& item, const char* name) {
   if (!item.m_PathOnly) return ::fremovexattr(Fd(item), name);
-  return ::lremovexattr(ItemName(item).c_str(), name);
+  if (item.m_Kind == CopyItemKind::Link) return ::lremovexattr(ItemName(item).c_str(), name);
+  return ::removexattr(ItemName(item).c_str(), name);
 }
 ssize_t ItemListXattr(const CopyItem& item, char* list, std::size_t size) {
   if (!item.m_PathOnly) return ::flistxattr(Fd(item), list, size);
-  return ::llistxattr(ItemName(item).c_str(), list, size);
+  if (item.m_Kind == CopyItemKind::Link) return ::llistxattr(ItemName(item).c_str(), list, size);
+  return ::listxattr(ItemName(item).c_str(), list, size);
 }
 
 // The whole name list of an item ("" when it has none or the file system
@@ -265,6 +271,17 @@ ErrorCode OpenCopyItem(std::u16string_view path, std::uint32_t access, std::uint
 
   if (creates) out.m_OpenNote = kErrAlreadyExists;
   const int follow = S_ISLNK(st.st_mode) ? 0 : O_NOFOLLOW;  // only a link we decided to follow
+  if (S_ISDIR(st.st_mode) && openReparse) {
+    struct statx sx {};
+    if (::statx(AT_FDCWD, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT, STATX_TYPE, &sx) == 0 &&
+        (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0) {
+      const int fd = ::open(name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+      if (fd < 0) return FromErrno();
+      const ErrorCode error = FinishOpen(fd, path, true, out);
+      if (error == kErrSuccess) out.m_Kind = CopyItemKind::MountPoint;
+      return error;
+    }
+  }
   if (S_ISDIR(st.st_mode)) {
     // Writing a directory needs backup semantics, as on Windows.
     if (wantsWrite && (flags & kFlagBackupSemantics) == 0) return kErrAccessDenied;
@@ -348,6 +365,7 @@ ErrorCode QueryBasicInformation(const CopyItem& item, BasicInformation& out) {
 }
 
 ErrorCode SetBasicInformation(CopyItem& item, const BasicInformation& info) {
+  if (item.m_Kind == CopyItemKind::MountPoint) return kErrSuccess;
   const bool isLink = item.m_Kind == CopyItemKind::Link;
   struct stat st {};
   if (::fstat(Fd(item), &st) != 0) return FromErrno();
@@ -596,6 +614,7 @@ ErrorCode ExtendedAttributesSize(const CopyItem& item, std::uint32_t& size) {
 }
 
 ErrorCode SetExtendedAttributes(CopyItem& item, const unsigned char* list, std::uint32_t length) {
+  if (item.m_Kind == CopyItemKind::MountPoint) return kErrSuccess;
   const unsigned char* at = list;
   const unsigned char* end = list + length;
   std::uint32_t magic = 0;
@@ -634,6 +653,7 @@ std::uint32_t QuerySecurityObject(const CopyItem& item, unsigned char* buffer, s
 }
 
 std::uint32_t SetSecurityObject(CopyItem& item, const unsigned char* descriptor, std::uint32_t size) {
+  if (item.m_Kind == CopyItemKind::MountPoint) return kStatusSuccess;
   const unsigned char* at = descriptor;
   const unsigned char* end = descriptor + size;
   std::uint32_t magic = 0, uid = 0, gid = 0, mode = 0, count = 0;
@@ -784,6 +804,8 @@ ErrorCode DeleteFileName(std::u16string_view path) {
   if (::unlink(Utf16ToUtf8(path).c_str()) != 0) return errno == EISDIR ? kErrAccessDenied : FromErrno();
   return kErrSuccess;
 }
+
+ErrorCode DeleteNameKeepingLinkAttributes(std::u16string_view path) { return DeleteFileName(path); }
 
 ErrorCode MoveName(std::u16string_view from, std::u16string_view to) {
   if (::renameat2(AT_FDCWD, Utf16ToUtf8(from).c_str(), AT_FDCWD, Utf16ToUtf8(to).c_str(), RENAME_NOREPLACE) != 0)
