@@ -54,6 +54,11 @@ std::u16string RealFormOf(const std::u16string& path) {
 
 }  // namespace
 
+bool IsExistingDirectory(std::u16string_view path) {
+  bool exists = false;
+  return IsDirectory(path, exists);
+}
+
 std::u16string_view LastComponent(std::u16string_view path) {
   while (path.size() > 1 && path.back() == kSeparator) path.remove_suffix(1);
   const std::size_t cut = path.find_last_of(kSeparator);

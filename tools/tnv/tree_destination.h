@@ -28,6 +28,9 @@ struct TreePair {
 // link cannot hide either).
 [[nodiscard]] bool ResolveTreePairs(const TreeOptions& options, std::vector<TreePair>& out, std::string& error);
 
+// Whether `path` is an existing directory (links followed).
+bool IsExistingDirectory(std::u16string_view path);
+
 // The last component of an absolute path.
 std::u16string_view LastComponent(std::u16string_view path);
 

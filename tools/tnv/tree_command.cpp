@@ -1,0 +1,282 @@
+#include "tools/tnv/tree_command.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "engine/file_info_container.h"
+#include "engine/outer_pattern.h"
+#include "engine/prepare.h"
+#include "platform/file_names.h"
+#include "platform/local_time.h"
+#include "platform/progress_dialog.h"
+#include "platform/text.h"
+#include "platform/utf16_writer.h"
+#include "report/copy_statistics.h"
+#include "report/operation_log.h"
+#include "report/progressbar.h"
+#include "report/report_table.h"
+#include "settings/tnv_settings.h"
+#include "tools/tnv/backup_vault.h"
+#include "tools/tnv/error_text.h"
+#include "tools/tnv/tree_destination.h"
+#include "tools/tnv/tree_flags.h"
+#include "tools/tnv/tree_report.h"
+#include "uachelper/driver_phases.h"
+#include "uachelper/drivers.h"
+
+namespace tnv::tool {
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailures = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitCancelled = 130;
+
+// Everything one tree command run decides before it touches the disk.
+struct TreeRun {
+  TreeOptions m_Options;
+  std::vector<TreePair> m_Pairs;
+  JobFlags m_Flags;
+  std::uint32_t m_GFlags = 0;
+  std::string m_Name;  // "tnv copy", for messages
+};
+
+std::uint32_t UserGFlags() {
+  SettingsStore store(SettingsProgram::Helper);
+  store.SelectRoot(u"");
+  (void)store.ReadTnvSettings();  // always 0: missing settings read as defaults
+  return store.Settings().gFlags;
+}
+
+// A container ready to walk: the option words, the outer patterns, the
+// destination's link limit, and one anchor per pair.
+[[nodiscard]] bool FillJob(const TreeRun& run, FileInfoContainer& job, const std::vector<AnchorPath>& anchors,
+                           std::string& error) {
+  job.m_Flags = run.m_Flags.m_Flags;
+  job.m_Flags2 = run.m_Flags.m_Flags2;
+  for (const std::string& text : run.m_Options.m_SplicePatterns) {
+    OuterPattern pattern;
+    const std::u16string wide = Utf8ToUtf16(text);
+    if (!OuterPattern::Compile(wide, pattern)) {
+      error = "--splice-pattern '" + text + "' is not a valid extended regular expression";
+      return false;
+    }
+    job.m_OuterPatternText.push_back(wide);
+    job.m_OuterPatterns.push_back(std::move(pattern));
+  }
+  for (const AnchorPath& anchor : anchors) job.m_Anchors.Append(anchor);
+  // Hard links per file as the destination's file system allows them.
+  if (!anchors.empty()) {
+    std::uint32_t limit = 0;
+    if (platform::HardLinkLimit(anchors.front().m_Destination, limit) == kErrSuccess && limit > 1)
+      job.m_MaxLinks = limit;
+  }
+  return true;
+}
+
+std::vector<AnchorPath> SourceAnchors(const std::vector<TreePair>& pairs) {
+  std::vector<AnchorPath> anchors;
+  for (const TreePair& pair : pairs) anchors.push_back(AnchorPath{pair.m_Source, pair.m_Destination, 0, 0, 0});
+  return anchors;
+}
+
+// The operation log: the file --log names, else the settings' log in the
+// temporary folder when "gFlags" asks for logging, else none.
+void SetUpLog(const TreeRun& run, DriverContext& context) {
+  if (run.m_Options.m_LogFile.empty()) return;
+  const std::u16string path = Utf8ToUtf16(run.m_Options.m_LogFile);
+  context.m_OpenLog = [path](bool append, Utf16Writer& out) {
+    return Utf16Writer::Open(path, Utf16Writer::Form::Text, append, out);
+  };
+}
+
+// Walks a job whose walk the driver does not make itself (everything but
+// backup mode, whose walk request the driver answers). True when cancelled.
+bool WalkFirst(FileInfoContainer& job, CopyStatistics& statistics, FailureList& failures, Progressbar& bar) {
+  if ((job.m_Flags & kWalkRequest) != 0) return false;
+  ProgressChannel channel;
+  return WalkPhase(job, statistics, failures, channel, bar, kRunInterval, "walk");
+}
+
+int Finish(const TreeRun& run, const CopyStatistics& statistics, const FailureList& failures,
+           std::uint32_t reportMode, bool cancelled) {
+  PrintOutcome(run.m_Name.c_str(), statistics, failures, reportMode, run.m_Options.m_Json, run.m_Options.m_Quiet,
+               cancelled);
+  if (cancelled) {
+    std::fprintf(stderr, "%s: cancelled; what was done so far stays\n", run.m_Name.c_str());
+    return kExitCancelled;
+  }
+  const std::size_t failed = CountFailures(failures);
+  if (failed != 0) {
+    std::fprintf(stderr, "%s: %zu item%s failed\n", run.m_Name.c_str(), failed, failed == 1 ? "" : "s");
+    return kExitFailures;
+  }
+  return kExitOk;
+}
+
+int RunCopyOrClone(const TreeRun& run, std::uint32_t kind) {
+  FileInfoContainer job;
+  std::string error;
+  if (!FillJob(run, job, SourceAnchors(run.m_Pairs), error)) {
+    std::fprintf(stderr, "%s: %s\n", run.m_Name.c_str(), error.c_str());
+    return kExitUsage;
+  }
+  CopyStatistics statistics;
+  FailureList failures;
+  Progressbar bar;
+  bar.SetTitle(Utf8ToUtf16(run.m_Name));
+  DriverContext context(bar);
+  context.m_GFlags = run.m_GFlags;
+  SetUpLog(run, context);
+
+  const platform::SystemTime begin = platform::LocalTimeNow();
+  DriverOutcome outcome;
+  outcome.m_Cancelled = WalkFirst(job, statistics, failures, bar);
+  if (!outcome.m_Cancelled) outcome = SmartCopyDriver(job, kind, context, statistics, failures);
+  statistics.m_Begin = begin;
+  if (!outcome.m_LogWritten) statistics.m_End = platform::LocalTimeNow();
+  bar.End();
+  return Finish(run, statistics, failures, kReportWithoutRemoved, outcome.m_Cancelled);
+}
+
+int RunMirror(const TreeRun& run) {
+  const TreePair& pair = run.m_Pairs.front();
+  FileInfoContainer source, destination;
+  std::string error;
+  // The destination's anchors lead from its root back to the source root.
+  if (!FillJob(run, source, SourceAnchors(run.m_Pairs), error) ||
+      !FillJob(run, destination, {AnchorPath{pair.m_Destination, pair.m_Source, 0, 0, 0}}, error)) {
+    std::fprintf(stderr, "%s: %s\n", run.m_Name.c_str(), error.c_str());
+    return kExitUsage;
+  }
+  CopyStatistics statistics, destinationStatistics;
+  FailureList failures, destinationFailures;
+  Progressbar bar;
+  bar.SetTitle(Utf8ToUtf16(run.m_Name));
+  DriverContext context(bar);
+  context.m_GFlags = run.m_GFlags;
+  SetUpLog(run, context);
+
+  const platform::SystemTime begin = platform::LocalTimeNow();
+  DriverOutcome outcome;
+  outcome.m_Cancelled = WalkFirst(source, statistics, failures, bar);
+  // A destination that does not exist yet is an empty tree.
+  if (!outcome.m_Cancelled && IsExistingDirectory(pair.m_Destination))
+    outcome.m_Cancelled = WalkFirst(destination, destinationStatistics, destinationFailures, bar);
+  if (!outcome.m_Cancelled) outcome = MirrorPairDriver(source, destination, context, statistics, failures);
+  statistics.m_Begin = begin;
+  if (!outcome.m_LogWritten) statistics.m_End = platform::LocalTimeNow();
+  // What could not be walked at the destination was not mirrored either.
+  failures.insert(failures.end(), destinationFailures.begin(), destinationFailures.end());
+  bar.End();
+  return Finish(run, statistics, failures, kReportWithRemoved, outcome.m_Cancelled);
+}
+
+int RunBackup(const TreeRun& run) {
+  const TreePair& pair = run.m_Pairs.front();
+  const std::u16string& vault = pair.m_Destination;
+  std::string error;
+  if (!EnsureVault(vault, error)) {
+    std::fprintf(stderr, "%s: %s\n", run.m_Name.c_str(), error.c_str());
+    return kExitFailures;
+  }
+  std::u16string previous;
+  const std::vector<std::u16string> earlier = ListBackups(vault);
+  if (!earlier.empty()) previous = earlier.back();
+  std::u16string target;
+  if (!NewBackupName(vault, platform::LocalTimeNow(), target, error)) {
+    std::fprintf(stderr, "%s: %s\n", run.m_Name.c_str(), error.c_str());
+    return kExitFailures;
+  }
+
+  CopyStatistics statistics, previousStatistics;
+  FailureList failures, previousFailures;
+  Progressbar bar;
+  bar.SetTitle(Utf8ToUtf16(run.m_Name));
+  DriverContext context(bar);
+  context.m_GFlags = run.m_GFlags;
+  SetUpLog(run, context);
+  const platform::SystemTime begin = platform::LocalTimeNow();
+  DriverOutcome outcome;
+
+  FileInfoContainer source;
+  if (!FillJob(run, source, {AnchorPath{pair.m_Source, target, 0, 0, 0}}, error)) {
+    std::fprintf(stderr, "%s: %s\n", run.m_Name.c_str(), error.c_str());
+    return kExitUsage;
+  }
+  if (previous.empty()) {
+    // The first backup is a full copy.
+    outcome.m_Cancelled = WalkFirst(source, statistics, failures, bar);
+    if (!outcome.m_Cancelled) outcome = SmartCopyDriver(source, kOpSmartCopy, context, statistics, failures);
+  } else {
+    // Job 1: the newest backup, cloned into the new one as hard links; job
+    // 2: the source, mirrored onto that clone, so that only what changed
+    // becomes a new file.
+    FileInfoContainer last;
+    JobFlags cloneFlags = run.m_Flags;
+    cloneFlags.m_Flags2 &= ~kFlags2MergeDuplicates;
+    TreeRun cloneRun = run;
+    cloneRun.m_Flags = cloneFlags;
+    if (!FillJob(cloneRun, last, {AnchorPath{previous, target, 0, 0, 0}}, error)) {
+      std::fprintf(stderr, "%s: %s\n", run.m_Name.c_str(), error.c_str());
+      return kExitUsage;
+    }
+    outcome.m_Cancelled = WalkFirst(last, previousStatistics, previousFailures, bar);
+    if (!outcome.m_Cancelled) outcome.m_Cancelled = WalkFirst(source, statistics, failures, bar);
+    // What could not be read of the earlier backup is not cloned; the mirror
+    // then copies it afresh from the source, so nothing is lost by it.
+    if (!outcome.m_Cancelled) outcome = TempvaultDriver(last, source, target, context, statistics, failures);
+  }
+  statistics.m_Begin = begin;
+  if (!outcome.m_LogWritten) statistics.m_End = platform::LocalTimeNow();
+  bar.End();
+  const int status =
+      Finish(run, statistics, failures, previous.empty() ? kReportWithoutRemoved : kReportWithRemoved,
+             outcome.m_Cancelled);
+  if (!run.m_Options.m_Quiet && !run.m_Options.m_Json)
+    std::printf("backup: %s\n", Utf16ToUtf8(target).c_str());
+  if (status == kExitOk || status == kExitFailures) {
+    if (run.m_Options.m_Keep && !outcome.m_Cancelled) {
+      if (!PruneBackups(vault, *run.m_Options.m_Keep, target, error)) {
+        std::fprintf(stderr, "%s: %s\n", run.m_Name.c_str(), error.c_str());
+        return kExitFailures;
+      }
+    }
+  }
+  return status;
+}
+
+}  // namespace
+
+int RunTreeCommand(TreeCommand command, const std::vector<std::string>& args) {
+  TreeRun run;
+  run.m_Name = std::string("tnv ") + TreeCommandName(command);
+  std::string error;
+  if (!ParseTreeOptions(command, args, run.m_Options, error)) {
+    std::fprintf(stderr, "%s: %s\n%s", run.m_Name.c_str(), error.c_str(), TreeCommandUsage(command));
+    return kExitUsage;
+  }
+  if (run.m_Options.m_Help) {
+    std::fputs(TreeCommandUsage(command), stdout);
+    return kExitOk;
+  }
+  if (!ResolveTreePairs(run.m_Options, run.m_Pairs, error)) {
+    std::fprintf(stderr, "%s: %s\n", run.m_Name.c_str(), error.c_str());
+    return kExitUsage;
+  }
+  run.m_GFlags = UserGFlags();
+  run.m_Flags = ComputeJobFlags(run.m_Options, run.m_GFlags);
+
+  switch (command) {
+    case TreeCommand::Copy: return RunCopyOrClone(run, kOpSmartCopy);
+    case TreeCommand::Clone: return RunCopyOrClone(run, kOpSmartClone);
+    case TreeCommand::Mirror: return RunMirror(run);
+    case TreeCommand::Backup: return RunBackup(run);
+    case TreeCommand::Move: break;
+  }
+  std::fprintf(stderr, "%s: not available in this build\n", run.m_Name.c_str());
+  return kExitUsage;
+}
+
+}  // namespace tnv::tool
