@@ -1,5 +1,6 @@
 #include "engine/clone_files.h"
 
+#include "engine/copy_file_full.h"
 #include "engine/entry_destination.h"
 #include "links/directory_chain.h"
 #include "links/hardlink.h"
@@ -145,8 +146,41 @@ class Cloner {
 };
 
 EntryIterator Cloner::LinkLimitCopy(EntryIterator it, EntryIterator last, bool built) {
-  (void)built;
-  (void)last;
+  FileInfo& entry = **it;
+  if (built) {
+    std::uint32_t flags = (m_C.m_Flags & kFlagBackupMode) != 0
+                              ? FCOPY_SKIP_UNCHANGED | FCOPY_SECURITY | FCOPY_ANY_TIME
+                              : FCOPY_SKIP_UNCHANGED | FCOPY_WRITE_TIME;
+    if ((m_C.m_Flags2 & kFlags2NoStreams) != 0) flags |= FCOPY_NO_STREAMS;
+    if ((m_C.m_Flags2 & kFlags2NoEa) != 0) flags |= FCOPY_NO_EA;
+    const CancelFlag noCancel{0};
+    const ErrorCode copied = CopyFileFull(entry.m_Path.View(), m_Destination.Path(), nullptr, nullptr, &noCancel,
+                                          flags, m_C.m_Scratch, m_C.m_TimeTolerance, m_Failures);
+    const std::u16string_view shown = m_Destination.Shown(m_Destination.Path());
+    if (copied == kErrSuccess) {
+      m_Statistics.Add(Counter::FilesCopied);
+      m_Statistics.Add(Counter::BytesCopied, entry.m_FileSize);
+      m_C.LogItem(kLogFileCopied, shown, m_C.m_Flags, kLogLevelChange);
+    } else if (copied == kErrAlreadyExists) {
+      m_Statistics.Add(Counter::FilesUnchanged);
+      m_Statistics.Add(Counter::BytesUnchanged, entry.m_FileSize);
+      m_C.LogItem(kLogFileUnchanged, shown, m_C.m_Flags, kLogLevelInfo);
+    } else {
+      m_Statistics.Add(Counter::FilesFailed);
+      m_Statistics.Add(Counter::BytesFailed, entry.m_FileSize);
+    }
+  }
+  // Whatever the copy's outcome, the other names of the group are linked to
+  // it. Each is compared by identity with the copy, so that a clone made
+  // again finds its names present instead of failing on them.
+  const std::uint32_t members = entry.m_GroupSize > 1 ? entry.m_GroupSize - 1 : 0;
+  for (std::uint32_t n = 0; n < members && it + 1 != last; ++n) {
+    ++it;
+    const FileInfo& member = **it;
+    if (!Build(m_Member, member)) continue;
+    const ErrorCode error = built ? CreateHardlink(m_Destination.Path(), m_Member.Path()) : kErrPathNotFound;
+    CountLink(error, m_Member, member);
+  }
   return it;
 }
 

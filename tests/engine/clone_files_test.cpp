@@ -132,6 +132,42 @@ TEST_F(CloneFilesTest, RelativeSymbolicLinkCloneWithBit2) {
   EXPECT_EQ(Inode(m_Dst / "f"), Inode(m_Src / "f"));
 }
 
+// A file that cannot take as many more links as its group has names (the
+// limit lowered here to 9, the source having 5 links and a group of 5) is
+// copied once; the other four names become links of the copy.
+TEST_F(CloneFilesTest, FileNearTheLinkLimitIsCopiedOnceAndTheRestLinkedToTheCopy) {
+  test::WriteBytes(m_Src / "n0", "near the limit");
+  for (int i = 1; i < 5; ++i) fs::create_hard_link(m_Src / "n0", m_Src / ("n" + std::to_string(i)));
+  m_C.m_Flags |= kFlagFindFirstFileWalk;  // the walk then records each file's link count
+  WalkAndPrepare(kOpSmartClone);
+  ASSERT_EQ(DirStart() - LinkStart(), 5);
+  ASSERT_EQ((*LinkStart())->LinkCount(), 5u);
+  (*LinkStart())->m_GroupSize = 5;  // as the worker's group check writes it
+  m_C.m_MaxLinks = 9;
+  const std::string first = D(U8((*LinkStart())->m_Path.View().substr(m_Src.string().size() + 1)));
+  ASSERT_EQ(Clone(), 0u);
+  const ino_t copy = Inode(first);
+  EXPECT_NE(copy, Inode(m_Src / "n0"));
+  EXPECT_EQ(test::ReadBytes(first), "near the limit");
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Inode(m_Dst / ("n" + std::to_string(i))), copy) << i;
+  EXPECT_EQ(test::Links(m_Src / "n0"), 5u);
+  std::vector<std::string> expected{"+d " + m_Dst.string(), "+f " + first};
+  for (int i = 0; i < 5; ++i)
+    if (D("n" + std::to_string(i)) != first) expected.push_back("+h " + D("n" + std::to_string(i)));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(SortedLog(), expected);
+  EXPECT_EQ(m_Stats.Get(Counter::FilesCopied), 1u);
+  EXPECT_EQ(m_Stats.Get(Counter::FilesLinked), 4u);
+
+  // Again: the copy is unchanged and its names are present.
+  ClearLog();
+  CopyStatistics again;
+  ASSERT_EQ(CloneFiles(m_C, LinkStart(), DirStart(), again, m_Failures, nullptr), 0u);
+  EXPECT_EQ(again.Get(Counter::FilesUnchanged), 1u);
+  EXPECT_EQ(again.Get(Counter::FilesLinkPresent), 4u);
+  EXPECT_TRUE(m_Failures.empty()) << FailureText();
+}
+
 TEST_F(CloneFilesTest, CancelFinishesTheRangeAndThenSaysSo) {
   MakeTree();
   WalkAndPrepare(kOpSmartClone);

@@ -160,5 +160,24 @@ TEST_F(RestoreTimesTest, CancelDuringTheWalkLeavesTheRestAlone) {
   GTEST_SKIP() << "the worker never stood at its second report when the cancel came";
 }
 
+// The roots get their source root's permission bits and last-write time from
+// the content copier; a root that is missing at the destination is not made.
+TEST_F(RestoreTimesTest, RootsGetTheAttributesOfTheirSourceRoots) {
+  MakeTree();
+  fs::permissions(m_Src, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  SetMTimeNs(m_Src, kOld);
+  const fs::path missingSource = m_Temp / "src2";
+  fs::create_directories(missingSource);
+  WalkAndPrepare({{m_Src, m_Dst}, {missingSource, m_Temp / "dst2"}}, kOpSmartCopy);
+  fs::create_directories(m_Dst);
+  fs::permissions(m_Dst, fs::perms::all);
+  ASSERT_EQ(CopyRootAttributes(m_C, m_C.m_Roots.begin(), m_C.m_Roots.end(), nullptr, kOpSmartCopy), 0u);
+  struct stat st {};
+  ASSERT_EQ(::lstat(m_Dst.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0750u);
+  EXPECT_EQ(MTimeNs(m_Dst), kOld);
+  EXPECT_FALSE(test::Exists(m_Temp / "dst2"));
+}
+
 }  // namespace
 }  // namespace tnv
