@@ -1,6 +1,7 @@
 #include "platform/directory_walk.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -97,6 +98,25 @@ ErrorCode StatusAt(int dirFd, const char* name, int flags, ItemStatus& out) {
   return kErrSuccess;
 }
 
+// A walk keeps one directory open per level: a tree as deep as the path
+// buffer allows needs some 4,000 descriptors, more than the usual soft limit
+// of 1024. On EMFILE the soft limit is raised to the hard limit (nothing in
+// the process uses select(), which needs descriptors below 1024); true when
+// it was raised, so that the open is worth trying again.
+bool RaiseOpenFileLimit() {
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return false;
+  limit.rlim_cur = limit.rlim_max;
+  return setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
+
+int OpenDirectory(int at, const char* name, bool follow) {
+  const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW);
+  int fd = openat(at, name, flags);
+  if (fd < 0 && errno == EMFILE && RaiseOpenFileLimit()) fd = openat(at, name, flags);
+  return fd;
+}
+
 // The first read of a listing takes this much; a directory whose first read
 // fills more than half of it gets the large buffer for the rest. Most
 // directories of a tree fit the small one, and a deep tree keeps one listing
@@ -111,14 +131,14 @@ std::u16string NativeNameToUtf16(NativeName name) { return Utf8ToUtf16(std::stri
 ErrorCode DirectoryListing::Open(std::u16string_view path, bool follow) {
   Close();
   const std::string native = Utf16ToUtf8(path);
-  m_Fd = open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
+  m_Fd = OpenDirectory(AT_FDCWD, native.c_str(), follow);
   if (m_Fd < 0) return Win32ErrorFromErrno(errno, ErrnoUse::CreateName);
   return kErrSuccess;
 }
 
 ErrorCode DirectoryListing::OpenAt(const DirectoryListing& parent, const char* name, bool follow) {
   Close();
-  m_Fd = openat(parent.m_Fd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
+  m_Fd = OpenDirectory(parent.m_Fd, name, follow);
   if (m_Fd < 0) return Win32ErrorFromErrno(errno, ErrnoUse::CreateName);
   return kErrSuccess;
 }

@@ -3,10 +3,12 @@
 // Information), so each item's identity, size, times and attributes come
 // from the listing itself and no plain file is opened.
 //
-// The listing's record area holds the query's records; its last kilobyte is
-// the slot for the item handed out last: the offset of its record, the
-// directory's volume serial and the item's name in UTF-8 (the walk's native
-// name form on every platform).
+// The listing's buffer begins with a slot for the item handed out last: the
+// offset of its record, the directory's volume serial and the item's name as
+// the listing gives it (UTF-16, kept unit for unit: NTFS allows unpaired
+// surrogates), NUL-terminated. The query's records follow; the first query
+// takes a small area, and a directory whose first query filled more than half
+// of it gets a large one.
 #include "platform/directory_walk.h"
 
 #include <windows.h>
@@ -29,15 +31,20 @@ namespace tnv::platform {
 namespace {
 
 constexpr std::size_t kSlotBytes = 1024;
-constexpr std::size_t kRecordAreaBytes = 32768 - kSlotBytes;
+constexpr std::size_t kFirstReadBytes = 4096;
+constexpr std::size_t kLargeReadBytes = 32768 - kSlotBytes;
 constexpr FILE_INFORMATION_CLASS kFileIdBothDirectoryInformation = static_cast<FILE_INFORMATION_CLASS>(37);
 constexpr NTSTATUS kStatusNoMoreFiles = static_cast<NTSTATUS>(0x80000006L);
+// The first query of a directory that has no items at all, not even "." and
+// ".." (the root of a FAT volume).
+constexpr NTSTATUS kStatusNoSuchFile = static_cast<NTSTATUS>(0xC000000FL);
 
 struct Slot {
-  std::uint32_t m_RecordOffset;
+  std::uint32_t m_RecordOffset;  // from the start of the record area
   std::uint32_t m_VolumeSerial;
-  char m_Name[kSlotBytes - 8];
+  char16_t m_Name[(kSlotBytes - 8) / sizeof(char16_t)];
 };
+static_assert(sizeof(Slot) == kSlotBytes);
 
 HANDLE AsHandle(int fd) { return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(fd)); }
 
@@ -73,15 +80,19 @@ ErrorCode NativeOpen(HANDLE root, std::u16string_view name, bool listing, bool f
   return kErrSuccess;
 }
 
-ErrorCode StatusOfHandle(HANDLE handle, ItemStatus& out) {
+// `tag` gets the reparse tag of a reparse point, 0 otherwise.
+ErrorCode StatusOfHandle(HANDLE handle, ItemStatus& out, std::uint32_t* tag = nullptr) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (!::GetFileInformationByHandle(handle, &info)) return ::GetLastError();
   out = ItemStatus{};
   out.m_Attributes = info.dwFileAttributes;
+  if (tag != nullptr) *tag = 0;
   if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-    FILE_ATTRIBUTE_TAG_INFO tag{};
-    if (::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof(tag)))
-      out.m_IsSymlink = tag.ReparseTag == win32::kReparseTagSymlink;
+    FILE_ATTRIBUTE_TAG_INFO tagInfo{};
+    if (::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tagInfo, sizeof(tagInfo))) {
+      out.m_IsSymlink = tagInfo.ReparseTag == win32::kReparseTagSymlink;
+      if (tag != nullptr) *tag = tagInfo.ReparseTag;
+    }
   }
   out.m_FileId = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   out.m_Size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
@@ -93,27 +104,31 @@ ErrorCode StatusOfHandle(HANDLE handle, ItemStatus& out) {
   return kErrSuccess;
 }
 
+Slot* SlotOf(unsigned char* records) { return reinterpret_cast<Slot*>(records); }
+
 }  // namespace
+
+std::u16string NativeNameToUtf16(NativeName name) { return std::u16string(name); }
 
 ErrorCode DirectoryListing::Open(std::u16string_view path, bool follow) {
   Close();
   HANDLE handle = nullptr;
   if (const ErrorCode error = NativeOpen(nullptr, path, true, follow, handle)) return error;
   m_Fd = static_cast<int>(reinterpret_cast<std::intptr_t>(handle));  // kernel handles fit in 32 bits
+  Reserve(kSlotBytes + kFirstReadBytes);
   BY_HANDLE_FILE_INFORMATION info{};
-  auto* slot = reinterpret_cast<Slot*>(m_Records + kRecordAreaBytes);
-  slot->m_VolumeSerial = ::GetFileInformationByHandle(handle, &info) ? info.dwVolumeSerialNumber : 0;
+  SlotOf(m_Records.get())->m_VolumeSerial = ::GetFileInformationByHandle(handle, &info) ? info.dwVolumeSerialNumber : 0;
   return kErrSuccess;
 }
 
-ErrorCode DirectoryListing::OpenAt(const DirectoryListing& parent, const char* name, bool follow) {
+ErrorCode DirectoryListing::OpenAt(const DirectoryListing& parent, const NativeChar* name, bool follow) {
   Close();
   HANDLE handle = nullptr;
-  if (const ErrorCode error = NativeOpen(AsHandle(parent.m_Fd), Utf8ToUtf16(name), true, follow, handle)) return error;
+  if (const ErrorCode error = NativeOpen(AsHandle(parent.m_Fd), name, true, follow, handle)) return error;
   m_Fd = static_cast<int>(reinterpret_cast<std::intptr_t>(handle));
+  Reserve(kSlotBytes + kFirstReadBytes);
   BY_HANDLE_FILE_INFORMATION info{};
-  auto* slot = reinterpret_cast<Slot*>(m_Records + kRecordAreaBytes);
-  slot->m_VolumeSerial = ::GetFileInformationByHandle(handle, &info) ? info.dwVolumeSerialNumber : 0;
+  SlotOf(m_Records.get())->m_VolumeSerial = ::GetFileInformationByHandle(handle, &info) ? info.dwVolumeSerialNumber : 0;
   return kErrSuccess;
 }
 
@@ -122,20 +137,32 @@ void DirectoryListing::Close() {
   m_Fd = -1;
   m_Position = m_End = 0;
   m_AtEnd = false;
+  m_First = true;
 }
 
-bool DirectoryListing::Next(const char*& name, std::size_t& length, ErrorCode& error) {
+// The slot at the start is kept when the buffer grows.
+void DirectoryListing::Reserve(std::size_t bytes) {
+  if (m_Capacity >= bytes) return;
+  auto grown = std::make_unique_for_overwrite<unsigned char[]>(bytes);
+  if (m_Records) std::memcpy(grown.get(), m_Records.get(), kSlotBytes);
+  m_Records = std::move(grown);
+  m_Capacity = bytes;
+}
+
+bool DirectoryListing::Next(const NativeChar*& name, std::size_t& length, ErrorCode& error) {
   error = kErrSuccess;
-  auto* slot = reinterpret_cast<Slot*>(m_Records + kRecordAreaBytes);
   for (;;) {
     if (m_Position >= m_End) {
       if (m_AtEnd || m_Fd < 0) return false;
+      const bool first = m_First;
+      Reserve(kSlotBytes + (first || m_End <= kFirstReadBytes / 2 ? kFirstReadBytes : kLargeReadBytes));
+      m_First = false;
       IO_STATUS_BLOCK io{};
-      const bool first = m_End == 0;
-      const NTSTATUS status = ::NtQueryDirectoryFile(AsHandle(m_Fd), nullptr, nullptr, nullptr, &io, m_Records,
-                                                     kRecordAreaBytes, kFileIdBothDirectoryInformation, FALSE,
-                                                     nullptr, first ? TRUE : FALSE);
-      if (status == kStatusNoMoreFiles) {
+      const NTSTATUS status = ::NtQueryDirectoryFile(
+          AsHandle(m_Fd), nullptr, nullptr, nullptr, &io, m_Records.get() + kSlotBytes,
+          static_cast<ULONG>(m_Capacity - kSlotBytes), kFileIdBothDirectoryInformation, FALSE, nullptr,
+          first ? TRUE : FALSE);
+      if (status == kStatusNoMoreFiles || (first && status == kStatusNoSuchFile)) {
         m_AtEnd = true;
         return false;
       }
@@ -151,30 +178,33 @@ bool DirectoryListing::Next(const char*& name, std::size_t& length, ErrorCode& e
         return false;
       }
     }
-    const auto* record = reinterpret_cast<const FILE_ID_BOTH_DIR_INFORMATION*>(m_Records + m_Position);
+    unsigned char* area = m_Records.get() + kSlotBytes;
+    const auto* record = reinterpret_cast<const FILE_ID_BOTH_DIR_INFORMATION*>(area + m_Position);
     const std::size_t here = m_Position;
     m_Position = record->NextEntryOffset == 0 ? m_End : m_Position + record->NextEntryOffset;
     const std::u16string_view unitName(reinterpret_cast<const char16_t*>(record->FileName),
                                        record->FileNameLength / sizeof(char16_t));
     if (unitName == u"." || unitName == u"..") continue;
-    const std::string utf8 = Utf16ToUtf8(unitName);
-    if (utf8.size() >= sizeof(slot->m_Name)) {
+    Slot* slot = SlotOf(m_Records.get());
+    if (unitName.size() >= std::size(slot->m_Name)) {
       error = kErrFilenameExcedRange;
       return false;
     }
-    std::memcpy(slot->m_Name, utf8.c_str(), utf8.size() + 1);
+    std::memcpy(slot->m_Name, unitName.data(), unitName.size() * sizeof(char16_t));
+    slot->m_Name[unitName.size()] = 0;
     slot->m_RecordOffset = static_cast<std::uint32_t>(here);
     name = slot->m_Name;
-    length = utf8.size();
+    length = unitName.size();
     return true;
   }
 }
 
-ErrorCode DirectoryListing::Status(const char* name, ItemStatus& out) const {
-  const auto* slot = reinterpret_cast<const Slot*>(m_Records + kRecordAreaBytes);
-  if (name != slot->m_Name) return StatusByOpening(name, false, out);
+ErrorCode DirectoryListing::Status(const NativeChar* name, ItemStatus& out) const {
+  const Slot* slot = m_Records ? reinterpret_cast<const Slot*>(m_Records.get()) : nullptr;
+  if (slot == nullptr || name != slot->m_Name) return StatusByOpening(name, false, out);
   // The item handed out last: everything comes from its listing record.
-  const auto* record = reinterpret_cast<const FILE_ID_BOTH_DIR_INFORMATION*>(m_Records + slot->m_RecordOffset);
+  const auto* record = reinterpret_cast<const FILE_ID_BOTH_DIR_INFORMATION*>(m_Records.get() + kSlotBytes +
+                                                                             slot->m_RecordOffset);
   out = ItemStatus{};
   out.m_Attributes = record->FileAttributes;
   // For a reparse point the listing's EA size field holds the reparse tag.
@@ -190,9 +220,9 @@ ErrorCode DirectoryListing::Status(const char* name, ItemStatus& out) const {
   return kErrSuccess;
 }
 
-ErrorCode DirectoryListing::StatusByOpening(const char* name, bool follow, ItemStatus& out) const {
+ErrorCode DirectoryListing::StatusByOpening(const NativeChar* name, bool follow, ItemStatus& out) const {
   HANDLE handle = nullptr;
-  if (const ErrorCode error = NativeOpen(AsHandle(m_Fd), Utf8ToUtf16(name), false, follow, handle)) return error;
+  if (const ErrorCode error = NativeOpen(AsHandle(m_Fd), name, false, follow, handle)) return error;
   win32::UniqueHandle item(handle);
   return StatusOfHandle(item.Get(), out);
 }
@@ -203,7 +233,17 @@ ErrorCode StatusOfPath(std::u16string_view path, bool follow, ItemStatus& out) {
                                          FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
                                          nullptr));
   if (!item.Valid()) return ::GetLastError();
-  return StatusOfHandle(item.Get(), out);
+  std::uint32_t tag = 0;
+  if (const ErrorCode error = StatusOfHandle(item.Get(), out, &tag)) return error;
+  // A volume mount point (not a junction, which has the same tag): the
+  // volume's name can be read through it.
+  if (!follow && tag == win32::kReparseTagMountPoint) {
+    std::wstring withSeparator = win32::Wide(path);
+    if (withSeparator.empty() || withSeparator.back() != L'\\') withSeparator.push_back(L'\\');
+    wchar_t volume[64];
+    out.m_IsMountRoot = ::GetVolumeNameForVolumeMountPointW(withSeparator.c_str(), volume, 64) != FALSE;
+  }
+  return kErrSuccess;
 }
 
 ErrorCode ReadSymlinkText(std::u16string_view path, std::u16string& text) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -337,6 +339,36 @@ TEST_F(EnumerateTest, WalksATreeAsDeepAsThePathBufferAllows) {
   EXPECT_EQ(m_C.m_Entries.size(), static_cast<std::size_t>(levels) + 1);
   EXPECT_GT(m_C.m_StackBase, 0u);
   EXPECT_LT(m_C.m_StackBase * static_cast<std::uint64_t>(levels), kWalkStackBudget / 4);
+}
+
+// A walk keeps a folder open per level: a deep tree needs more descriptors
+// than a low soft limit gives, and the walk raises it up to the hard limit
+// rather than losing the levels below.
+TEST_F(EnumerateTest, DeepTreeIsWalkedWholeUnderALowOpenFileLimit) {
+  const fs::path src = m_Temp / "src";
+  fs::create_directories(src);
+  MakeChain(src, "d", 300);
+  struct rlimit limit;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+  if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < 400) GTEST_SKIP() << "the hard limit is too low itself";
+  // In a child process, so that the lowered limit stays there.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    struct rlimit low = limit;
+    low.rlim_cur = 64;
+    if (setrlimit(RLIMIT_NOFILE, &low) != 0) _exit(10);
+    const ErrorCode result = Walk({src});
+    if (result != kErrSuccess) _exit(11);
+    if (!m_Failures.empty()) _exit(12);
+    if (m_Stats.Get(Counter::FoldersTotal) != 301) _exit(13);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  RemoveBelow(open(src.c_str(), O_RDONLY | O_DIRECTORY));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10: limit not set, 11: walk result, 12: failures, 13: folders";
 }
 
 // On a thread with less stack than a walk thread, the budget is what that

@@ -183,6 +183,29 @@ TEST(Win32Registry, AnUnloadedUserHiveIsMissingAndNeverCreated) {
             kErrFileNotFound);
 }
 
+// Names are UTF-16 as the file system keeps them, unit for unit: a name with
+// an unpaired surrogate (NTFS allows it) is listed and opened as it is.
+TEST(Win32DirectoryListing, KeepsNamesWithUnpairedSurrogates) {
+  test::TempDir dir;
+  const std::u16string odd = u"odd-\xD800-name";
+  const std::wstring full = dir.Path().wstring() + L"\\" + std::wstring(odd.begin(), odd.end());
+  HANDLE made = ::CreateFileW(full.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (made == INVALID_HANDLE_VALUE) GTEST_SKIP() << "this file system refuses the name (error " << ::GetLastError() << ")";
+  ::CloseHandle(made);
+  DirectoryListing listing;
+  ASSERT_EQ(listing.Open(P(dir.Path())), 0u);
+  const char16_t* name = nullptr;
+  std::size_t length = 0;
+  ErrorCode error = 0;
+  ASSERT_TRUE(listing.Next(name, length, error));
+  EXPECT_EQ(std::u16string(name, length), odd);
+  EXPECT_EQ(NativeNameToUtf16(NativeName(name, length)), odd);
+  ItemStatus opened;
+  EXPECT_EQ(listing.StatusByOpening(name, false, opened), 0u);
+  EXPECT_FALSE(listing.Next(name, length, error));
+  EXPECT_EQ(error, 0u);
+}
+
 TEST(Win32DirectoryListing, ListsNamesWithIdentitiesAndSizes) {
   test::TempDir dir;
   fs::create_directory(dir / "sub");
@@ -192,26 +215,26 @@ TEST(Win32DirectoryListing, ListsNamesWithIdentitiesAndSizes) {
 
   DirectoryListing listing;
   ASSERT_EQ(listing.Open(P(dir.Path())), 0u);
-  std::map<std::string, ItemStatus> items;
-  const char* name = nullptr;
+  std::map<std::u16string, ItemStatus> items;
+  const char16_t* name = nullptr;
   std::size_t length = 0;
   ErrorCode error = 0;
   while (listing.Next(name, length, error)) {
     ItemStatus status;
     ASSERT_EQ(listing.Status(name, status), 0u);
-    items[std::string(name, length)] = status;
+    items[std::u16string(name, length)] = status;
   }
   EXPECT_EQ(error, 0u);
   ASSERT_EQ(items.size(), 3u);
-  EXPECT_TRUE(items["sub"].m_Attributes & kAttrDirectory);
-  EXPECT_EQ(items["one.txt"].m_Size, 1u);
-  EXPECT_EQ(items["one.txt"].m_FileId, items["one-again.txt"].m_FileId);
-  EXPECT_NE(items["one.txt"].m_FileId, 0u);
+  EXPECT_TRUE(items[u"sub"].m_Attributes & kAttrDirectory);
+  EXPECT_EQ(items[u"one.txt"].m_Size, 1u);
+  EXPECT_EQ(items[u"one.txt"].m_FileId, items[u"one-again.txt"].m_FileId);
+  EXPECT_NE(items[u"one.txt"].m_FileId, 0u);
 
   DirectoryListing sub;
-  ASSERT_EQ(sub.OpenAt(listing, "sub"), 0u);
+  ASSERT_EQ(sub.OpenAt(listing, u"sub"), 0u);
   ASSERT_TRUE(sub.Next(name, length, error));
-  EXPECT_EQ(std::string(name, length), "two \xc3\xa4.txt");
+  EXPECT_EQ(std::u16string(name, length), u"two \u00e4.txt");
   ItemStatus opened;
   ASSERT_EQ(sub.StatusByOpening(name, false, opened), 0u);
   EXPECT_EQ(opened.m_Size, 2u);
@@ -221,7 +244,7 @@ TEST(Win32DirectoryListing, ListsNamesWithIdentitiesAndSizes) {
   ItemStatus byPath;
   ASSERT_EQ(StatusOfPath(P(dir / "one.txt"), false, byPath), 0u);
   EXPECT_EQ(byPath.m_LinkCount, 2u);
-  EXPECT_EQ(byPath.m_FileId, items["one.txt"].m_FileId);
+  EXPECT_EQ(byPath.m_FileId, items[u"one.txt"].m_FileId);
 }
 
 TEST(Win32Links, HardLinkResultsAreTheSystemCodes) {
