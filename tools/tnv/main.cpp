@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/tnv/dupes_command.h"
 #include "tools/tnv/link_command.h"
 #include "tools/tnv/scan_command.h"
 #include "tools/tnv/tree_command.h"
@@ -22,6 +23,7 @@ const char kUsage[] =
     "  link    make a hard link, symbolic link, junction or mount point\n"
     "  relink  give an existing symbolic link, junction or mount point a new target\n"
     "  scan    walk source trees and print their entries and hard-link groups\n"
+    "  dupes   find the files of equal content in trees (reads only)\n"
     "\n"
     "`tnv COMMAND --help` explains a command.\n";
 
@@ -39,6 +41,7 @@ int main(int argc, char** argv) {
   }
   const std::vector<std::string> args(argv + 2, argv + argc);
   if (command == "scan") return tnv::tool::RunScan(args);
+  if (command == "dupes") return tnv::tool::RunDupes(args);
   using tnv::tool::TreeCommand;
   if (command == "copy") return tnv::tool::RunTreeCommand(TreeCommand::Copy, args);
   if (command == "clone") return tnv::tool::RunTreeCommand(TreeCommand::Clone, args);
