@@ -151,7 +151,7 @@ def measure(pair, rounds):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--tnv", default=os.path.join(os.path.dirname(__file__), "..", "build", "dev", "tools", "tnv", "tnv"))
+    parser.add_argument("--tnv", default=os.path.join(os.path.dirname(__file__), "..", "build", "dev", "tools", "tnv"))
     parser.add_argument("--work", default=None, help="folder for the trees (default: a new temporary folder)")
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--only", nargs="*", default=None)

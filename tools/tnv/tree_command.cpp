@@ -17,6 +17,7 @@
 #include "report/progressbar.h"
 #include "report/report_table.h"
 #include "settings/tnv_settings.h"
+#include "tools/tnv/argument_file_writer.h"
 #include "tools/tnv/backup_vault.h"
 #include "tools/tnv/error_text.h"
 #include "tools/tnv/tree_destination.h"
@@ -247,6 +248,84 @@ int RunBackup(const TreeRun& run) {
   return status;
 }
 
+// --argument-file: the same operation as the helper's record, written
+// instead of run. Without backup mode the trees are walked here and the
+// jobs list every entry; in backup mode the jobs ask the helper to walk.
+int WriteArgumentFileFor(const TreeRun& run) {
+  const TreePair& pair = run.m_Pairs.front();
+  std::string error;
+  std::vector<std::unique_ptr<FileInfoContainer>> jobs;
+  std::u16string target;
+  char letter = 's';
+  auto addJob = [&](std::vector<AnchorPath> anchors) {
+    jobs.push_back(std::make_unique<FileInfoContainer>());
+    return FillJob(run, *jobs.back(), anchors, error);
+  };
+  bool filled = true;
+  switch (run.m_Options.m_Command) {
+    case TreeCommand::Copy:
+    case TreeCommand::Clone:
+      letter = run.m_Options.m_Command == TreeCommand::Copy ? 's' : 't';
+      filled = addJob(SourceAnchors(run.m_Pairs));
+      break;
+    case TreeCommand::Mirror:
+      letter = 'w';
+      filled = addJob(SourceAnchors(run.m_Pairs)) &&
+               addJob({AnchorPath{pair.m_Destination, pair.m_Source, 0, 0, 0}});
+      break;
+    case TreeCommand::Backup: {
+      if (!EnsureVault(pair.m_Destination, error) ||
+          !NewBackupName(pair.m_Destination, platform::LocalTimeNow(), target, error)) {
+        std::fprintf(stderr, "%s: %s\n", run.m_Name.c_str(), error.c_str());
+        return kExitFailures;
+      }
+      const std::vector<std::u16string> earlier = ListBackups(pair.m_Destination);
+      if (earlier.empty()) {
+        filled = addJob({AnchorPath{pair.m_Source, target, 0, 0, 0}});
+      } else {
+        letter = 'v';
+        filled = addJob({AnchorPath{earlier.back(), target, 0, 0, 0}}) &&
+                 addJob({AnchorPath{pair.m_Source, target, 0, 0, 0}});
+      }
+      break;
+    }
+    case TreeCommand::Move:
+      letter = 'r';
+      filled = addJob(SourceAnchors(run.m_Pairs));
+      break;
+  }
+  if (!filled) {
+    std::fprintf(stderr, "%s: %s\n", run.m_Name.c_str(), error.c_str());
+    return kExitUsage;
+  }
+  FailureList failures;
+  std::vector<const FileInfoContainer*> written;
+  {
+    Progressbar bar;
+    for (auto& job : jobs) {
+      CopyStatistics statistics;
+      // A destination that does not exist yet is an empty tree.
+      const bool exists = job->m_Anchors.Empty() || IsExistingDirectory(job->m_Anchors[0].m_Source);
+      if (exists && WalkFirst(*job, statistics, failures, bar)) {
+        std::fprintf(stderr, "%s: cancelled; nothing written\n", run.m_Name.c_str());
+        return kExitCancelled;
+      }
+      written.push_back(job.get());
+    }
+  }
+  const ErrorCode result = WriteArgumentFile(Utf8ToUtf16(run.m_Options.m_ArgumentFile), letter, written, target);
+  if (result != kErrSuccess) {
+    std::fprintf(stderr, "%s: cannot write '%s': %s\n", run.m_Name.c_str(), run.m_Options.m_ArgumentFile.c_str(),
+                 ErrorText(result).c_str());
+    return kExitFailures;
+  }
+  PrintOutcome(run.m_Name.c_str(), CopyStatistics(), failures, kReportWithoutRemoved, false, true, false);
+  if (!run.m_Options.m_Quiet)
+    std::printf("wrote %s; run it with: TnvUacHelper %s\n", run.m_Options.m_ArgumentFile.c_str(),
+                run.m_Options.m_ArgumentFile.c_str());
+  return CountFailures(failures) == 0 ? kExitOk : kExitFailures;
+}
+
 }  // namespace
 
 int RunTreeCommand(TreeCommand command, const std::vector<std::string>& args) {
@@ -267,6 +346,7 @@ int RunTreeCommand(TreeCommand command, const std::vector<std::string>& args) {
   }
   run.m_GFlags = UserGFlags();
   run.m_Flags = ComputeJobFlags(run.m_Options, run.m_GFlags);
+  if (!run.m_Options.m_ArgumentFile.empty()) return WriteArgumentFileFor(run);
 
   switch (command) {
     case TreeCommand::Copy: return RunCopyOrClone(run, kOpSmartCopy);
