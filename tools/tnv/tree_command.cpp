@@ -7,7 +7,10 @@
 #include "engine/file_info_container.h"
 #include "engine/outer_pattern.h"
 #include "engine/prepare.h"
+#include "links/delete_tree.h"
+#include "platform/copy_item.h"
 #include "platform/file_names.h"
+#include "platform/remove_directory.h"
 #include "platform/local_time.h"
 #include "platform/progress_dialog.h"
 #include "platform/text.h"
@@ -23,6 +26,7 @@
 #include "tools/tnv/tree_destination.h"
 #include "tools/tnv/tree_flags.h"
 #include "tools/tnv/tree_report.h"
+#include "engine/worker_threads.h"
 #include "uachelper/driver_phases.h"
 #include "uachelper/drivers.h"
 
@@ -93,11 +97,30 @@ void SetUpLog(const TreeRun& run, DriverContext& context) {
 }
 
 // Walks a job whose walk the driver does not make itself (everything but
-// backup mode, whose walk request the driver answers). True when cancelled.
+// backup mode, whose walk request the driver answers). The walk appends the
+// anchors it walks, so they leave the container while it runs. True when
+// cancelled.
 bool WalkFirst(FileInfoContainer& job, CopyStatistics& statistics, FailureList& failures, Progressbar& bar) {
   if ((job.m_Flags & kWalkRequest) != 0) return false;
+  const std::vector<AnchorPath> anchors = job.m_Anchors.m_Paths;
+  job.m_Anchors.Clear();
   ProgressChannel channel;
-  return WalkPhase(job, statistics, failures, channel, bar, kRunInterval, "walk");
+  bool cancelled = false;
+  if (StartWalkThread(anchors, 0, job, statistics, failures, channel, "walk") != kErrSuccess) {
+    job.m_Anchors.m_Paths = anchors;
+    failures.push_back(PathNameStatus(0, anchors.empty() ? u"" : anchors.front().m_Source, kErrNotEnoughMemory));
+    return false;
+  }
+  while (!WaitThread(channel, kRunInterval)) {
+    if (bar.PumpWalk(channel)) {
+      channel.Cancel();
+      cancelled = true;
+      break;
+    }
+  }
+  WaitEnded(channel);
+  bar.SetMode(platform::kProgressModeDefault);
+  return cancelled;
 }
 
 int Finish(const TreeRun& run, const CopyStatistics& statistics, const FailureList& failures,
@@ -248,6 +271,75 @@ int RunBackup(const TreeRun& run) {
   return status;
 }
 
+// Re-aims the links of a tree moved by a rename, where they are: anchor 0
+// walks the moved tree (its destination, the old place, is what the smart
+// move removes when it is left empty, and it is gone already); anchor 1, not
+// walked, turns targets inside the old place into targets inside the new.
+int ReaimMovedTree(const TreeRun& run, const TreePair& pair) {
+  FileInfoContainer job;
+  std::string error;
+  if (!FillJob(run, job,
+               {AnchorPath{pair.m_Destination, pair.m_Source, 0, 0, 0},
+                AnchorPath{pair.m_Source, pair.m_Destination, 0, 0, kAnchorStateNoWalk}},
+               error)) {
+    std::fprintf(stderr, "%s: %s\n", run.m_Name.c_str(), error.c_str());
+    return kExitUsage;
+  }
+  CopyStatistics statistics;
+  FailureList failures;
+  Progressbar bar;
+  bar.SetTitle(Utf8ToUtf16(run.m_Name));
+  DriverContext context(bar);
+  // The smart move logs as the settings say, or into --log.
+  context.m_GFlags = run.m_GFlags & ~GF_LOGGING;
+  if (!run.m_Options.m_LogFile.empty()) context.m_GFlags |= GF_LOGGING;
+  SetUpLog(run, context);
+  const platform::SystemTime begin = platform::LocalTimeNow();
+  DriverOutcome outcome;
+  outcome.m_Cancelled = WalkFirst(job, statistics, failures, bar);
+  if (!outcome.m_Cancelled) outcome = SmartMoveDriver(job, context, statistics, failures);
+  statistics.m_Begin = begin;
+  if (!outcome.m_LogWritten) statistics.m_End = platform::LocalTimeNow();
+  bar.End();
+  return Finish(run, statistics, failures, kReportWithoutRemoved, outcome.m_Cancelled);
+}
+
+int RunMove(const TreeRun& run) {
+  const TreePair& pair = run.m_Pairs.front();
+  const ErrorCode renamed = platform::MoveName(pair.m_Source, pair.m_Destination);
+  if (renamed == kErrSuccess) return ReaimMovedTree(run, pair);
+  if (renamed != kErrNotSameDevice) {
+    std::fprintf(stderr, "%s: cannot move '%s' to '%s': %s\n", run.m_Name.c_str(),
+                 Utf16ToUtf8(pair.m_Source).c_str(), Utf16ToUtf8(pair.m_Destination).c_str(),
+                 ErrorText(renamed).c_str());
+    return kExitFailures;
+  }
+  // Another file system: a smart copy (which re-aims the inner links itself),
+  // then the source goes, only when everything arrived.
+  // A move keeps the links that lead out of the tree as they are, unless
+  // told otherwise: cropping them would lose them with the source.
+  TreeRun copyRun = run;
+  if (!run.m_Options.m_Outer) {
+    copyRun.m_Flags.m_Flags = (copyRun.m_Flags.m_Flags & ~kFlagUnroll) | kFlagSplice;
+  }
+  const int copied = RunCopyOrClone(copyRun, kOpSmartCopy);
+  if (copied != kExitOk) {
+    std::fprintf(stderr, "%s: the source '%s' is kept, since the copy was not complete\n", run.m_Name.c_str(),
+                 Utf16ToUtf8(pair.m_Source).c_str());
+    return copied;
+  }
+  std::u16string source = pair.m_Source;
+  DeleteCounters counters;
+  (void)DeleteTree(source, counters);  // always "done"; whether it worked shows below
+  const ErrorCode removed = platform::RemoveDirectory(source);
+  if (removed != kErrSuccess) {
+    std::fprintf(stderr, "%s: copied, but the source '%s' could not be removed: %s\n", run.m_Name.c_str(),
+                 Utf16ToUtf8(source).c_str(), ErrorText(removed).c_str());
+    return kExitFailures;
+  }
+  return kExitOk;
+}
+
 // --argument-file: the same operation as the helper's record, written
 // instead of run. Without backup mode the trees are walked here and the
 // jobs list every entry; in backup mode the jobs ask the helper to walk.
@@ -353,9 +445,8 @@ int RunTreeCommand(TreeCommand command, const std::vector<std::string>& args) {
     case TreeCommand::Clone: return RunCopyOrClone(run, kOpSmartClone);
     case TreeCommand::Mirror: return RunMirror(run);
     case TreeCommand::Backup: return RunBackup(run);
-    case TreeCommand::Move: break;
+    case TreeCommand::Move: return RunMove(run);
   }
-  std::fprintf(stderr, "%s: not available in this build\n", run.m_Name.c_str());
   return kExitUsage;
 }
 
