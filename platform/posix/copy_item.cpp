@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
@@ -808,8 +809,22 @@ ErrorCode DeleteFileName(std::u16string_view path) {
 ErrorCode DeleteNameKeepingLinkAttributes(std::u16string_view path) { return DeleteFileName(path); }
 
 ErrorCode MoveName(std::u16string_view from, std::u16string_view to) {
-  if (::renameat2(AT_FDCWD, Utf16ToUtf8(from).c_str(), AT_FDCWD, Utf16ToUtf8(to).c_str(), RENAME_NOREPLACE) != 0)
-    return FromErrno(ErrnoUse::CreateName);
+  const std::string source = Utf16ToUtf8(from);
+  const std::string target = Utf16ToUtf8(to);
+  if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return kErrSuccess;
+  const int error = errno;
+  if (error != EBUSY || !IsVolumeMountRoot(from)) return Win32ErrorFromErrno(error, ErrnoUse::CreateName);
+  // A mount point moves as NTFS moves its directory: the mount goes to a new
+  // directory of the new name, and the directory it covered goes away.
+  struct stat st {};
+  if (::stat(source.c_str(), &st) != 0) return FromErrno();
+  if (::mkdir(target.c_str(), st.st_mode & 07777) != 0) return FromErrno(ErrnoUse::CreateName);
+  if (::mount(source.c_str(), target.c_str(), nullptr, MS_MOVE, nullptr) != 0) {
+    const ErrorCode moveError = errno == EINVAL ? kErrBusy : FromErrno();
+    ::rmdir(target.c_str());
+    return moveError;
+  }
+  (void)::rmdir(source.c_str());  // the covered directory; one that is not empty stays
   return kErrSuccess;
 }
 
