@@ -45,7 +45,7 @@ class MirrorDeleteTest : public ::testing::Test {
 
   // The first phase of a mirror: the destination's container points at the
   // source's; files, reparse points and directories (children first) are
-  // removed in that order. `ranges` leaves out the files when false.
+  // removed in that order; `files` false leaves the files range out.
   ErrorCode RemoveExtras(bool withReference = true, bool files = true, ProgressChannel* channel = nullptr) {
     m_Source = std::make_unique<FileInfoContainer>();
     std::vector<AnchorPath> sourceAnchors{TestAnchor(Src(), Dst())};
