@@ -160,18 +160,21 @@ ErrorCode Replicator::HandleEntry(FileInfo& entry) {
   // The destination of the link, its root made when missing (not in a move).
   std::u16string_view destination;
   std::u16string_view root;
-  bool fits = false;
+  ErrorCode unbuilt = kErrSuccess;  // why the destination could not be built
   if (m_Kind == kOpSmartMove) {
-    fits = m_InPlace.Build(entry) == EntryDestination::Outcome::Built;
+    const EntryDestination::Outcome outcome = m_InPlace.Build(entry);
+    if (outcome != EntryDestination::Outcome::Built) {
+      unbuilt = outcome == EntryDestination::Outcome::TooLong ? kErrFilenameExcedRange : kErrPathNotFound;
+    }
     destination = m_InPlace.Path();
     root = m_InPlace.Base();
   } else {
-    fits = m_Destination.SwitchAnchor(m_C, entry, m_Kind, RootMode::Always, m_Statistics, m_Failures) ==
-               kErrSuccess &&
-           m_Destination.AppendRelative(entry);
+    unbuilt = m_Destination.SwitchAnchor(m_C, entry, m_Kind, RootMode::Always, m_Statistics, m_Failures);
+    if (unbuilt == kErrSuccess && !m_Destination.AppendRelative(entry)) unbuilt = kErrFilenameExcedRange;
     destination = m_Destination.Path();
     root = m_Destination.Root();
   }
+  const bool fits = unbuilt == kErrSuccess;
 
   std::u16string anchorDestination;
   std::int32_t anchorIndex = -1;
@@ -216,8 +219,9 @@ ErrorCode Replicator::HandleEntry(FileInfo& entry) {
   }
 
   if (!fits) {
-    // A destination that does not fit the path buffer is not built.
-    Fail(link, WithoutLongPathPrefix(entry.m_Path.View(), style), kErrFilenameExcedRange);
+    // No destination: its root could not be made, or it would not fit the
+    // path buffer and is not built.
+    Fail(link, WithoutLongPathPrefix(entry.m_Path.View(), style), unbuilt);
     return kErrSuccess;
   }
   if (ReportItem(m_Progress, WithoutLongPathPrefix(entry.m_Path.View(), style),
@@ -380,19 +384,15 @@ ErrorCode Replicator::MoveInPlace(Link& link, std::u16string_view destination) {
   return kErrSuccess;
 }
 
-// A link that could not be made: "+s" for a symbolic link; for a junction
-// or mount point "&j" or "&m" when the error is an invalid target path
-// (161), otherwise "+j".
+// A link that could not be made: "+s" for a symbolic link, "+j" for a
+// junction or mount point.
 void Replicator::Fail(const Link& link, std::u16string_view shown, ErrorCode error) {
-  if (error == kErrBadPathname) {
-    FailFinal(link, shown, error);
-    return;
-  }
   m_Statistics.Add(LinkCounter(BlockOf(link.m_Kind), LinkSlot::CreateFailed));
   m_Failures.emplace_back(link.m_Kind == LinkKind::SymbolicLink ? kFailSymlink : kFailJunction, shown, error);
 }
 
-// A link that the final pass could not make even without its target.
+// A link whose target path was not valid ("&j", "&m"; "+s" for a symbolic
+// link), or that the final pass could not make even without its target.
 void Replicator::FailFinal(const Link& link, std::u16string_view shown, ErrorCode error) {
   m_Statistics.Add(LinkCounter(BlockOf(link.m_Kind), LinkSlot::CreateFailed));
   std::uint32_t kind = kFailSymlink;
@@ -416,6 +416,9 @@ void Replicator::Report(const Link& link, std::u16string_view shown, ErrorCode r
     case kErrAlreadyExists:
       m_Statistics.Add(LinkCounter(block, LinkSlot::Present));
       m_C.LogItem(codes.m_Present, shown, m_C.m_Flags, kLogLevelInfo);
+      break;
+    case kErrBadPathname:  // the target path is not valid
+      FailFinal(link, shown, result);
       break;
     default:
       Fail(link, shown, result);

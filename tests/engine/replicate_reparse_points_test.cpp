@@ -240,6 +240,7 @@ TEST_F(ReplicateTest, MirrorLeavesUnchangedLinksAndRemakesChangedOnes) {
   test::WriteBytes(m_Src / "d" / "g", "y");
   Junction(m_Src / "d", m_Src / "j");
   fs::create_symlink("d/f", m_Src / "s");
+  fs::create_symlink("d/g", m_Src / "t");
   Walk();
   MakeDestinationFolders();
   test::WriteBytes(m_Dst / "d" / "f", "x");
@@ -247,7 +248,9 @@ TEST_F(ReplicateTest, MirrorLeavesUnchangedLinksAndRemakesChangedOnes) {
   ASSERT_EQ(Replicate(), 0u);
   // The copy's last step gives the links their source times.
   ASSERT_EQ(RestoreTimes(m_C, Begin(), LinkStart(), nullptr, kOpSmartCopy), 0u);
-  const ino_t jBefore = [&] { struct stat st {}; ::lstat((m_Dst / "j").c_str(), &st); return st.st_ino; }();
+  const auto lino = [](const fs::path& p) { struct stat st {}; ::lstat(p.c_str(), &st); return st.st_ino; };
+  const ino_t jBefore = lino(m_Dst / "j");
+  const ino_t tBefore = lino(m_Dst / "t");
 
   // The source's symbolic link now leads elsewhere (and is newer).
   fs::remove(m_Src / "s");
@@ -266,12 +269,14 @@ TEST_F(ReplicateTest, MirrorLeavesUnchangedLinksAndRemakesChangedOnes) {
                                    source.m_Entries.begin() + static_cast<std::ptrdiff_t>(source.m_LinkStart), stats,
                                    m_Failures, nullptr, kOpMirrorCopy),
             0u);
-  EXPECT_EQ(LogLines(), (std::vector<std::string>{"=j " + D("j"), "+s " + D("s")}));
-  const ino_t jAfter = [&] { struct stat st {}; ::lstat((m_Dst / "j").c_str(), &st); return st.st_ino; }();
-  EXPECT_EQ(jAfter, jBefore);  // not touched
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{"=j " + D("j"), "+s " + D("s"), "=s " + D("t")}));
+  EXPECT_EQ(lino(m_Dst / "j"), jBefore);  // not touched
+  EXPECT_EQ(lino(m_Dst / "t"), tBefore);
+  EXPECT_EQ(Readlink(m_Dst / "t"), D("d/g"));
   EXPECT_EQ(Readlink(m_Dst / "s"), D("d/g"));
   EXPECT_EQ(Inode(m_Dst / "s"), Inode(m_Dst / "d" / "g"));
   EXPECT_EQ(stats.Get(LinkCounter(LinkBlock::Junction, LinkSlot::Present)), 1u);
+  EXPECT_EQ(stats.Get(LinkCounter(LinkBlock::Symlink, LinkSlot::Present)), 1u);
   EXPECT_EQ(stats.Get(LinkCounter(LinkBlock::Symlink, LinkSlot::Created)), 1u);
   EXPECT_TRUE(m_Failures.empty()) << FailureText();
 }
@@ -296,6 +301,24 @@ TEST_F(ReplicateTest, MoveReaimsInnerLinksInPlace) {
   EXPECT_EQ(Readlink(m_Src / "out"), JunctionText(outside));  // outer links stay
   EXPECT_EQ(LogLines(), (std::vector<std::string>{"+j " + S("j"), "+s " + S("s")}));
   EXPECT_FALSE(test::Exists(m_Dst));
+}
+
+TEST_F(ReplicateTest, RootThatCannotBeMadeFailsTheLinksBelowIt) {
+  fs::create_directories(m_Src / "d");
+  Junction(m_Src / "d", m_Src / "j");
+  test::WriteBytes(m_Temp / "plain", "a file where a folder should be");
+  m_Dst = m_Temp / "plain" / "dst";
+  Walk();
+  ASSERT_EQ(Replicate(), 0u);
+  ASSERT_EQ(m_Failures.size(), 2u) << FailureText();
+  EXPECT_EQ(m_Failures[0].m_Kind, kFailCreateDirectory);
+  EXPECT_EQ(U8(m_Failures[0].m_Path), m_Dst.string());
+  // Its target never appears, and the final pass cannot make it either.
+  EXPECT_EQ(m_Failures[1].m_Kind, kFailFinalJunction);
+  EXPECT_EQ(U8(m_Failures[1].m_Path), (m_Dst / "j").string());
+  EXPECT_NE(m_Failures[1].m_Error, 0u);
+  EXPECT_EQ(Count(LinkBlock::Junction, LinkSlot::CreateFailed), 1u);
+  EXPECT_TRUE(LogLines().empty());
 }
 
 TEST_F(ReplicateTest, CancelLeavesTheLinksUnmade) {
