@@ -9,6 +9,18 @@ namespace {
 
 constexpr std::uint64_t kShortFile = 16;  // a file this short is compared by its bytes alone
 
+// A file stays open from its first pass to its last, and its views are
+// mapped at least this long (whole granules): one mapping then serves many
+// of the small passes at the start of a file. Making and removing a mapping
+// costs far more than the pages it spares, and its number, not the bytes it
+// holds, is what bounds the speed of a merge.
+constexpr std::uint64_t kViewWindow = 256 * 1024;
+
+std::uint64_t ViewWindow(const FileInfoContainer& c) {
+  const std::uint64_t g = c.m_MapGranularity;
+  return std::max<std::uint64_t>(g, kViewWindow / g * g);
+}
+
 void Fail(FileInfo* e) {
   e->m_Mmf.reset();
   e->m_DupeState |= DUPE_ERROR;
@@ -19,7 +31,7 @@ bool InPlay(const FileInfo* e) { return (e->m_DupeState & (DUPE_ERROR | DUPE_UNI
 // Pass 0: the file opened and its first granule mapped; the view stays.
 void OpenFirstGranule(const FileInfoContainer& c, FileInfo* e, SharedFailureList& failures) {
   auto mmf = std::make_unique<MmfObject>();
-  if (mmf->Open(e->m_Path.View(), failures, 0, std::min<std::uint64_t>(e->m_FileSize, c.m_MapGranularity)) != 0) {
+  if (mmf->Open(e->m_Path.View(), failures, 0, std::min<std::uint64_t>(e->m_FileSize, ViewWindow(c))) != 0) {
     e->m_DupeState |= DUPE_ERROR;
     return;
   }
@@ -46,8 +58,8 @@ void StoreDigest(FileInfo* e, MD5& md5) {
   std::memcpy(e->m_Digest, digest.data(), sizeof e->m_Digest);
 }
 
-// Pass 2: MD5 of the first granule; the view is released, the object kept.
-// True when the granule is the whole file.
+// Pass 2: MD5 of the first granule; when that is the whole file, the object
+// is closed (and kept), and the result is true.
 bool HashFirstGranule(const FileInfoContainer& c, FileInfo* e) {
   std::uint64_t n = c.m_MapGranularity;
   const bool complete = n >= e->m_FileSize;
@@ -58,30 +70,31 @@ bool HashFirstGranule(const FileInfoContainer& c, FileInfo* e) {
     return false;
   }
   StoreDigest(e, md5);
-  e->m_Mmf->Close();
+  if (complete) e->m_Mmf->Close();
   return complete;
 }
 
-// Pass 3 and later: the piece mapped anew and chained onto the digest so
-// far. True when the piece reaches the end of the file.
+// Pass 3 and later: the piece (mapped unless the view holds it already)
+// chained onto the digest so far. True when the piece reaches the end of
+// the file; the object is closed then.
 bool ChainPiece(const FileInfoContainer& c, FileInfo* e, int pass, SharedFailureList& failures) {
   HashPiece piece = PieceOfPass(c, pass);
-  if (e->m_Mmf->Open(e->m_Path.View(), failures, piece.m_Offset, piece.m_Length) != 0) {
+  const bool complete = piece.m_Offset >= e->m_FileSize || piece.m_Length >= e->m_FileSize - piece.m_Offset;
+  if (complete) piece.m_Length = piece.m_Offset < e->m_FileSize ? e->m_FileSize - piece.m_Offset : 0;
+  // A file that has shrunk below the piece since the walk cannot be mapped
+  // there: a failure of the view, recorded by MapRange.
+  if (e->m_Mmf->MapRange(e->m_Path.View(), failures, piece.m_Offset, piece.m_Length, ViewWindow(c)) != 0) {
     Fail(e);
     return false;
   }
-  const bool complete = piece.m_Offset >= e->m_FileSize || piece.m_Length >= e->m_FileSize - piece.m_Offset;
-  if (complete) piece.m_Length = piece.m_Offset < e->m_FileSize ? e->m_FileSize - piece.m_Offset : 0;
   MD5 md5;
   md5.Update(e->m_Digest, sizeof e->m_Digest);
-  // A view shorter than the piece means the file has shrunk since the walk:
-  // that is a read failure like a fault.
-  if (piece.m_Length > e->m_Mmf->ViewLength() || !GuardedUpdate(md5, e->m_Mmf->View(), piece.m_Length)) {
+  if (!GuardedUpdate(md5, e->m_Mmf->At(piece.m_Offset), piece.m_Length)) {
     Fail(e);
     return false;
   }
   StoreDigest(e, md5);
-  e->m_Mmf->Close();
+  if (complete) e->m_Mmf->Close();
   return complete;
 }
 
@@ -141,6 +154,9 @@ int HashGroup(const FileInfoContainer& c, EntryIterator first, EntryIterator las
       if (!likePrevious && !likeNext) (*it)->m_DupeState |= DUPE_UNIQUE;
     }
     inPlayEnd = std::stable_partition(first, readable, [](const FileInfo* e) { return InPlay(e); });
+    // Files that left hold no view or descriptor any longer: a group of
+    // thousands of files of one size must not keep them all open.
+    for (auto it = inPlayEnd; it != readable; ++it) (*it)->m_Mmf.reset();
     if (first == inPlayEnd || complete) break;
   }
   for (auto it = first; it != last; ++it) (*it)->m_Mmf.reset();

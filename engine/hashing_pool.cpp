@@ -4,11 +4,6 @@
 
 namespace tnv {
 
-struct HashingPool::Slot {
-  platform::WorkerThread m_Thread;
-  bool m_Ended = false;  // guarded by the pool's mutex
-};
-
 std::size_t HashingThreadLimit(std::uint32_t processors) {
   const std::uint64_t counted = std::max<std::uint32_t>(processors, 1);
   return static_cast<std::size_t>(std::min<std::uint64_t>(12 * counted, 64));
@@ -19,46 +14,56 @@ HashingPool::HashingPool(std::size_t limit) : m_Limit(std::max<std::size_t>(limi
 HashingPool::~HashingPool() { WaitAll(); }
 
 void HashingPool::Run(std::function<void()> task) {
-  auto slot = std::make_unique<Slot>();
-  Slot* const raw = slot.get();
-  auto work = std::make_shared<std::function<void()>>(std::move(task));
-  // The routine holds the slot and the pool, both alive until the thread is
-  // joined.
-  auto routine = [this, raw, work] {
-    (*work)();
-    {
-      std::lock_guard<std::mutex> lock(m_Mutex);
-      raw->m_Ended = true;
-      ++m_EndedCount;
-    }
-    m_Ended.notify_all();
-  };
   std::unique_lock<std::mutex> lock(m_Mutex);
-  // Started under the lock, so that the slot is in the table before the
-  // thread can report its end.
-  if (raw->m_Thread.Start(routine) != kErrSuccess) {
-    lock.unlock();
-    (*work)();  // no thread to be had: do the work here
+  m_Queue.push_back(std::move(task));
+  if (m_Idle > 0 || m_Threads.size() >= m_Limit) {
+    m_Work.notify_one();
     return;
   }
-  m_Slots.push_back(std::move(slot));
-  m_Peak = std::max(m_Peak, m_Slots.size());
-  if (m_Slots.size() < m_Limit) return;
-  m_Ended.wait(lock, [this] { return m_EndedCount > 0; });
-  ReleaseEnded();
+  auto thread = std::make_unique<platform::WorkerThread>();
+  if (thread->Start([this] { Serve(); }) != kErrSuccess) {
+    if (!m_Threads.empty()) return;  // the threads there are will take it
+    // No thread to be had at all: do the work here.
+    std::function<void()> work = std::move(m_Queue.back());
+    m_Queue.pop_back();
+    lock.unlock();
+    work();
+    return;
+  }
+  m_Threads.push_back(std::move(thread));
+  m_Peak = std::max(m_Peak, m_Threads.size());
 }
 
-void HashingPool::ReleaseEnded() {
-  auto ended = std::stable_partition(m_Slots.begin(), m_Slots.end(), [](const auto& s) { return !s->m_Ended; });
-  for (auto it = ended; it != m_Slots.end(); ++it) (*it)->m_Thread.Join();
-  m_EndedCount -= static_cast<std::size_t>(m_Slots.end() - ended);
-  m_Slots.erase(ended, m_Slots.end());
+void HashingPool::Serve() {
+  std::unique_lock<std::mutex> lock(m_Mutex);
+  for (;;) {
+    if (!m_Queue.empty()) {
+      std::function<void()> task = std::move(m_Queue.front());
+      m_Queue.pop_front();
+      lock.unlock();
+      task();
+      lock.lock();
+      continue;
+    }
+    if (m_Closing) return;
+    ++m_Idle;
+    m_Work.wait(lock);
+    --m_Idle;
+  }
 }
 
 void HashingPool::WaitAll() {
-  std::unique_lock<std::mutex> lock(m_Mutex);
-  m_Ended.wait(lock, [this] { return m_EndedCount == m_Slots.size(); });
-  ReleaseEnded();
+  std::vector<std::unique_ptr<platform::WorkerThread>> threads;
+  {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Closing = true;
+    threads.swap(m_Threads);
+  }
+  m_Work.notify_all();
+  for (auto& thread : threads) thread->Join();  // each ends once the queue is empty
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  m_Closing = false;
+  m_Idle = 0;
 }
 
 }  // namespace tnv

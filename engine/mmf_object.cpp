@@ -1,5 +1,6 @@
 #include "engine/mmf_object.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -53,13 +54,33 @@ int MmfObject::Open(std::u16string_view path, SharedFailureList& failures, std::
   }
   error = platform::MapReadOnlyView(m_Mapping, offset, length, m_View);
   if (error != kErrSuccess) return fail(kFailMergeView, error, -3);
+  m_ViewOffset = offset;
   return 0;
+}
+
+int MmfObject::MapRange(std::u16string_view path, SharedFailureList& failures, std::uint64_t offset,
+                        std::uint64_t length, std::uint64_t window) {
+  if (Holds(offset, length)) return 0;
+  ErrorCode error = kErrAccessDenied;  // the file is shorter than the range now
+  if (m_Mapping.IsOpen() && offset <= m_Size && length <= m_Size - offset) {
+    const std::uint64_t mapped = std::min(std::max(length, window), m_Size - offset);
+    if (m_View.IsMapped() && m_View.Unmap() != kErrSuccess) std::fputs("### MMF: UnmapViewofFile failed\n", stderr);
+    error = platform::MapReadOnlyView(m_Mapping, offset, mapped, m_View);
+    if (error == kErrSuccess) {
+      m_ViewOffset = offset;
+      return 0;
+    }
+  }
+  failures.Append(PathNameStatus(kFailMergeView, WithoutLongPathPrefix(path), error));
+  Close();
+  return -3;
 }
 
 void MmfObject::Close() {
   if (m_View.IsMapped() && m_View.Unmap() != kErrSuccess) std::fputs("### MMF: UnmapViewofFile failed\n", stderr);
   if (m_Mapping.IsOpen() && m_Mapping.Close() != kErrSuccess) std::fputs("### MMF: DeleteFileMap failed\n", stderr);
   if (m_File.IsOpen() && m_File.Close() != kErrSuccess) std::fputs("### MMF: CloseFile failed\n", stderr);
+  m_ViewOffset = 0;
 }
 
 bool GuardedCopy(void* destination, const void* source, std::size_t length) {

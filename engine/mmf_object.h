@@ -31,6 +31,22 @@ class MmfObject {
   // not be mapped (kind 27).
   [[nodiscard]] int Open(std::u16string_view path, SharedFailureList& failures, std::uint64_t offset,
                          std::uint64_t length);
+  // Makes [offset, offset + length) of the open file readable: keeps the
+  // view when it holds the range already, otherwise maps a new one from
+  // `offset`, `window` bytes long or as long as the range (cut at the end of
+  // the file). 0 when the range is readable; -3 with a record of kind 27
+  // (the object is closed) when it cannot be mapped, also when the file has
+  // become shorter than the range.
+  [[nodiscard]] int MapRange(std::u16string_view path, SharedFailureList& failures, std::uint64_t offset,
+                             std::uint64_t length, std::uint64_t window);
+  // The bytes at file offset `offset`, which a mapped range holds.
+  const unsigned char* At(std::uint64_t offset) const { return m_View.Data() + (offset - m_ViewOffset); }
+  bool Holds(std::uint64_t offset, std::uint64_t length) const {
+    return m_View.IsMapped() && offset >= m_ViewOffset && offset - m_ViewOffset <= m_View.Length() &&
+           length <= m_View.Length() - (offset - m_ViewOffset);
+  }
+  bool IsOpen() const { return m_File.IsOpen(); }
+
   // Unmaps the view, closes the mapping and the file; each that fails is
   // told on the console. The object can be opened again.
   void Close();
@@ -44,6 +60,7 @@ class MmfObject {
   platform::FileHandle m_File;
   platform::FileMapping m_Mapping;
   platform::MappedView m_View;
+  std::uint64_t m_ViewOffset = 0;  // where in the file the view starts
   std::uint64_t m_Size = 0;
 };
 

@@ -8,13 +8,17 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/check_link_groups.h"
+#include "engine/enumerate.h"
 #include "engine/hashing_pool.h"
 #include "engine/md5.h"
+#include "platform/directory_walk.h"
 #include "platform/text.h"
 #include "tests/support/test_support.h"
 
@@ -228,7 +232,7 @@ TEST_F(MergeDuplicatesTest, EveryFileOfAVolumeNumberedFromZeroStaysInTheCopy) {
   std::vector<std::size_t> groupSizes;
   const auto fileFirst = m_C.m_Entries.begin() + static_cast<std::ptrdiff_t>(m_C.m_LinkStart);
   const auto fileLast = m_C.m_Entries.begin() + static_cast<std::ptrdiff_t>(m_C.m_DirStart);
-  for (auto it = fileFirst; it != fileLast; ++it) files.push_back(fs::path(Utf16ToUtf8((*it)->m_Path.View())).filename());
+  for (auto it = fileFirst; it != fileLast; ++it) files.push_back(fs::path(Utf16ToUtf8((*it)->m_Path.View())).filename().string());
   (void)ForEachGroup(fileFirst, fileLast, [&](EntryIterator a, EntryIterator b) {
     groupSizes.push_back(static_cast<std::size_t>(b - a));
     return kErrSuccess;
@@ -238,6 +242,57 @@ TEST_F(MergeDuplicatesTest, EveryFileOfAVolumeNumberedFromZeroStaysInTheCopy) {
   EXPECT_EQ(files, (std::vector<std::string>{"f0", "f1", "f2", "f3"}));
   EXPECT_EQ(groupSizes, (std::vector<std::size_t>{1, 1, 2}));
   EXPECT_EQ(m_C.m_Entries.size(), 5u);
+}
+
+// The same through a walk: every file of a walked tree, on a volume whose
+// files the walk gives no identities (as a FAT volume's), is still a file
+// of the operation after merging, with the equal ones grouped.
+TEST_F(MergeDuplicatesTest, EveryWalkedFileOfAVolumeWithoutIdentitiesStays) {
+  const fs::path tree = m_Temp / "tree";
+  fs::create_directories(tree / "sub");
+  std::map<std::string, std::string> contents;
+  for (int i = 0; i < 24; ++i) {
+    const std::string name = (i % 2 ? "sub/f" : "f") + std::to_string(i);
+    contents[(tree / name).string()] = i % 3 == 0 ? "shared content" : "content " + std::to_string(i);
+    test::WriteBytes(tree / name, contents[(tree / name).string()]);
+  }
+  std::u16string root;
+  ASSERT_EQ(platform::AbsolutePath(Utf8ToUtf16(tree.string()), root), kErrSuccess);
+  ASSERT_EQ(Enumerate(m_C, {AnchorPath{root, root, 0, 0, 0}}, 0, m_Stats, m_Failures, nullptr), kErrSuccess);
+  for (FileInfo* e : m_C.m_Entries)
+    if ((e->m_Attributes & kAttrDirectory) == 0) e->m_VolumeSerial = kForeignVolumeSerial;
+  ASSERT_EQ(Prepare(m_C, kOpSmartCopy, m_Stats), 0);
+  ASSERT_EQ(m_C.m_ForeignStart, m_C.m_LinkStart);
+
+  ASSERT_EQ(MergeDuplicates(m_C, m_C.m_LinkStart, m_C.m_DirStart, m_Failures, m_Stats), 0);
+  (void)GroupDigests(m_C.m_Entries.begin() + static_cast<std::ptrdiff_t>(m_C.m_LinkStart),
+                     m_C.m_Entries.begin() + static_cast<std::ptrdiff_t>(m_C.m_DirStart));  // always 0
+  m_C.m_Prepared = false;
+  ASSERT_EQ(Prepare(m_C, kOpSmartCopy, m_Stats), 0);
+
+  std::map<std::string, std::set<std::string>> groups;  // first name of a group -> contents of its names
+  std::set<std::string> files;
+  (void)ForEachGroup(m_C.m_Entries.begin() + static_cast<std::ptrdiff_t>(m_C.m_LinkStart),
+                     m_C.m_Entries.begin() + static_cast<std::ptrdiff_t>(m_C.m_DirStart),
+                     [&](EntryIterator a, EntryIterator b) {
+                       const std::string first = Utf16ToUtf8((*a)->m_Path.View());
+                       for (auto it = a; it != b; ++it) {
+                         const std::string path = Utf16ToUtf8((*it)->m_Path.View());
+                         files.insert(path);
+                         groups[first].insert(test::ReadBytes(path));
+                       }
+                       return kErrSuccess;
+                     });
+  std::set<std::string> expected;
+  for (const auto& [path, content] : contents) expected.insert(path);
+  EXPECT_EQ(files, expected);
+  std::size_t sharedGroups = 0;
+  for (const auto& [first, texts] : groups) {
+    EXPECT_EQ(texts.size(), 1u) << first;  // one group, one content
+    if (texts.count("shared content") != 0) ++sharedGroups;
+  }
+  EXPECT_EQ(sharedGroups, 1u);
+  EXPECT_TRUE(m_Failures.empty());
 }
 
 // Two files of one size that differ only in their last byte stay equal up
@@ -329,36 +384,48 @@ INSTANTIATE_TEST_SUITE_P(Machines, HashingThreadLimitTest,
                            return std::string(param.param.m_Name);
                          });
 
-TEST(HashingPoolTest, HoldsAtMostItsLimitAndWaitsForOneToEndBeforeStartingMore) {
+TEST(HashingPoolTest, RunsAtMostItsLimitAtOnceAndTheRestWhenThreadsBecomeFree) {
   constexpr std::size_t kLimit = 24;
   constexpr std::size_t kTasks = 60;
   std::atomic<std::size_t> running{0};
+  std::atomic<std::size_t> mostRunning{0};
   std::atomic<std::size_t> done{0};
   std::atomic<bool> gate{false};
-  std::atomic<std::size_t> handedOver{0};
   HashingPool pool(kLimit);
-  std::thread feeder([&] {
-    for (std::size_t i = 0; i < kTasks; ++i) {
-      pool.Run([&] {
-        ++running;
-        while (!gate.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        --running;
-        ++done;
-      });
-      ++handedOver;
-    }
-    pool.WaitAll();
-  });
-  // The 24th task fills the pool: its Run waits for one of them to end.
+  for (std::size_t i = 0; i < kTasks; ++i) {
+    pool.Run([&] {
+      const std::size_t now = ++running;
+      std::size_t most = mostRunning.load();
+      while (now > most && !mostRunning.compare_exchange_weak(most, now)) {
+      }
+      while (!gate.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      --running;
+      ++done;
+    });
+  }
+  // The first 24 tasks each hold a thread; the other 36 wait for one.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (running.load() < kLimit && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(running.load(), kLimit);
-  EXPECT_EQ(handedOver.load(), kLimit - 1);
+  EXPECT_EQ(done.load(), 0u);
   gate = true;
-  feeder.join();
+  pool.WaitAll();
   EXPECT_EQ(done.load(), kTasks);
+  EXPECT_EQ(mostRunning.load(), kLimit);
   EXPECT_EQ(pool.PeakHeld(), kLimit);
+}
+
+TEST(HashingPoolTest, CanBeUsedAgainAfterWaitingForAll) {
+  HashingPool pool(3);
+  std::atomic<int> done{0};
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 10; ++i) pool.Run([&] { ++done; });
+    pool.WaitAll();
+    EXPECT_EQ(done.load(), 10 * (round + 1));
+  }
+  EXPECT_LE(pool.PeakHeld(), 3u);
 }
 
 TEST_F(MergeDuplicatesTest, OnTwoProcessorsAtMostTwentyFourHashingThreadsAreHeld) {
