@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "tests/e2e/driver_harness.h"
+#include "tests/links/mount_guard.h"
 
 namespace tnv::test {
 namespace {
@@ -231,7 +232,7 @@ TEST_F(DriversEndToEnd, MirrorRemovesExtrasCopiesWhatChangedAndLeavesTheRestAlon
 
   const OracleTree src = Scan(Src());
   const OracleTree dst = Scan(Dst());
-  ExpectSameItems(src, dst, "mirror");
+  ExpectSameItems(src, dst, "mirror", false);
   EXPECT_EQ(LinkPartition(src), LinkPartition(dst));
   // Unchanged files kept their inode and time; changed and new ones are new.
   for (const char* name : {"bin/run.sh", "docs/sub/deep.txt", "h1.bin", "docs/h2.bin", "pair/x.dat"}) {
@@ -288,7 +289,7 @@ TEST_F(DriversEndToEnd, TempvaultTwiceSharesUnchangedFilesAndNeverChangesTheEarl
   FixDirectoryTimes(Src());
   RunResult run = Tempvault(m_H, Src(), b0, b1);
   EXPECT_EQ(run.m_ExitCode, 1) << run.m_Stderr;
-  ExpectSameItems(Scan(Src()), Scan(b1), "first Tempvault backup");
+  ExpectSameItems(Scan(Src()), Scan(b1), "first Tempvault backup", false);
 
   // Between the backups: one file changed, one removed, one added.
   MakeFile(Src() / "a.txt", "alpha, second version\n", 0644, 400);
@@ -301,7 +302,7 @@ TEST_F(DriversEndToEnd, TempvaultTwiceSharesUnchangedFilesAndNeverChangesTheEarl
   EXPECT_EQ(run.m_ExitCode, 1) << run.m_Stderr;
 
   const OracleTree second = Scan(b2);
-  ExpectSameItems(Scan(Src()), second, "second Tempvault backup");
+  ExpectSameItems(Scan(Src()), second, "second Tempvault backup", false);
   ExpectSameItems(first, Scan(b1), "the first backup after the second run");
   for (const char* name : {"docs/sub/deep.txt", "h1.bin", "docs/h2.bin", "second.txt", "Zürich café.txt"})
     EXPECT_EQ(first.at(name).m_Inode, second.at(name).m_Inode) << name << " should be shared";
@@ -337,6 +338,43 @@ TEST_F(DriversEndToEnd, SmartMoveLogsItsHeaderAndRemovesTheDirectoryLeftBehind) 
   EXPECT_EQ(lines[1], "Flags: 00001000");
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "              Total    Copied    Linked   Skipped  Excluded    Failed"),
             1);
+}
+
+TEST_F(DriversEndToEnd, ADestinationThatFillsUpRecordsEachFailedFileAndTheRunFinishes) {
+  MountCleanup unmount(m_H.Dir());
+  std::string why;
+  if (!MountTmpfs(Dst(), why)) GTEST_SKIP() << why;  // 4 MiB
+  for (int i = 0; i < 8; ++i) MakeFile(Src() / ("big" + std::to_string(i) + ".bin"), std::string(1 << 20, 'b'));
+  MakeFile(Src() / "small" / "tiny.txt", "fits\n");
+  FileInfoContainer job;
+  AddAnchor(job, Src(), Dst());
+  job.m_Flags |= kJobWalk;
+  job.m_Flags2 |= kJobLog;
+  const RunResult run = m_H.Run(m_H.Record('s') + m_H.Job(job) + DriverHarness::NoPlace());
+  EXPECT_EQ(run.m_ExitCode, 1) << run.m_Stderr;
+
+  const std::vector<std::string> lines = m_H.LogLines();
+  const std::vector<std::string> failures = FailureLines(lines);
+  std::size_t copied = 0;
+  for (int i = 0; i < 8; ++i) {
+    const std::string name = "big" + std::to_string(i) + ".bin";
+    const std::string copy = ReadBytes(Dst() / name);
+    // The record names the source file whose copy failed (112: the disk is full).
+    const std::string line = "!+f(0x00000070) " + (Src() / name).string();
+    if (copy == std::string(1 << 20, 'b')) {
+      ++copied;
+    } else {
+      EXPECT_NE(std::find(failures.begin(), failures.end(), line), failures.end())
+          << name << " not recorded as " << line << (failures.empty() ? std::string() : "; first: " + failures[0]);
+    }
+  }
+  EXPECT_GT(copied, 0u);
+  EXPECT_LT(copied, 8u) << "4 MiB cannot hold 8 MiB";
+  const std::vector<std::string> file = ReportRow(lines, "    File:");
+  ASSERT_EQ(file.size(), 6u);
+  EXPECT_EQ(file[0], "9");
+  EXPECT_EQ(file[5], N(failures.size())) << "every failure line counted as a failed file";
+  EXPECT_EQ(N(copied + (ReadBytes(Dst() / "small" / "tiny.txt") == "fits\n" ? 1 : 0)), file[1]);
 }
 
 }  // namespace

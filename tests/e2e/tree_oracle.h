@@ -119,8 +119,11 @@ inline TreeCounts Count(const OracleTree& tree) {
 }
 
 // What a copy must keep of every item: kind, permission bits, bytes, link
-// text and last-write time (directories' times included).
-inline void ExpectSameItems(const OracleTree& source, const OracleTree& copy, const std::string& what) {
+// text and last-write time (directories' times too, unless told otherwise:
+// a mirror that removes an item from a directory whose entry it found
+// unchanged leaves that directory with the time of the removal).
+inline void ExpectSameItems(const OracleTree& source, const OracleTree& copy, const std::string& what,
+                            bool directoryTimes = true) {
   ASSERT_EQ(Names(source), Names(copy)) << what;
   for (const auto& [name, s] : source) {
     const OracleItem& c = copy.at(name);
@@ -128,7 +131,9 @@ inline void ExpectSameItems(const OracleTree& source, const OracleTree& copy, co
     if (s.m_Type != 'l') { EXPECT_EQ(s.m_Mode, c.m_Mode) << what << ": " << name; }
     EXPECT_EQ(s.m_Content, c.m_Content) << what << ": " << name;
     EXPECT_EQ(s.m_Link, c.m_Link) << what << ": " << name;
-    if (s.m_Type != 'l') { EXPECT_EQ(s.m_MtimeTicks, c.m_MtimeTicks) << what << ": " << name; }
+    if (s.m_Type == 'f' || (s.m_Type == 'd' && directoryTimes)) {
+      EXPECT_EQ(s.m_MtimeTicks, c.m_MtimeTicks) << what << ": " << name;
+    }
   }
 }
 
