@@ -47,7 +47,6 @@ const UsageCase kUsageCases[] = {
     {"OuterUnknown", TreeCommand::Copy, {"--outer=keep", "a", "d"}, "--outer takes crop, splice or unroll, not 'keep'"},
     {"OuterMissingValue", TreeCommand::Copy, {"a", "d", "--outer"}, "option --outer needs a value"},
     {"FlagWithValue", TreeCommand::Copy, {"--json=yes", "a", "d"}, "option --json takes no value"},
-    {"ThreadsTooMany", TreeCommand::Copy, {"--threads", "65", "a", "d"}, "--threads takes a number from 1 to 64, not '65'"},
     {"EmptyPath", TreeCommand::Copy, {"", "d"}, "an empty path was given"},
     {"DashDashEndsOptions", TreeCommand::Copy, {"--", "--json", "-T"}, nullptr},
     {"SymbolicOnlyForClone", TreeCommand::Copy, {"--symbolic", "a", "d"}, "unknown option --symbolic for tnv copy"},
@@ -62,7 +61,7 @@ TEST(TreeOptionsTest, EveryOptionLandsInItsField) {
   ASSERT_TRUE(ParseTreeOptions(TreeCommand::Backup,
                                {"--outer", "splice", "--splice-pattern", "x.*y", "--splice-pattern=z",
                                 "--absolute-links", "--backup-mode", "--no-xattrs", "--log", "l.log", "--json",
-                                "--quiet", "--dry-run", "--argument-file=args", "--threads=3", "--keep", "4",
+                                "--quiet", "--dry-run", "--argument-file=args", "--keep", "4",
                                 "src", "vault"},
                                o, error))
       << error;
@@ -73,7 +72,6 @@ TEST(TreeOptionsTest, EveryOptionLandsInItsField) {
   EXPECT_TRUE(o.m_NoXattrs && o.m_Json && o.m_Quiet && o.m_DryRun);
   EXPECT_EQ(o.m_LogFile, "l.log");
   EXPECT_EQ(o.m_ArgumentFile, "args");
-  EXPECT_EQ(o.m_Threads, 3u);
   EXPECT_EQ(o.m_Keep, 4u);
   EXPECT_EQ(o.m_Sources, (std::vector<std::string>{"src"}));
   EXPECT_EQ(o.m_Destination, "vault");

@@ -40,7 +40,6 @@ unsigned Bit(TreeCommand command) {
   "  --quiet             print no report, only failures\n"                                     \
   "  --argument-file F   write the helper's argument file for this operation to F instead\n"   \
   "                      of running it (an administrator runs `TnvUacHelper F`)\n"             \
-  "  --threads N         copy file contents on N threads (default: processors, at most 8)\n"   \
   "  -h, --help          show this text\n"                                                     \
   "Defaults come from the user's settings (gFlags, see `tnvreg`); an option wins.\n"           \
   "\n"                                                                                         \
@@ -171,7 +170,7 @@ bool ParseTreeOptions(TreeCommand command, const std::vector<std::string>& args,
         {"--relative-links", kAll, false}, {"--backup-mode", kAll, false},   {"--merge-duplicates", kCopy, false},
         {"--no-xattrs", kAll, false},      {"--log", kAll, true},            {"--json", kAll, false},
         {"--quiet", kAll, false},          {"--dry-run", kMirror | kBackup, false},
-        {"--argument-file", kAll, true},   {"--threads", kAll, true},        {"--keep", kBackup, true},
+        {"--argument-file", kAll, true},   {"--keep", kBackup, true},
         {"--symbolic", kClone, false},     {"-T", kCopy | kClone | kMove, false},
         {"--help", kAll, false},           {"-h", kAll, false},
     };
@@ -235,13 +234,6 @@ bool ParseTreeOptions(TreeCommand command, const std::vector<std::string>& args,
         return false;
       }
       out.m_ArgumentFile = value;
-    } else if (name == "--threads") {
-      unsigned n = 0;
-      if (!ParseCount(value, n) || n == 0 || n > 64) {
-        error = "--threads takes a number from 1 to 64, not '" + value + "'";
-        return false;
-      }
-      out.m_Threads = n;
     } else if (name == "--keep") {
       unsigned n = 0;
       if (!ParseCount(value, n) || n == 0) {

@@ -31,7 +31,6 @@ struct TreeOptions {
   bool m_DryRun = false;
   bool m_Help = false;
   std::optional<unsigned> m_Keep;  // backup: keep the newest N
-  std::optional<unsigned> m_Threads;
   std::string m_LogFile;
   std::string m_ArgumentFile;
   std::vector<std::string> m_Sources;
