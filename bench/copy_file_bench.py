@@ -61,8 +61,9 @@ def compare(name, source, bench, mode, root, runs):
         theirs.append(timed(["cp", "-r", "--preserve=all", source, destination], destination))
         ours.append(timed([bench, mode, source, destination], destination))
     a, b = statistics.median(ours), statistics.median(theirs)
+    rounds = statistics.median(x / y for x, y in zip(ours, theirs))
     print(f"{name}: CopyFileFull {a:.3f} s, cp --preserve=all {b:.3f} s, ratio {a / b:.2f}x "
-          f"(medians of {runs} alternating runs)")
+          f"(medians of {runs} alternating runs; median of the rounds' ratios {rounds:.2f}x)")
 
 
 def main():

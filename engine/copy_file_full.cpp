@@ -355,7 +355,10 @@ ErrorCode CopyFileFull(std::u16string_view source, std::u16string_view destinati
     return Finish(job.m_Result);
   }
 
-  const ErrorCode destinationOpen = job.OpenDestination(platform::kOpenAlways);
+  // A directory's destination must exist already (its caller makes it): it
+  // is opened as an existing item, so that a missing one is never made a file.
+  const ErrorCode destinationOpen =
+      job.OpenDestination(job.Directory() ? platform::kOpenExisting : platform::kOpenAlways);
   if (destinationOpen == kErrSuccess) {
     // A directory is never copied onto a file, nor a file onto a directory:
     // neither is changed.

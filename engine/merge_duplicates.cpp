@@ -101,14 +101,16 @@ int MergeDuplicates(FileInfoContainer& c, std::size_t& linkStart, std::size_t& d
   const auto representatives =
       std::stable_partition(first, unidentified, [](const FileInfo* e) { return !Has(e, DUPE_REPRESENTATIVE); });
 
-  // One entry per file from here on: empty files and files of a size no
-  // other has are unique without reading them.
+  // One entry per file from here on: empty files, special files and files of
+  // a size no other has are unique without reading them.
   std::stable_sort(representatives, last, BySize);
   for (auto it = representatives; it != last; ++it) {
     const std::uint64_t size = (*it)->m_FileSize;
     const bool sizeShared = (it != representatives && (*(it - 1))->m_FileSize == size) ||
                             (it + 1 != last && (*(it + 1))->m_FileSize == size);
-    if (size == 0 || !sizeShared) (*it)->m_DupeState |= DUPE_UNIQUE;
+    // A FIFO, socket or device is never opened for content.
+    const bool special = ((*it)->m_Attributes & kAttrSpecialFile) != 0;
+    if (size == 0 || !sizeShared || special) (*it)->m_DupeState |= DUPE_UNIQUE;
   }
   const auto inPlay = [](const FileInfo* e) { return !Has(e, DUPE_ERROR | DUPE_UNIQUE); };
   const auto candidatesEnd = std::stable_partition(representatives, last, inPlay);

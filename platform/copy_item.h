@@ -103,6 +103,7 @@ class CopyItem {
   bool m_PathOnly = false;
   std::uint32_t m_Mode = 0;  // Linux: the file mode found at the open
   std::uint64_t m_Size = 0;  // the size found at the open
+  bool m_Created = false;    // Linux: this open made the file
 };
 
 // CreateFileW with share mode FILE_SHARE_READ and no security attributes.

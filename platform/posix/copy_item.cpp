@@ -23,17 +23,16 @@
 #include <cstring>
 #include <string>
 
+#include "platform/posix/copy_item_support.h"
 #include "platform/posix/errno_map.h"
 #include "platform/text.h"
 
 namespace tnv::platform {
-namespace {
-
-constexpr char kDosAttributeName[] = "user.DOSATTRIB";
+namespace copy_posix {
 constexpr std::uint32_t kDosKeptBits = kAttributeReadOnly | kAttributeHidden | kAttributeSystem | kAttributeArchive;
 constexpr std::int64_t kUnixEpochAsFileTime = 116444736000000000LL;
 
-ErrorCode FromErrno(ErrnoUse use = ErrnoUse::General) { return Win32ErrorFromErrno(errno, use); }
+ErrorCode FromErrno(ErrnoUse use) { return Win32ErrorFromErrno(errno, use); }
 
 int Fd(const CopyItem& item) { return static_cast<int>(item.m_Native); }
 
@@ -184,9 +183,14 @@ bool LinkLeadsToDirectory(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+uid_t EffectiveUser() {
+  return ::geteuid();  // asked each time: a process may change its user
+}
+
 bool OwnerMayNotWrite(mode_t mode, uid_t owner) {
-  const uid_t self = ::geteuid();
-  return self != 0 && owner == self && (mode & S_IWUSR) == 0;
+  if ((mode & S_IWUSR) != 0) return false;
+  const uid_t self = EffectiveUser();
+  return self != 0 && owner == self;
 }
 
 ErrorCode FinishOpen(int fd, std::u16string_view path, bool pathOnly, CopyItem& out) {
@@ -206,7 +210,9 @@ ErrorCode FinishOpen(int fd, std::u16string_view path, bool pathOnly, CopyItem& 
   return kErrSuccess;
 }
 
-}  // namespace
+}  // namespace copy_posix
+
+using namespace copy_posix;
 
 CopyItem& CopyItem::operator=(CopyItem&& other) noexcept {
   if (this != &other) {
@@ -219,6 +225,7 @@ CopyItem& CopyItem::operator=(CopyItem&& other) noexcept {
     m_PathOnly = other.m_PathOnly;
     m_Mode = other.m_Mode;
     m_Size = other.m_Size;
+    m_Created = other.m_Created;
   }
   return *this;
 }
@@ -237,6 +244,7 @@ ErrorCode OpenCopyItem(std::u16string_view path, std::uint32_t access, std::uint
   const bool creates = disposition == kCreateAlways || disposition == kOpenAlways;
   out.Close();
   out.m_OpenNote = kErrSuccess;
+  out.m_Created = false;
 
   struct stat st {};
   bool exists = ::lstat(name.c_str(), &st) == 0;
@@ -267,7 +275,9 @@ ErrorCode OpenCopyItem(std::u16string_view path, std::uint32_t access, std::uint
     const int openFlags = (wantsRead ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
     const int fd = ::open(name.c_str(), openFlags, 0600);
     if (fd < 0) return FromErrno(ErrnoUse::CreateName);
-    return FinishOpen(fd, path, false, out);
+    const ErrorCode error = FinishOpen(fd, path, false, out);
+    out.m_Created = error == kErrSuccess;
+    return error;
   }
 
   if (creates) out.m_OpenNote = kErrAlreadyExists;
@@ -326,7 +336,8 @@ ErrorCode OpenCopyItem(std::u16string_view path, std::uint32_t access, std::uint
       return kErrAccessDenied;
     }
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // O_NONBLOCK stays: it only kept a FIFO swapped in from blocking the open,
+  // and changes nothing for a regular file.
   return kErrSuccess;
 }
 
@@ -350,10 +361,11 @@ ErrorCode QueryBasicInformation(const CopyItem& item, BasicInformation& out) {
   }
   if ((sx.stx_attributes_mask & STATX_ATTR_COMPRESSED) != 0 && (sx.stx_attributes & STATX_ATTR_COMPRESSED) != 0)
     attributes |= kAttributeCompressed;
-  if (type == S_IFREG && !item.m_PathOnly && sx.stx_size > 0) {
+  // Only a file with fewer blocks than its size can have a hole.
+  if (type == S_IFREG && !item.m_PathOnly && sx.stx_size > 0 && sx.stx_blocks * 512 < sx.stx_size) {
     const off_t hole = ::lseek(Fd(item), 0, SEEK_HOLE);
     if (hole >= 0 && static_cast<std::uint64_t>(hole) < sx.stx_size) attributes |= kAttributeSparse;
-    (void)::lseek(Fd(item), 0, SEEK_SET);  // the copy reads by offset; the position only matters to a reader
+    // The copy reads and writes by offset, so the position is left where it is.
   }
   bool stored = false;
   out.m_DosAttributes = type == S_IFLNK ? 0 : StoredDosBits(item, stored);
@@ -373,7 +385,7 @@ ErrorCode SetBasicInformation(CopyItem& item, const BasicInformation& info) {
 
   if (!isLink) {
     bool stored = false;
-    const std::uint32_t current = StoredDosBits(item, stored);
+    const std::uint32_t current = item.m_Created ? 0 : StoredDosBits(item, stored);
     const std::uint32_t wanted = info.m_Attributes & info.m_DosAttributes & kDosKeptBits;
     if (wanted != current && (wanted != 0 || stored)) {
       const ErrorCode error = WriteDosBits(item, wanted);
@@ -408,16 +420,14 @@ ErrorCode SetBasicInformation(CopyItem& item, const BasicInformation& info) {
 ErrorCode ListStreams(const CopyItem& item, std::vector<StreamEntry>& out) {
   out.clear();
   if (item.m_Kind != CopyItemKind::File) return kErrSuccess;
-  struct stat st {};
-  if (::fstat(Fd(item), &st) != 0) return FromErrno();
-  out.push_back({u"::$DATA", static_cast<std::uint64_t>(st.st_size)});
+  out.push_back({u"::$DATA", item.m_Size});  // the size the open found
   return kErrSuccess;
 }
 
 ErrorCode FileSize(const CopyItem& item, std::uint64_t& size) {
-  struct stat st {};
-  if (::fstat(Fd(item), &st) != 0) return FromErrno();
-  size = static_cast<std::uint64_t>(st.st_size);
+  // The size the open found: a source that shrinks after it ends the copy
+  // with 38 when its data runs out.
+  size = item.m_Size;
   return kErrSuccess;
 }
 
@@ -508,260 +518,6 @@ ErrorCode AllocatedRanges(const CopyItem& item, std::uint64_t size, std::vector<
 }
 
 void SetSparse(CopyItem& /*item*/) {}  // a range never written stays a hole
-
-namespace {
-
-constexpr std::uint32_t kEaListMagic = 0x31414554;  // "TEA1"
-constexpr std::uint32_t kSecurityMagic = 0x31534E54;  // "TNS1"
-
-bool CarriedAsExtendedAttribute(std::string_view name) {
-  if (name.starts_with("user.")) return name != kDosAttributeName;
-  if (name.starts_with("trusted.")) return ::geteuid() == 0;
-  return false;
-}
-
-bool CarriedAsSecurity(std::string_view name) {
-  return name == "system.posix_acl_access" || name == "system.posix_acl_default" || name.starts_with("security.");
-}
-
-void PutU32(std::string& out, std::uint32_t value) { out.append(reinterpret_cast<const char*>(&value), 4); }
-
-bool GetU32(const unsigned char*& at, const unsigned char* end, std::uint32_t& value) {
-  if (end - at < 4) return false;
-  std::memcpy(&value, at, 4);
-  at += 4;
-  return true;
-}
-
-// Name and value pairs of the selected attributes, as one list: a count,
-// then per pair the name's length, the name, the value's length, the value.
-bool SerializeAttributes(const CopyItem& item, bool (*select)(std::string_view), std::string& out,
-                         std::uint32_t& count) {
-  std::string names;
-  if (!ListXattrNames(item, names)) return false;
-  count = 0;
-  for (std::size_t at = 0; at < names.size();) {
-    const std::string name(names.c_str() + at);
-    at += name.size() + 1;
-    if (!select(name)) continue;
-    std::string value;
-    if (!ReadXattr(item, name.c_str(), value)) {
-      if (errno == ENODATA) continue;  // removed meanwhile
-      return false;
-    }
-    PutU32(out, static_cast<std::uint32_t>(name.size()));
-    out += name;
-    PutU32(out, static_cast<std::uint32_t>(value.size()));
-    out += value;
-    ++count;
-  }
-  return true;
-}
-
-struct AttributePair {
-  std::string m_Name;
-  std::string_view m_Value;
-};
-
-bool ParseAttributes(const unsigned char*& at, const unsigned char* end, std::uint32_t count,
-                     std::vector<AttributePair>& out) {
-  for (std::uint32_t i = 0; i < count; ++i) {
-    std::uint32_t nameLength = 0;
-    std::uint32_t valueLength = 0;
-    if (!GetU32(at, end, nameLength) || static_cast<std::uint64_t>(end - at) < nameLength) return false;
-    std::string name(reinterpret_cast<const char*>(at), nameLength);
-    at += nameLength;
-    if (!GetU32(at, end, valueLength) || static_cast<std::uint64_t>(end - at) < valueLength) return false;
-    out.push_back({std::move(name), std::string_view(reinterpret_cast<const char*>(at), valueLength)});
-    at += valueLength;
-  }
-  return true;
-}
-
-bool BuildEaList(const CopyItem& item, std::string& list) {
-  std::string pairs;
-  std::uint32_t count = 0;
-  if (!SerializeAttributes(item, CarriedAsExtendedAttribute, pairs, count)) return false;
-  list.clear();
-  if (count == 0) return true;
-  PutU32(list, kEaListMagic);
-  PutU32(list, count);
-  list += pairs;
-  return true;
-}
-
-std::uint32_t StatusFromErrno(int error) {
-  return (error == EPERM || error == EACCES) ? kStatusAccessDenied : 0xC0000001;  // STATUS_UNSUCCESSFUL
-}
-
-}  // namespace
-
-EaStatus QueryExtendedAttributes(const CopyItem& item, std::vector<unsigned char>& buffer, std::uint32_t& returned) {
-  returned = 0;
-  std::string list;
-  if (!BuildEaList(item, list)) return NoXattrSupport(errno) ? EaStatus::NoEas : EaStatus::Failed;
-  if (list.empty()) return EaStatus::NoEas;
-  if (list.size() > buffer.size()) return EaStatus::Overflow;
-  std::memcpy(buffer.data(), list.data(), list.size());
-  returned = static_cast<std::uint32_t>(list.size());
-  return EaStatus::Success;
-}
-
-ErrorCode ExtendedAttributesSize(const CopyItem& item, std::uint32_t& size) {
-  std::string list;
-  if (!BuildEaList(item, list)) return FromErrno();
-  size = static_cast<std::uint32_t>(list.size());
-  return kErrSuccess;
-}
-
-ErrorCode SetExtendedAttributes(CopyItem& item, const unsigned char* list, std::uint32_t length) {
-  if (item.m_Kind == CopyItemKind::MountPoint) return kErrSuccess;
-  const unsigned char* at = list;
-  const unsigned char* end = list + length;
-  std::uint32_t magic = 0;
-  std::uint32_t count = 0;
-  std::vector<AttributePair> pairs;
-  if (!GetU32(at, end, magic) || magic != kEaListMagic || !GetU32(at, end, count) ||
-      !ParseAttributes(at, end, count, pairs))
-    return kErrInvalidParameter;
-  for (const AttributePair& pair : pairs) {
-    if (ItemSetXattr(item, pair.m_Name.c_str(), pair.m_Value.data(), pair.m_Value.size()) != 0) return FromErrno();
-  }
-  return kErrSuccess;
-}
-
-// The security record: magic, owner, group, mode, count, then the ACL and
-// `security.` attributes as name and value pairs.
-std::uint32_t QuerySecurityObject(const CopyItem& item, unsigned char* buffer, std::uint32_t size,
-                                  std::uint32_t& needed) {
-  struct stat st {};
-  if (::fstat(Fd(item), &st) != 0) return StatusFromErrno(errno);
-  std::string pairs;
-  std::uint32_t count = 0;
-  if (item.m_Kind != CopyItemKind::Link && !SerializeAttributes(item, CarriedAsSecurity, pairs, count))
-    return StatusFromErrno(errno);
-  std::string record;
-  PutU32(record, kSecurityMagic);
-  PutU32(record, st.st_uid);
-  PutU32(record, st.st_gid);
-  PutU32(record, st.st_mode);
-  PutU32(record, count);
-  record += pairs;
-  needed = static_cast<std::uint32_t>(record.size());
-  if (record.size() > size || buffer == nullptr) return kStatusBufferTooSmall;
-  std::memcpy(buffer, record.data(), record.size());
-  return kStatusSuccess;
-}
-
-std::uint32_t SetSecurityObject(CopyItem& item, const unsigned char* descriptor, std::uint32_t size) {
-  if (item.m_Kind == CopyItemKind::MountPoint) return kStatusSuccess;
-  const unsigned char* at = descriptor;
-  const unsigned char* end = descriptor + size;
-  std::uint32_t magic = 0, uid = 0, gid = 0, mode = 0, count = 0;
-  std::vector<AttributePair> pairs;
-  if (!GetU32(at, end, magic) || magic != kSecurityMagic || !GetU32(at, end, uid) || !GetU32(at, end, gid) ||
-      !GetU32(at, end, mode) || !GetU32(at, end, count) || !ParseAttributes(at, end, count, pairs))
-    return 0xC0000079;  // STATUS_INVALID_SECURITY_DESCR
-  // Owner first: a change of owner clears the set-id bits, which follow.
-  if (::fchownat(Fd(item), "", uid, gid, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) != 0) return StatusFromErrno(errno);
-  if (item.m_Kind == CopyItemKind::Link) return kStatusSuccess;  // a link has no mode or access lists of its own
-  struct stat st {};
-  if (::fstat(Fd(item), &st) != 0) return StatusFromErrno(errno);
-  const mode_t wanted = static_cast<mode_t>((st.st_mode & 0777) | (mode & 07000));
-  if (wanted != (st.st_mode & 07777)) {
-    const int rc = item.m_PathOnly ? ::chmod(ItemName(item).c_str(), wanted) : ::fchmod(Fd(item), wanted);
-    if (rc != 0) return StatusFromErrno(errno);
-  }
-  bool hasAccess = false;
-  bool hasDefault = false;
-  for (const AttributePair& pair : pairs) {
-    hasAccess |= pair.m_Name == "system.posix_acl_access";
-    hasDefault |= pair.m_Name == "system.posix_acl_default";
-    if (ItemSetXattr(item, pair.m_Name.c_str(), pair.m_Value.data(), pair.m_Value.size()) != 0) {
-      // A file system that keeps no labels or access lists takes none.
-      if (NoXattrSupport(errno)) continue;
-      return StatusFromErrno(errno);
-    }
-  }
-  // Access lists the source does not have are taken away.
-  if (!hasAccess && ItemRemoveXattr(item, "system.posix_acl_access") != 0 && errno != ENODATA &&
-      !NoXattrSupport(errno))
-    return StatusFromErrno(errno);
-  if (!hasDefault && S_ISDIR(st.st_mode) && ItemRemoveXattr(item, "system.posix_acl_default") != 0 &&
-      errno != ENODATA && !NoXattrSupport(errno))
-    return StatusFromErrno(errno);
-  return kStatusSuccess;
-}
-
-namespace {
-
-// The flag calls need a descriptor open for I/O.
-int FlagsDescriptor(const CopyItem& item, bool& owned) {
-  owned = false;
-  if (!item.m_PathOnly) return Fd(item);
-  if (item.m_Kind != CopyItemKind::File && item.m_Kind != CopyItemKind::Directory) return -1;
-  owned = true;
-  return ::open(ProcName(Fd(item)).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-}
-
-bool NoFlagsSupport(int error) { return error == ENOTTY || error == EOPNOTSUPP || error == EINVAL || error == ENOSYS; }
-
-}  // namespace
-
-ErrorCode GetCompression(const CopyItem& item, std::uint16_t& format) {
-  bool owned = false;
-  const int fd = FlagsDescriptor(item, owned);
-  if (fd < 0) {
-    format = 0;
-    return kErrSuccess;
-  }
-  int fsFlags = 0;
-  const int rc = ::ioctl(fd, FS_IOC_GETFLAGS, &fsFlags);
-  const int error = errno;
-  if (owned) ::close(fd);
-  if (rc != 0) {
-    if (NoFlagsSupport(error)) {
-      format = 0;
-      return kErrSuccess;
-    }
-    return Win32ErrorFromErrno(error);
-  }
-  format = (fsFlags & FS_COMPR_FL) != 0 ? 1 : 0;
-  return kErrSuccess;
-}
-
-ErrorCode SetCompression(CopyItem& item, std::uint16_t format) {
-  bool owned = false;
-  const int fd = FlagsDescriptor(item, owned);
-  if (fd < 0) return kErrSuccess;
-  int fsFlags = 0;
-  int rc = ::ioctl(fd, FS_IOC_GETFLAGS, &fsFlags);
-  if (rc == 0) {
-    const int wanted = format != 0 ? (fsFlags | FS_COMPR_FL) : (fsFlags & ~FS_COMPR_FL);
-    if (wanted != fsFlags) rc = ::ioctl(fd, FS_IOC_SETFLAGS, &wanted);
-  }
-  const int error = errno;
-  if (owned) ::close(fd);
-  if (rc != 0 && !NoFlagsSupport(error)) return Win32ErrorFromErrno(error);
-  return kErrSuccess;  // a file system without compression leaves the state as it is
-}
-
-ErrorCode RecreateSpecialFile(const CopyItem& source, std::u16string_view destination) {
-  struct stat from {};
-  if (::fstat(Fd(source), &from) != 0) return FromErrno();
-  const std::string name = Utf16ToUtf8(destination);
-  struct stat there {};
-  if (::lstat(name.c_str(), &there) == 0) {
-    if ((there.st_mode & S_IFMT) == (from.st_mode & S_IFMT) && there.st_rdev == from.st_rdev) return kErrSuccess;
-    if (S_ISDIR(there.st_mode)) return kErrDirectory;
-    if (::unlink(name.c_str()) != 0) return FromErrno();
-  } else if (errno != ENOENT) {
-    return FromErrno(ErrnoUse::CreateName);
-  }
-  if (::mknod(name.c_str(), (from.st_mode & S_IFMT) | 0600, from.st_rdev) != 0)
-    return FromErrno(ErrnoUse::CreateName);
-  return kErrSuccess;
-}
 
 std::uint32_t NameAttributes(std::u16string_view path) {
   const std::string name = Utf16ToUtf8(path);

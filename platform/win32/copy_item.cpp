@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/file_names.h"
 #include "platform/win32/wide.h"
 
 extern "C" {
@@ -88,6 +89,7 @@ CopyItem& CopyItem::operator=(CopyItem&& other) noexcept {
     m_PathOnly = other.m_PathOnly;
     m_Mode = other.m_Mode;
     m_Size = other.m_Size;
+    m_Created = other.m_Created;
   }
   return *this;
 }
@@ -335,25 +337,17 @@ ErrorCode DeleteNameKeepingLinkAttributes(std::u16string_view path) {
     if (file.Valid()) haveInfo = ::GetFileInformationByHandle(file.Get(), &info) != 0;
   }
   if (haveInfo && info.nNumberOfLinks > 1) {
-    // The volume part: the prefix and the drive ("\\?\C:"), or a drive alone.
-    std::size_t volumeLength = 0;
-    if (name.size() >= 6 && name.compare(0, 4, L"\\\\?\\") == 0 && name[5] == L':') volumeLength = 6;
-    else if (name.size() >= 2 && name[1] == L':') volumeLength = 2;
-    std::wstring volume = name.substr(0, volumeLength);
-    std::vector<wchar_t> linkName(8192);
-    DWORD length = static_cast<DWORD>(linkName.size());
-    HANDLE listing = ::FindFirstFileNameW(name.c_str(), 0, &length, linkName.data());
-    if (listing == INVALID_HANDLE_VALUE) return ::GetLastError();
+    std::vector<std::u16string> names;
+    const ErrorCode listed = ListFileNames(path, names);
+    if (listed != kErrSuccess) return listed;
     std::wstring other;
-    do {
-      const std::wstring candidate = volume + std::wstring(linkName.data());
-      if (_wcsicmp(candidate.c_str(), name.c_str()) != 0) {
-        other = candidate;
+    for (const std::u16string& candidate : names) {
+      const std::wstring wide = win32::Wide(candidate);
+      if (_wcsicmp(wide.c_str(), name.c_str()) != 0) {
+        other = wide;
         break;
       }
-      length = static_cast<DWORD>(linkName.size());
-    } while (::FindNextFileNameW(listing, &length, linkName.data()));
-    ::FindClose(listing);
+    }
     ::SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);
     const BOOL deleted = ::DeleteFileW(name.c_str());
     const DWORD error = deleted ? ERROR_SUCCESS : ::GetLastError();

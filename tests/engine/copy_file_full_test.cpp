@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -326,6 +327,24 @@ TEST_F(CopyFileFullTest, AFifoIsMadeAnewNeverRead) {
   test::WriteBytes(m_Dir / "file", "data");
   EXPECT_EQ(Copy(m_Dir / "file", fifo, kTreeFileFlags), 80u);
   EXPECT_TRUE(S_ISFIFO(LStat(fifo).st_mode));
+}
+
+TEST_F(CopyFileFullTest, ADeviceNodeIsMadeAnewAsRoot) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making a device node needs root";
+  const fs::path device = m_Dir / "null";
+  if (::mknod(device.c_str(), S_IFCHR | 0620, makedev(1, 3)) != 0) GTEST_SKIP() << "no device nodes here";
+  ASSERT_EQ(::chmod(device.c_str(), 0620), 0);  // past the umask
+  EXPECT_EQ(Copy(device, m_Dir / "copy", kBackupFileFlags), 0u);
+  const struct stat st = LStat(m_Dir / "copy");
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  EXPECT_EQ(st.st_rdev, makedev(1, 3));
+  EXPECT_EQ(st.st_mode & 07777, 0620u);
+}
+
+TEST_F(CopyFileFullTest, ADirectoryCopyNeverMakesAMissingDestination) {
+  fs::create_directories(m_Dir / "src");
+  EXPECT_EQ(Copy(m_Dir / "src", m_Dir / "missing", FCOPY_DIRECTORY), 2u);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(m_Dir / "missing")));
 }
 
 TEST_F(CopyFileFullTest, FileOntoADirectoryAndDirectoryOntoAFileAreRefused) {

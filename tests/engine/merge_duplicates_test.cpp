@@ -115,15 +115,21 @@ TEST_F(MergeDuplicatesTest, TwoIdenticalFilesOfFiveBytesEndInOneGroup) {
   for (const FileInfo* e : m_C.m_Entries) EXPECT_EQ(e->m_Mmf, nullptr);
 }
 
-TEST_F(MergeDuplicatesTest, EmptyFilesAndFilesUniqueBySizeAreNeverOpened) {
+TEST_F(MergeDuplicatesTest, EmptyFilesSpecialFilesAndFilesUniqueBySizeAreNeverOpened) {
   // None of these files exists: opening one would leave a failure record.
   FileInfo* empty1 = Missing("empty1", 0, 40);
   FileInfo* empty2 = Missing("empty2", 0, 41);
   FileInfo* unique = Missing("unique", 12345, 0x1122334455667788ull);
+  // Special files of one size (devices): never opened for content.
+  FileInfo* device1 = Missing("device1", 512, 50);
+  FileInfo* device2 = Missing("device2", 512, 51);
+  device1->m_Attributes = device2->m_Attributes = kAttrNormal | SpecialFileAttributes(SpecialFileType::BlockDevice);
   MergeAndGroup();
   EXPECT_TRUE(m_Failures.empty());
   EXPECT_TRUE(Alone(empty1));
   EXPECT_TRUE(Alone(empty2));
+  EXPECT_TRUE(Alone(device1));
+  EXPECT_TRUE(Alone(device2));
   for (const FileInfo* e : {empty1, empty2, unique}) EXPECT_EQ(e->m_DupeState & DUPE_ERROR, 0u);
 
   // The digest of a file unique by size is the MD5 of its file index.
