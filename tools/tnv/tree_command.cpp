@@ -23,6 +23,7 @@
 #include "tools/tnv/argument_file_writer.h"
 #include "tools/tnv/backup_vault.h"
 #include "tools/tnv/error_text.h"
+#include "tools/tnv/plan_log.h"
 #include "tools/tnv/tree_destination.h"
 #include "tools/tnv/tree_flags.h"
 #include "tools/tnv/tree_report.h"
@@ -123,6 +124,23 @@ bool WalkFirst(FileInfoContainer& job, CopyStatistics& statistics, FailureList& 
   return cancelled;
 }
 
+// --dry-run: the log goes into the plan's own file (SetUpLog's file is not
+// used then). False, with a message, when it cannot be had.
+[[nodiscard]] bool SetUpPlan(const TreeRun& run, DriverContext& context, PlanLog& plan) {
+  if (!run.m_Options.m_DryRun) return true;
+  std::string error;
+  if (plan.Attach(run.m_Options.m_LogFile, context, error)) return true;
+  std::fprintf(stderr, "%s: %s\n", run.m_Name.c_str(), error.c_str());
+  return false;
+}
+
+// The change lines of a plan, on standard output before the report; none
+// with --json, whose output is the one report object.
+void PrintPlan(const TreeRun& run, const PlanLog& plan) {
+  if (!run.m_Options.m_DryRun || run.m_Options.m_Json) return;
+  for (const std::string& line : plan.ItemLines()) std::printf("%s\n", line.c_str());
+}
+
 int Finish(const TreeRun& run, const CopyStatistics& statistics, const FailureList& failures,
            std::uint32_t reportMode, bool cancelled) {
   PrintOutcome(run.m_Name.c_str(), statistics, failures, reportMode, run.m_Options.m_Json, run.m_Options.m_Quiet,
@@ -181,6 +199,8 @@ int RunMirror(const TreeRun& run) {
   DriverContext context(bar);
   context.m_GFlags = run.m_GFlags;
   SetUpLog(run, context);
+  PlanLog plan;
+  if (!SetUpPlan(run, context, plan)) return kExitFailures;
 
   const platform::SystemTime begin = platform::LocalTimeNow();
   DriverOutcome outcome;
@@ -194,6 +214,7 @@ int RunMirror(const TreeRun& run) {
   // What could not be walked at the destination was not mirrored either.
   failures.insert(failures.end(), destinationFailures.begin(), destinationFailures.end());
   bar.End();
+  PrintPlan(run, plan);
   return Finish(run, statistics, failures, kReportWithRemoved, outcome.m_Cancelled);
 }
 
@@ -201,7 +222,8 @@ int RunBackup(const TreeRun& run) {
   const TreePair& pair = run.m_Pairs.front();
   const std::u16string& vault = pair.m_Destination;
   std::string error;
-  if (!EnsureVault(vault, error)) {
+  // A plan makes no vault: a missing one is an empty one.
+  if (!run.m_Options.m_DryRun && !EnsureVault(vault, error)) {
     std::fprintf(stderr, "%s: %s\n", run.m_Name.c_str(), error.c_str());
     return kExitFailures;
   }
@@ -221,6 +243,8 @@ int RunBackup(const TreeRun& run) {
   DriverContext context(bar);
   context.m_GFlags = run.m_GFlags;
   SetUpLog(run, context);
+  PlanLog plan;
+  if (!SetUpPlan(run, context, plan)) return kExitFailures;
   const platform::SystemTime begin = platform::LocalTimeNow();
   DriverOutcome outcome;
 
@@ -255,12 +279,14 @@ int RunBackup(const TreeRun& run) {
   statistics.m_Begin = begin;
   if (!outcome.m_LogWritten) statistics.m_End = platform::LocalTimeNow();
   bar.End();
+  PrintPlan(run, plan);
   const int status =
       Finish(run, statistics, failures, previous.empty() ? kReportWithoutRemoved : kReportWithRemoved,
              outcome.m_Cancelled);
   if (!run.m_Options.m_Quiet && !run.m_Options.m_Json)
-    std::printf("backup: %s\n", Utf16ToUtf8(target).c_str());
-  if (status == kExitOk || status == kExitFailures) {
+    std::printf(run.m_Options.m_DryRun ? "backup (not made, a dry run): %s\n" : "backup: %s\n",
+                Utf16ToUtf8(target).c_str());
+  if ((status == kExitOk || status == kExitFailures) && !run.m_Options.m_DryRun) {
     if (run.m_Options.m_Keep && !outcome.m_Cancelled) {
       if (!PruneBackups(vault, *run.m_Options.m_Keep, target, error)) {
         std::fprintf(stderr, "%s: %s\n", run.m_Name.c_str(), error.c_str());
@@ -439,6 +465,9 @@ int RunTreeCommand(TreeCommand command, const std::vector<std::string>& args) {
   run.m_GFlags = UserGFlags();
   run.m_Flags = ComputeJobFlags(run.m_Options, run.m_GFlags);
   if (!run.m_Options.m_ArgumentFile.empty()) return WriteArgumentFileFor(run);
+  // A dry run plans: the tree operations log and count every change instead
+  // of making it, into the log that the plan then prints.
+  if (run.m_Options.m_DryRun) run.m_Flags.m_Flags2 |= kFlags2Plan | kFlags2WriteLog;
 
   switch (command) {
     case TreeCommand::Copy: return RunCopyOrClone(run, kOpSmartCopy);
