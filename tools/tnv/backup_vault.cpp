@@ -63,11 +63,11 @@ std::vector<std::u16string> ListBackups(const std::u16string& vault) {
   std::vector<std::u16string> names;
   platform::DirectoryListing listing;
   if (listing.Open(vault, /*follow=*/true) != kErrSuccess) return {};
-  const char* name = nullptr;
+  const platform::NativeChar* name = nullptr;
   std::size_t length = 0;
   ErrorCode error = kErrSuccess;
   while (listing.Next(name, length, error)) {
-    const std::u16string wide = Utf8ToUtf16(std::string_view(name, length));
+    const std::u16string wide = platform::NativeNameToUtf16(platform::NativeName(name, length));
     if (!IsBackupName(wide)) continue;
     platform::ItemStatus status;
     // Only real folders: a link named like a backup is none of ours.
