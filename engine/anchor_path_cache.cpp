@@ -29,7 +29,7 @@ std::optional<std::size_t> AnchorPathCache::FindAnchor(std::u16string_view path,
     // A job's source that did not fit its buffer is empty; it keeps its
     // index but must not match every path.
     if (m_Paths[i].m_Source.empty()) continue;
-    const std::optional<std::size_t> after = PathContains(path, SearchForm(m_Paths[i].m_Source, m_Style));
+    const std::optional<std::size_t> after = PathContains(path, SearchForm(m_Paths[i].m_Source, m_Style), m_Style);
     if (!after) continue;
     if (destination != nullptr) *destination = m_Paths[i].m_Destination;
     if (index != nullptr) *index = static_cast<std::int32_t>(i);

@@ -35,7 +35,8 @@ class AnchorPathCache {
   void Clear() { m_Paths.clear(); }
   PathStyle Style() const { return m_Style; }
 
-  // The first anchor whose source occurs in `path` (PathContains). A source
+  // The first anchor whose source contains `path` (PathContains: whole
+  // components, by the style's rule for names). A source
   // that is a volume root ("\\?\C:\", or "/" on Linux) is compared without its
   // trailing separator, so it matches every path on that volume and the
   // remainder begins with that separator. Gives the position in `path` just

@@ -467,8 +467,7 @@ ErrorCode TreeWalk::WalkAnchor(const AnchorPath& anchor) {
   m_C.m_AnchorIndex = -1;
   const auto& all = m_C.m_Anchors.m_Paths;
   for (std::size_t i = 0; i < all.size(); ++i) {
-    if (EqualsAsciiNoCase(all[i].m_Destination, anchor.m_Destination) &&
-        EqualsAsciiNoCase(all[i].m_Source, anchor.m_Source)) {
+    if (PathsEqual(all[i].m_Destination, anchor.m_Destination) && PathsEqual(all[i].m_Source, anchor.m_Source)) {
       m_C.m_AnchorIndex = static_cast<std::int32_t>(i);
       break;
     }

@@ -26,6 +26,7 @@ FileInfoContainer::FileInfoContainer(PathStyle style, VolumeQuery* volumes)
   const platform::AddressSpace space = platform::QueryAddressSpace();
   m_MapGranularity = space.m_AllocationGranularity;
   m_MapLimit = (space.m_MinimumApplicationAddress + space.m_MaximumApplicationAddress) / 2 + 1;
+  m_ProcessorCount = space.m_ProcessorCount;
   // Duplicate merging maps pieces that double from one granule up to about
   // m_MapLimit; m_MapShift counts the doublings. The quotient is kept in 64
   // bits: with 4 KiB pages it does not fit 32, and cutting it would end the

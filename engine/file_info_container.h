@@ -158,6 +158,9 @@ class FileInfoContainer {
   std::uint32_t m_MapGranularity = 0;
   std::uint64_t m_MapLimit = 0;
   std::int32_t m_MapShift = 3;
+  // Processors of the machine, from the same query; duplicate merging sizes
+  // its pool of hashing threads by it.
+  std::uint32_t m_ProcessorCount = 1;
 
   // --- Log -----------------------------------------------------------------
 

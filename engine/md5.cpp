@@ -18,12 +18,7 @@ void StoreLe32(std::uint8_t* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-// Per-step shift amounts and the sine-derived constants of RFC 1321 (3.4).
-constexpr int kShift[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22,
-                            5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20,
-                            4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
-                            6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21};
-
+// The sine-derived constants of RFC 1321 (3.4).
 constexpr std::uint32_t kSine[64] = {
     0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
     0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
@@ -44,37 +39,102 @@ void MD5::Init() {
   m_Length = 0;
 }
 
+// The four rounds written out step by step, as RFC 1321 gives them: with
+// the message index and the shift of every step fixed, the compiler keeps
+// the state in registers, which makes hashing large files several times
+// faster than a loop that picks them from tables.
+#define TNV_MD5_STEP(f, a, b, c, d, k, s, t) \
+  a += f(b, c, d) + x[k] + (t);              \
+  a = RotateLeft(a, s) + b
+#define TNV_MD5_F(b, c, d) ((d) ^ ((b) & ((c) ^ (d))))
+#define TNV_MD5_G(b, c, d) ((c) ^ ((d) & ((b) ^ (c))))
+#define TNV_MD5_H(b, c, d) ((b) ^ (c) ^ (d))
+#define TNV_MD5_I(b, c, d) ((c) ^ ((b) | ~(d)))
+
 void MD5::Transform(const std::uint8_t block[64]) {
   std::uint32_t x[16];
   for (int i = 0; i < 16; ++i) x[i] = LoadLe32(block + 4 * i);
   std::uint32_t a = m_State[0], b = m_State[1], c = m_State[2], d = m_State[3];
-  for (int i = 0; i < 64; ++i) {
-    std::uint32_t f;
-    int g;
-    if (i < 16) {
-      f = (b & c) | (~b & d);
-      g = i;
-    } else if (i < 32) {
-      f = (d & b) | (~d & c);
-      g = (5 * i + 1) % 16;
-    } else if (i < 48) {
-      f = b ^ c ^ d;
-      g = (3 * i + 5) % 16;
-    } else {
-      f = c ^ (b | ~d);
-      g = (7 * i) % 16;
-    }
-    const std::uint32_t next = b + RotateLeft(a + f + kSine[i] + x[g], kShift[i]);
-    a = d;
-    d = c;
-    c = b;
-    b = next;
-  }
+
+  TNV_MD5_STEP(TNV_MD5_F, a, b, c, d, 0, 7, kSine[0]);
+  TNV_MD5_STEP(TNV_MD5_F, d, a, b, c, 1, 12, kSine[1]);
+  TNV_MD5_STEP(TNV_MD5_F, c, d, a, b, 2, 17, kSine[2]);
+  TNV_MD5_STEP(TNV_MD5_F, b, c, d, a, 3, 22, kSine[3]);
+  TNV_MD5_STEP(TNV_MD5_F, a, b, c, d, 4, 7, kSine[4]);
+  TNV_MD5_STEP(TNV_MD5_F, d, a, b, c, 5, 12, kSine[5]);
+  TNV_MD5_STEP(TNV_MD5_F, c, d, a, b, 6, 17, kSine[6]);
+  TNV_MD5_STEP(TNV_MD5_F, b, c, d, a, 7, 22, kSine[7]);
+  TNV_MD5_STEP(TNV_MD5_F, a, b, c, d, 8, 7, kSine[8]);
+  TNV_MD5_STEP(TNV_MD5_F, d, a, b, c, 9, 12, kSine[9]);
+  TNV_MD5_STEP(TNV_MD5_F, c, d, a, b, 10, 17, kSine[10]);
+  TNV_MD5_STEP(TNV_MD5_F, b, c, d, a, 11, 22, kSine[11]);
+  TNV_MD5_STEP(TNV_MD5_F, a, b, c, d, 12, 7, kSine[12]);
+  TNV_MD5_STEP(TNV_MD5_F, d, a, b, c, 13, 12, kSine[13]);
+  TNV_MD5_STEP(TNV_MD5_F, c, d, a, b, 14, 17, kSine[14]);
+  TNV_MD5_STEP(TNV_MD5_F, b, c, d, a, 15, 22, kSine[15]);
+
+  TNV_MD5_STEP(TNV_MD5_G, a, b, c, d, 1, 5, kSine[16]);
+  TNV_MD5_STEP(TNV_MD5_G, d, a, b, c, 6, 9, kSine[17]);
+  TNV_MD5_STEP(TNV_MD5_G, c, d, a, b, 11, 14, kSine[18]);
+  TNV_MD5_STEP(TNV_MD5_G, b, c, d, a, 0, 20, kSine[19]);
+  TNV_MD5_STEP(TNV_MD5_G, a, b, c, d, 5, 5, kSine[20]);
+  TNV_MD5_STEP(TNV_MD5_G, d, a, b, c, 10, 9, kSine[21]);
+  TNV_MD5_STEP(TNV_MD5_G, c, d, a, b, 15, 14, kSine[22]);
+  TNV_MD5_STEP(TNV_MD5_G, b, c, d, a, 4, 20, kSine[23]);
+  TNV_MD5_STEP(TNV_MD5_G, a, b, c, d, 9, 5, kSine[24]);
+  TNV_MD5_STEP(TNV_MD5_G, d, a, b, c, 14, 9, kSine[25]);
+  TNV_MD5_STEP(TNV_MD5_G, c, d, a, b, 3, 14, kSine[26]);
+  TNV_MD5_STEP(TNV_MD5_G, b, c, d, a, 8, 20, kSine[27]);
+  TNV_MD5_STEP(TNV_MD5_G, a, b, c, d, 13, 5, kSine[28]);
+  TNV_MD5_STEP(TNV_MD5_G, d, a, b, c, 2, 9, kSine[29]);
+  TNV_MD5_STEP(TNV_MD5_G, c, d, a, b, 7, 14, kSine[30]);
+  TNV_MD5_STEP(TNV_MD5_G, b, c, d, a, 12, 20, kSine[31]);
+
+  TNV_MD5_STEP(TNV_MD5_H, a, b, c, d, 5, 4, kSine[32]);
+  TNV_MD5_STEP(TNV_MD5_H, d, a, b, c, 8, 11, kSine[33]);
+  TNV_MD5_STEP(TNV_MD5_H, c, d, a, b, 11, 16, kSine[34]);
+  TNV_MD5_STEP(TNV_MD5_H, b, c, d, a, 14, 23, kSine[35]);
+  TNV_MD5_STEP(TNV_MD5_H, a, b, c, d, 1, 4, kSine[36]);
+  TNV_MD5_STEP(TNV_MD5_H, d, a, b, c, 4, 11, kSine[37]);
+  TNV_MD5_STEP(TNV_MD5_H, c, d, a, b, 7, 16, kSine[38]);
+  TNV_MD5_STEP(TNV_MD5_H, b, c, d, a, 10, 23, kSine[39]);
+  TNV_MD5_STEP(TNV_MD5_H, a, b, c, d, 13, 4, kSine[40]);
+  TNV_MD5_STEP(TNV_MD5_H, d, a, b, c, 0, 11, kSine[41]);
+  TNV_MD5_STEP(TNV_MD5_H, c, d, a, b, 3, 16, kSine[42]);
+  TNV_MD5_STEP(TNV_MD5_H, b, c, d, a, 6, 23, kSine[43]);
+  TNV_MD5_STEP(TNV_MD5_H, a, b, c, d, 9, 4, kSine[44]);
+  TNV_MD5_STEP(TNV_MD5_H, d, a, b, c, 12, 11, kSine[45]);
+  TNV_MD5_STEP(TNV_MD5_H, c, d, a, b, 15, 16, kSine[46]);
+  TNV_MD5_STEP(TNV_MD5_H, b, c, d, a, 2, 23, kSine[47]);
+
+  TNV_MD5_STEP(TNV_MD5_I, a, b, c, d, 0, 6, kSine[48]);
+  TNV_MD5_STEP(TNV_MD5_I, d, a, b, c, 7, 10, kSine[49]);
+  TNV_MD5_STEP(TNV_MD5_I, c, d, a, b, 14, 15, kSine[50]);
+  TNV_MD5_STEP(TNV_MD5_I, b, c, d, a, 5, 21, kSine[51]);
+  TNV_MD5_STEP(TNV_MD5_I, a, b, c, d, 12, 6, kSine[52]);
+  TNV_MD5_STEP(TNV_MD5_I, d, a, b, c, 3, 10, kSine[53]);
+  TNV_MD5_STEP(TNV_MD5_I, c, d, a, b, 10, 15, kSine[54]);
+  TNV_MD5_STEP(TNV_MD5_I, b, c, d, a, 1, 21, kSine[55]);
+  TNV_MD5_STEP(TNV_MD5_I, a, b, c, d, 8, 6, kSine[56]);
+  TNV_MD5_STEP(TNV_MD5_I, d, a, b, c, 15, 10, kSine[57]);
+  TNV_MD5_STEP(TNV_MD5_I, c, d, a, b, 6, 15, kSine[58]);
+  TNV_MD5_STEP(TNV_MD5_I, b, c, d, a, 13, 21, kSine[59]);
+  TNV_MD5_STEP(TNV_MD5_I, a, b, c, d, 4, 6, kSine[60]);
+  TNV_MD5_STEP(TNV_MD5_I, d, a, b, c, 11, 10, kSine[61]);
+  TNV_MD5_STEP(TNV_MD5_I, c, d, a, b, 2, 15, kSine[62]);
+  TNV_MD5_STEP(TNV_MD5_I, b, c, d, a, 9, 21, kSine[63]);
+
   m_State[0] += a;
   m_State[1] += b;
   m_State[2] += c;
   m_State[3] += d;
 }
+
+#undef TNV_MD5_STEP
+#undef TNV_MD5_F
+#undef TNV_MD5_G
+#undef TNV_MD5_H
+#undef TNV_MD5_I
 
 void MD5::Update(const void* data, std::uint64_t length) {
   const auto* p = static_cast<const std::uint8_t*>(data);

@@ -1,5 +1,6 @@
 #include "holderscan/holder_list_file.h"
 
+#include "platform/replacement_file.h"
 #include "platform/temp_folder.h"
 #include "platform/utf16_writer.h"
 
@@ -16,14 +17,18 @@ ErrorCode HolderListPath(std::u16string& out) {
 }
 
 ErrorCode WriteHolderList(std::u16string_view path, const HolderSet& holders) {
-  Utf16Writer writer;
-  if (const ErrorCode rc = Utf16Writer::Open(path, Utf16Writer::Form::Binary, false, writer); rc != kErrSuccess)
-    return rc;
+  // The scanner may run as root: the list is written as a new file of ours
+  // and renamed into place, never written into what is at the name.
+  platform::ReplacementFile replacement;
+  platform::FileHandle file;
+  if (const ErrorCode rc = platform::ReplacementFile::Create(path, file, replacement); rc != kErrSuccess) return rc;
+  Utf16Writer writer(std::move(file), Utf16Writer::Form::Binary);
   for (const std::u16string& name : holders) {
     writer.Write(name);
     writer.Write(u'\n');
   }
-  return writer.Close();
+  if (const ErrorCode rc = writer.Close(); rc != kErrSuccess) return rc;  // the new file goes with `replacement`
+  return replacement.Commit();
 }
 
 }  // namespace tnv::holderscan

@@ -23,7 +23,9 @@ inline constexpr std::size_t kMaxHolderListPathUnits = 260;
 ErrorCode HolderListPath(std::u16string& out);
 
 // Creates or replaces the file at `path` with one line per holder, in set
-// order; an empty set gives an empty file.
+// order; an empty set gives an empty file. The list is a new file renamed
+// over the old one; a name that holds anything but a regular file of this
+// user (a link, a FIFO, a directory, another user's file) is left alone (5).
 ErrorCode WriteHolderList(std::u16string_view path, const HolderSet& holders);
 
 }  // namespace tnv::holderscan

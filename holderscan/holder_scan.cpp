@@ -30,7 +30,7 @@ HolderSet FindHolders(const std::vector<platform::ProcessEntry>& processes,
 
 HolderSet FindRunningHolders(std::span<const std::u16string_view> moduleNames) {
   std::vector<platform::ProcessEntry> processes;
-  if (platform::ListProcesses(processes) != kErrSuccess) return {};
+  if (platform::ListProcesses(processes, platform::kScannerSnapshot) != kErrSuccess) return {};
   return FindHolders(processes, moduleNames, &platform::ListProcessModules);
 }
 

@@ -32,18 +32,22 @@ ErrorCode CreateHardlink(std::u16string_view existing, std::u16string_view newNa
 
 ErrorCode CreateHardlinkToFileIndex(std::u16string_view existing, std::u16string_view newName,
                                     std::uint64_t fileIndex) {
-  if (platform::NameExists(newName)) {
-    platform::FileIdentity present;
-    const ErrorCode error = platform::QueryFileIdentity(newName, present);
-    if (error != kErrSuccess) return Report(error);
-    if (present.m_FileIndex == fileIndex) {
-      platform::FileIdentity source;
-      if (platform::QueryFileIdentity(existing, source) == kErrSuccess && source.m_Volume == present.m_Volume) {
-        return Report(kErrAlreadyExists);
-      }
+  // The link is tried first and the name looked at only when it exists: a
+  // clone makes names that are new far more often than present, and this
+  // saves a status query per name. The answers are those of looking first.
+  const ErrorCode made = platform::CreateHardLink(newName, existing);
+  if (made == kErrSuccess) return made;
+  if (made != kErrAlreadyExists && !platform::NameExists(newName)) return Report(made);
+  platform::FileIdentity present;
+  const ErrorCode error = platform::QueryFileIdentity(newName, present);
+  if (error != kErrSuccess) return Report(error);
+  if (present.m_FileIndex == fileIndex) {
+    platform::FileIdentity source;
+    if (platform::QueryFileIdentity(existing, source) == kErrSuccess && source.m_Volume == present.m_Volume) {
+      return Report(kErrAlreadyExists);
     }
   }
-  return Report(platform::CreateHardLink(newName, existing));
+  return Report(made);  // another file has the name; it is never replaced
 }
 
 }  // namespace tnv

@@ -29,7 +29,8 @@ struct FileIdentity {
   std::uint64_t m_FileIndex = 0;
   std::uint64_t m_LinkCount = 0;
 };
-// 2 when the name is missing, 3 when a folder on the way is.
+// 2 when the name is missing, 3 when a folder on the way is, 5 for a
+// directory (the name is opened as a file is, which a directory refuses).
 ErrorCode QueryFileIdentity(std::u16string_view path, FileIdentity& out);
 
 // GetFullPathNameW: `path` made absolute against the current directory, with

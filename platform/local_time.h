@@ -20,4 +20,7 @@ struct SystemTime {
 // The current local time (as GetLocalTime gives it).
 SystemTime LocalTimeNow();
 
+// The current time in UTC (as GetSystemTime gives it).
+SystemTime UtcTimeNow();
+
 }  // namespace tnv::platform

@@ -103,7 +103,11 @@ void StringTableModule::SetString(std::uint16_t language, std::uint16_t id, std:
 }
 
 const std::u16string* StringTableModule::FindStringBlock(std::uint32_t block, std::uint16_t language) const {
-  const auto found = m_Blocks.find({block, language});
+  auto found = m_Blocks.find({block, language});
+  // As the resource lookup does: a full language id that has no table of its
+  // own finds its primary language's (French 1036 the table under 12).
+  const auto primary = static_cast<std::uint16_t>(language & 0x3FF);
+  if (found == m_Blocks.end() && primary != language) found = m_Blocks.find({block, primary});
   return found == m_Blocks.end() ? nullptr : &found->second;
 }
 

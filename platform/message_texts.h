@@ -33,7 +33,8 @@ namespace tnv::platform {
 class MessageModule {
  public:
   virtual ~MessageModule() = default;
-  // The raw string-table block in exactly this language, or nullptr.
+  // The raw string-table block in this language, or else in its primary
+  // language with neutral sublanguage (as FindResourceExW looks), or nullptr.
   virtual const std::u16string* FindStringBlock(std::uint32_t block, std::uint16_t language) const = 0;
   // The block in whichever language the module has it, or nullptr.
   virtual const std::u16string* FindStringBlockAnyLanguage(std::uint32_t block) const = 0;

@@ -15,8 +15,18 @@ struct ProcessEntry {
   std::u16string m_ImageName;  // as the process reports it; empty for the idle process
 };
 
+// How the snapshot's buffer grows on Windows: the first query's size in
+// bytes, and what each retry adds while the list does not fit. The scanner
+// and the Explorer restart each have their own.
+struct SnapshotSizes {
+  std::uint32_t m_First = 0;
+  std::uint32_t m_Step = 0;
+};
+inline constexpr SnapshotSizes kScannerSnapshot{0x20000, 0x10000};
+inline constexpr SnapshotSizes kExplorerRestartSnapshot{0x80000, 0x20000};
+
 // A snapshot of all processes, in the system's order.
-ErrorCode ListProcesses(std::vector<ProcessEntry>& out);
+ErrorCode ListProcesses(std::vector<ProcessEntry>& out, SnapshotSizes sizes = kScannerSnapshot);
 
 // Full paths of the modules loaded into a process, in load order (on Linux:
 // the files mapped into it, each once). Fails with 5 when the process may not

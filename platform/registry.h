@@ -1,7 +1,8 @@
 // The settings store: the system registry on Windows, one database per hive
 // elsewhere. Keys form a tree under three predefined roots; a key holds named,
-// typed values. Key paths and value names compare without regard to ASCII
-// case and keep the case they were created with.
+// typed values. Key paths and value names compare without regard to case as
+// the registry folds it (each UTF-16 unit upper-cased, see upper_case.h) and
+// keep the case they were created with.
 //
 // Every operation returns a Win32 error code: 2 for a missing key, value or
 // hive, 5 when the key was not opened for writing or the hive may not be
@@ -91,7 +92,7 @@ class RegistryKey {
 
   // The values in the order they were first written.
   ErrorCode EnumerateValues(std::vector<RegistryValue>& out) const;
-  // The names of the direct sub keys, ordered without regard to case.
+  // The names of the direct sub keys, in the order of CompareNoCase.
   ErrorCode EnumerateSubKeys(std::vector<std::u16string>& out) const;
 
   // The backend's state of an open key.
@@ -114,6 +115,12 @@ ErrorCode OpenRegistryKey(RegistryHive hive, std::u16string_view subKey, Registr
 // the way (REG_OPTION_NON_VOLATILE). Fails with 2 under RegistryHive::Users
 // for a SID whose hive is not loaded.
 ErrorCode CreateRegistryKey(RegistryHive hive, std::u16string_view subKey, RegistryView view, RegistryKey& out);
+
+// What keeps the settings store from using the folder that the variable
+// TARNVELL_REGISTRY_DIR names (Linux): 267 when it names something other than
+// a folder, 3 when the folder that would hold it is missing, else 0 (also
+// when the variable is unset, and on Windows). `folder` is the name given.
+ErrorCode RegistryFolderFault(std::u16string& folder);
 
 // Deletes a key with all its values and sub keys. The root of a hive cannot
 // be deleted (87).

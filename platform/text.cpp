@@ -100,6 +100,21 @@ std::string Utf16ToUtf8(std::u16string_view text) {
   return out;
 }
 
+bool HasUnpairedSurrogate(std::u16string_view text) {
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const char16_t c = text[i];
+    if (c < 0xD800 || c > 0xDFFF) continue;
+    if (c <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      ++i;  // a pair
+      continue;
+    }
+    if (c >= 0xDC80 && c <= 0xDCFF) continue;  // an escaped byte
+    return true;
+  }
+  return false;
+}
+
 std::u16string AsciiLowerCopy(std::u16string_view text) {
   std::u16string out(text);
   for (auto& c : out) c = AsciiLower(c);

@@ -20,6 +20,12 @@ std::u16string Utf8ToUtf16(std::string_view bytes);
 // nothing is dropped.
 std::string Utf16ToUtf8(std::u16string_view text);
 
+// Whether `text` holds a surrogate that is neither half of a pair nor an
+// escaped byte (U+DC80..U+DCFF). Such a text has no UTF-8 form of its own:
+// written out it would read back as three other characters, the name of
+// another file. Names on Linux refuse it (123); NTFS names may hold it.
+bool HasUnpairedSurrogate(std::u16string_view text);
+
 // Short forms for the many ASCII constants and diagnostics.
 inline std::u16string U16(std::string_view utf8) { return Utf8ToUtf16(utf8); }
 inline std::string U8(std::u16string_view text) { return Utf16ToUtf8(text); }

@@ -70,6 +70,10 @@ RecordStatus ArgumentFile::ReadUserToken(std::u16string& token) {
   const int next = m_Reader.Peek();
   if (next != Utf16Reader::kEnd && !Utf16Reader::IsSpace(next)) return RecordStatus::Malformed;  // too long
   if (token.find(u'\0') != std::u16string::npos) return RecordStatus::Malformed;
+  // Writers put a SID's string form here ("S-1-...", or the placeholder). Any
+  // other token means the user line is missing and the next record's text was
+  // taken for it: the command must not run under that identity.
+  if (!token.starts_with(u"S-")) return RecordStatus::Malformed;
   m_Reader.SkipLine(kUserTokenUnits - 1);
   return RecordStatus::Ok;
 }

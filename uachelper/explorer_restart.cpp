@@ -9,7 +9,9 @@ namespace {
 
 class SystemProcessControl final : public ProcessControl {
  public:
-  ErrorCode List(std::vector<platform::ProcessEntry>& out) override { return platform::ListProcesses(out); }
+  ErrorCode List(std::vector<platform::ProcessEntry>& out) override {
+    return platform::ListProcesses(out, platform::kExplorerRestartSnapshot);
+  }
   ErrorCode Terminate(std::uint32_t pid, std::uint32_t exitCode) override {
     return platform::TerminateProcessById(pid, exitCode);
   }

@@ -13,7 +13,9 @@
 
 namespace tnv {
 
-inline constexpr std::u16string_view kRestartCaption = u"Caption";
+// The question's title: the program's name (a title reading "Caption" is a
+// left-over placeholder, and a terminal shows it as the first line).
+inline constexpr std::u16string_view kRestartCaption = u"Tarnvell";
 inline constexpr std::u16string_view kRestartText =
     u"To apply your changes Explorer.exe must be restarted\r\n\r\nPress Yes to restart or No to quit";
 inline constexpr std::u16string_view kExplorerImageName = u"explorer.exe";

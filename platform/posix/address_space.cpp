@@ -35,6 +35,8 @@ AddressSpace QueryAddressSpace() {
   } else {
     space.m_MaximumApplicationAddress = 0xBFFFFFFFu - space.m_AllocationGranularity;
   }
+  const long processors = ::sysconf(_SC_NPROCESSORS_ONLN);
+  space.m_ProcessorCount = processors > 0 ? static_cast<std::uint32_t>(processors) : 1u;
   return space;
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/posix/errno_map.h"
+#include "platform/posix/native_path.h"
 #include "platform/text.h"
 
 namespace tnv::platform {
@@ -130,7 +131,8 @@ std::u16string NativeNameToUtf16(NativeName name) { return Utf8ToUtf16(std::stri
 
 ErrorCode DirectoryListing::Open(std::u16string_view path, bool follow) {
   Close();
-  const std::string native = Utf16ToUtf8(path);
+  std::string native;
+  if (const ErrorCode error = NativePath(path, native)) return error;
   m_Fd = OpenDirectory(AT_FDCWD, native.c_str(), follow);
   if (m_Fd < 0) return Win32ErrorFromErrno(errno, ErrnoUse::CreateName);
   return kErrSuccess;
@@ -209,12 +211,14 @@ ErrorCode DirectoryListing::StatusByOpening(const char* name, bool follow, ItemS
 }
 
 ErrorCode StatusOfPath(std::u16string_view path, bool follow, ItemStatus& out) {
-  const std::string native = Utf16ToUtf8(path);
+  std::string native;
+  if (const ErrorCode error = NativePath(path, native)) return error;
   return StatusAt(AT_FDCWD, native.c_str(), follow ? 0 : AT_SYMLINK_NOFOLLOW, out);
 }
 
 ErrorCode ReadSymlinkText(std::u16string_view path, std::u16string& text) {
-  const std::string native = Utf16ToUtf8(path);
+  std::string native;
+  if (const ErrorCode error = NativePath(path, native)) return error;
   std::string buffer(256, '\0');
   for (;;) {
     const ssize_t got = readlink(native.c_str(), buffer.data(), buffer.size());

@@ -17,8 +17,8 @@ ErrorCode Win32ErrorFromErrno(int error, ErrnoUse use) {
     case EXDEV: return kErrNotSameDevice;
     case ENOTEMPTY: return kErrDirNotEmpty;
     case EMLINK: return kErrTooManyLinks;
-    case ENOSPC:
-    case EDQUOT: return kErrDiskFull;
+    case ENOSPC: return kErrDiskFull;
+    case EDQUOT: return kErrDiskQuotaExceeded;
     case ENAMETOOLONG: return kErrFilenameExcedRange;
     case ENOMEM: return kErrNotEnoughMemory;
     case EMFILE:
@@ -36,10 +36,10 @@ ErrorCode Win32ErrorFromErrno(int error, ErrnoUse use) {
 #endif
     case ENOSYS: return kErrInvalidFunction;
     case ECANCELED: return kErrOperationAborted;
-    case EIO: return kErrGenFailure;
+    case EIO: return kErrIoDevice;
     case ENODEV:
     case ENXIO: return kErrInvalidDrive;
-    case EFBIG: return kErrDiskFull;
+    case EFBIG: return kErrFileTooLarge;
     default: return kErrGenFailure;
   }
 }

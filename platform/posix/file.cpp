@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/posix/errno_map.h"
+#include "platform/posix/native_path.h"
 #include "platform/text.h"
 
 namespace tnv::platform {
@@ -53,7 +54,8 @@ ErrorCode FileHandle::Close() {
 }
 
 ErrorCode OpenFile(std::u16string_view path, OpenMode mode, FileHandle& out) {
-  const std::string native = Utf16ToUtf8(path);
+  std::string native;
+  if (const ErrorCode error = NativePath(path, native)) return error;
   int flags = O_CLOEXEC;
   switch (mode) {
     case OpenMode::Read: flags |= O_RDONLY; break;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/posix/errno_map.h"
+#include "platform/posix/native_path.h"
 #include "platform/posix/missing_name.h"
 #include "platform/text.h"
 
@@ -86,7 +87,8 @@ ErrorCode ReplaceEmptyDirectory(const std::string& nativePath, const std::string
 ErrorCode CreateLink(std::u16string_view link, std::u16string_view text) {
   // An empty link text cannot be stored.
   if (text.empty()) return kErrInvalidParameter;
-  const std::string nativeLink = Utf16ToUtf8(link);
+  std::string nativeLink;
+  if (const ErrorCode error = NativePath(link, nativeLink)) return error;
   const std::string nativeText = Utf16ToUtf8(text);
   if (::symlink(nativeText.c_str(), nativeLink.c_str()) != 0) return Win32ErrorFromErrno(errno, ErrnoUse::CreateName);
   return kErrSuccess;
@@ -121,15 +123,21 @@ std::u16string NormalizeAbsolute(std::u16string_view path) {
 
 bool NameExists(std::u16string_view path) {
   struct stat st {};
-  return ::lstat(Utf16ToUtf8(path).c_str(), &st) == 0;
+  std::string native;
+  if (NativePath(path, native) != kErrSuccess) return false;  // no such name can exist
+  return ::lstat(WithoutTrailingSlashes(native).c_str(), &st) == 0;
 }
 
 ErrorCode QueryFileIdentity(std::u16string_view path, FileIdentity& out) {
-  const std::string native = Utf16ToUtf8(path);
+  std::string native;
+  if (const ErrorCode error = NativePath(path, native)) return error;
   struct stat st {};
   if (::stat(native.c_str(), &st) != 0) {
     return errno == ENOENT ? MissingNameError(native) : Win32ErrorFromErrno(errno, ErrnoUse::OpenFile);
   }
+  // Windows opens the name as a file, without backup semantics, which a
+  // directory refuses.
+  if (S_ISDIR(st.st_mode)) return kErrAccessDenied;
   out.m_Volume = static_cast<std::uint64_t>(st.st_dev);
   out.m_FileIndex = static_cast<std::uint64_t>(st.st_ino);
   out.m_LinkCount = static_cast<std::uint64_t>(st.st_nlink);
@@ -156,13 +164,17 @@ ErrorCode FullPathName(std::u16string_view path, std::u16string& out) {
 }
 
 ErrorCode MakeDirectory(std::u16string_view path) {
-  if (::mkdir(Utf16ToUtf8(path).c_str(), 0777) != 0) return Win32ErrorFromErrno(errno, ErrnoUse::CreateName);
+  std::string native;
+  if (const ErrorCode error = NativePath(path, native)) return error;
+  if (::mkdir(native.c_str(), 0777) != 0) return Win32ErrorFromErrno(errno, ErrnoUse::CreateName);
   return kErrSuccess;
 }
 
 ErrorCode CreateHardLink(std::u16string_view newName, std::u16string_view existing) {
-  const std::string nativeNew = Utf16ToUtf8(newName);
-  const std::string nativeExisting = Utf16ToUtf8(existing);
+  std::string nativeNew;
+  std::string nativeExisting;
+  if (const ErrorCode error = NativePath(newName, nativeNew)) return error;
+  if (const ErrorCode error = NativePath(existing, nativeExisting)) return error;
   if (::linkat(AT_FDCWD, nativeExisting.c_str(), AT_FDCWD, nativeNew.c_str(), 0) == 0) return kErrSuccess;
   const int error = errno;
   if (error == ENOENT) {
@@ -189,7 +201,9 @@ ErrorCode WriteSymbolicLinkData(std::u16string_view link, std::u16string_view pr
 ErrorCode WriteJunction(std::u16string_view junction, std::u16string_view substituteName,
                         std::u16string_view /*printName*/) {
   if (substituteName.empty()) return kErrInvalidParameter;
-  const std::string native = Utf16ToUtf8(junction);
+  std::string native;
+  if (const ErrorCode error = NativePath(junction, native)) return error;
+  native = WithoutTrailingSlashes(std::move(native));
   const std::string text = Utf16ToUtf8(substituteName);
   if (::symlink(text.c_str(), native.c_str()) == 0) return kErrSuccess;
   if (errno != EEXIST) return Win32ErrorFromErrno(errno, ErrnoUse::CreateName);
@@ -210,7 +224,9 @@ ErrorCode WriteJunction(std::u16string_view junction, std::u16string_view substi
 
 LinkData ReadLinkData(std::u16string_view path) {
   LinkData data;
-  const std::string native = Utf16ToUtf8(path);
+  std::string native;
+  if (NativePath(path, native) != kErrSuccess) return data;  // no such name can exist
+  native = WithoutTrailingSlashes(std::move(native));
   struct statx stx {};
   if (::statx(AT_FDCWD, native.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE, &stx) != 0) return data;
   if (S_ISLNK(stx.stx_mode)) {

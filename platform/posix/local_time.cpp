@@ -4,12 +4,15 @@
 
 namespace tnv::platform {
 
-SystemTime LocalTimeNow() {
+namespace {
+
+SystemTime TimeNow(bool utc) {
   struct timespec now {};
   ::clock_gettime(CLOCK_REALTIME, &now);
   struct tm local {};
   const time_t seconds = now.tv_sec;
-  ::localtime_r(&seconds, &local);
+  if (utc) ::gmtime_r(&seconds, &local);
+  else ::localtime_r(&seconds, &local);
   SystemTime out;
   out.m_Year = static_cast<std::uint16_t>(local.tm_year + 1900);
   out.m_Month = static_cast<std::uint16_t>(local.tm_mon + 1);
@@ -22,5 +25,11 @@ SystemTime LocalTimeNow() {
   out.m_Milliseconds = static_cast<std::uint16_t>(now.tv_nsec / 1000000);
   return out;
 }
+
+}  // namespace
+
+SystemTime LocalTimeNow() { return TimeNow(false); }
+
+SystemTime UtcTimeNow() { return TimeNow(true); }
 
 }  // namespace tnv::platform

@@ -13,6 +13,11 @@ std::string ParentOf(const std::string& nativePath) {
   return nativePath.substr(0, slash);
 }
 
+std::string WithoutTrailingSlashes(std::string nativePath) {
+  while (nativePath.size() > 1 && nativePath.back() == '/') nativePath.pop_back();
+  return nativePath;
+}
+
 ErrorCode MissingNameError(const std::string& nativePath) {
   struct stat st {};
   const std::string parent = ParentOf(nativePath);

@@ -15,4 +15,9 @@ ErrorCode MissingNameError(const std::string& nativePath);
 // gives ".". Trailing slashes of `nativePath` are ignored.
 std::string ParentOf(const std::string& nativePath);
 
+// The path without trailing slashes ("/" stays). Windows names the item
+// itself with or without a trailing separator, where Linux would resolve a
+// link at the last component.
+std::string WithoutTrailingSlashes(std::string nativePath);
+
 }  // namespace tnv::platform

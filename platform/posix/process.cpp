@@ -37,7 +37,7 @@ bool IsPidName(const char* name, std::uint32_t& pid) {
 
 }  // namespace
 
-ErrorCode ListProcesses(std::vector<ProcessEntry>& out) {
+ErrorCode ListProcesses(std::vector<ProcessEntry>& out, SnapshotSizes /*sizes: /proc needs no buffer*/) {
   out.clear();
   std::unique_ptr<DIR, DirCloser> proc(::opendir("/proc"));
   if (!proc) return Win32ErrorFromErrno(errno);

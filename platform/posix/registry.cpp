@@ -89,7 +89,7 @@ ErrorCode OpenKey(RegistryHive hive, std::u16string_view subKey, RegistryView vi
   if (const ErrorCode error = transaction.BeginError()) return error;
   key.m_Id = kRootKeyId;
   for (const std::u16string& name : names) {
-    Statement find(key.m_Db, "SELECT id FROM keys WHERE parent = ?1 AND name = ?2");
+    Statement find(key.m_Db, "SELECT id FROM keys WHERE parent = ?1 AND name = ?2 COLLATE REGCASE");
     find.BindInt(1, key.m_Id);
     find.BindName(2, name);
     ErrorCode error = kErrSuccess;
@@ -160,7 +160,7 @@ ErrorCode RegistryKey::QueryValue(std::u16string_view name, std::uint32_t& type,
   if (m_Native == nullptr) return kErrInvalidHandle;
   const Native& key = *m_Native;
   return ReadKey(key, kErrFileNotFound, [&] {
-    Statement find(key.m_Db, "SELECT type, data FROM vals WHERE key = ?1 AND name = ?2");
+    Statement find(key.m_Db, "SELECT type, data FROM vals WHERE key = ?1 AND name = ?2 COLLATE REGCASE");
     find.BindInt(1, key.m_Id);
     find.BindName(2, name);
     ErrorCode error = kErrSuccess;
@@ -206,7 +206,7 @@ ErrorCode RegistryKey::DeleteValue(std::u16string_view name) {
   if (m_Native == nullptr) return kErrInvalidHandle;
   Native& key = *m_Native;
   return WriteKey(key, [&] {
-    Statement remove(key.m_Db, "DELETE FROM vals WHERE key = ?1 AND name = ?2 RETURNING 1");
+    Statement remove(key.m_Db, "DELETE FROM vals WHERE key = ?1 AND name = ?2 COLLATE REGCASE RETURNING 1");
     remove.BindInt(1, key.m_Id);
     remove.BindName(2, name);
     ErrorCode error = kErrSuccess;
@@ -241,7 +241,7 @@ ErrorCode RegistryKey::EnumerateSubKeys(std::vector<std::u16string>& out) const 
   if (m_Native == nullptr) return kErrInvalidHandle;
   const Native& key = *m_Native;
   return ReadKey(key, kErrSuccess, [&] {
-    Statement list(key.m_Db, "SELECT name FROM keys WHERE parent = ?1 ORDER BY name");
+    Statement list(key.m_Db, "SELECT name FROM keys WHERE parent = ?1 ORDER BY name COLLATE REGCASE");
     list.BindInt(1, key.m_Id);
     ErrorCode error = kErrSuccess;
     while (list.Step(error)) out.push_back(list.ColumnName(0));

@@ -2,8 +2,12 @@
 // transactions, and the translation of SQLite results into Win32 codes.
 //
 // Tables: keys(id, parent, name) with id 0 standing for the hive's root, and
-// vals(key, name, type, data). Names are compared with SQLite's NOCASE
-// collation, which folds exactly the ASCII letters, and keep their case.
+// vals(key, name, type, data). Names keep their case and compare as the
+// Windows registry compares them, each UTF-16 unit upper-cased (the REGCASE
+// collation; every statement that compares names says COLLATE REGCASE, so
+// that a hive not yet carried over from the ASCII-only NOCASE of old answers
+// the same). A writable connection carries such a hive over on opening.
+// A hive that fails SQLite's quick check is refused (1009) on opening.
 // Several processes may write one hive at once: every write is one IMMEDIATE
 // transaction, and a writer that finds the database locked waits for it.
 #pragma once
@@ -30,9 +34,10 @@ class HiveDatabase {
   HiveDatabase& operator=(const HiveDatabase&) = delete;
 
   // Opens an existing database file without following a link at its name.
-  // A writable connection makes sure the tables exist; a read-only one on a
-  // database without tables sees an empty hive. 5 when writing was asked
-  // for and the file may not be written.
+  // A writable connection makes sure the tables exist in their current form;
+  // a read-only one on a database without tables sees an empty hive. 5 when
+  // writing was asked for and the file may not be written, 1009 when the
+  // file is no database or a damaged one.
   ErrorCode Open(const std::string& file, bool writable);
   void Close();
 
@@ -44,6 +49,10 @@ class HiveDatabase {
 
  private:
   ErrorCode CreateTables();
+  ErrorCode CheckIntegrity() const;
+  ErrorCode SchemaVersion(int& version) const;
+  ErrorCode SetSchemaVersion();
+  ErrorCode MigrateNames();
   sqlite3* m_Db = nullptr;
   bool m_HasTables = false;
 };
@@ -69,6 +78,7 @@ class Statement {
 
   std::int64_t ColumnInt(int index) const;
   std::u16string ColumnName(int index) const;
+  std::string ColumnText(int index) const;
   std::vector<std::uint8_t> ColumnBlob(int index) const;
 
  private:

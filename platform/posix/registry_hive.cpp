@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "platform/posix/errno_map.h"
+#include "platform/posix/missing_name.h"
 #include "platform/text.h"
 #include "platform/user_identity.h"
 
@@ -22,8 +23,8 @@ constexpr unsigned kMachineFileMode = 0644;  // every user reads the machine def
 constexpr unsigned kUserFolderMode = 0700;
 constexpr unsigned kUserFileMode = 0600;
 
-// The folder named by TARNVELL_REGISTRY_DIR, without trailing separators, or
-// empty when the variable is unset or empty.
+}  // namespace
+
 std::string RegistryDirOverride() {
   const char* value = std::getenv("TARNVELL_REGISTRY_DIR");
   if (value == nullptr || *value == '\0') return {};
@@ -31,6 +32,8 @@ std::string RegistryDirOverride() {
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   return dir;
 }
+
+namespace {
 
 // A SID used as a file name must be exactly that: "S-" and then digits and
 // dashes, so that no SID read from outside can name a path elsewhere.
@@ -61,6 +64,11 @@ ErrorCode LocateOverrideUserHive(const std::string& dir, std::u16string_view sid
   location.m_FolderMode = kMachineFolderMode;
   location.m_File = dir + "/users/" + Utf16ToUtf8(fileSid) + ".db";
   location.m_FileMode = kUserFileMode;
+  if (isUser && !own && ::geteuid() == 0 && account.m_Uid != 0) {
+    location.m_GiveToOwner = true;
+    location.m_OwnerUid = account.m_Uid;
+    location.m_OwnerGid = account.m_Gid;
+  }
   if (!isUser && !FileExists(location.m_File)) return kErrFileNotFound;
   return kErrSuccess;
 }
@@ -201,7 +209,13 @@ ErrorCode HiveFileExists(const HiveLocation& location) {
 
 ErrorCode CreateHiveFile(const HiveLocation& location) {
   for (const std::string& folder : location.m_Folders) {
-    if (::mkdir(folder.c_str(), location.m_FolderMode) == 0 || errno == EEXIST) continue;
+    if (::mkdir(folder.c_str(), location.m_FolderMode) == 0) continue;
+    if (errno == EEXIST) {
+      struct stat st {};
+      if (::stat(folder.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) return kErrDirectory;
+      continue;
+    }
+    if (errno == ENOTDIR) return kErrDirectory;  // a file where a folder should be
     return Win32ErrorFromErrno(errno, ErrnoUse::CreateName);
   }
   const int fd = ::open(location.m_File.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
@@ -214,10 +228,32 @@ ErrorCode CreateHiveFile(const HiveLocation& location) {
   }
   // The mode asked for, whatever the umask: the machine defaults must stay
   // readable by every user, a user's hive by its owner only.
-  const int chmodResult = ::fchmod(fd, static_cast<mode_t>(location.m_FileMode));
+  int result = ::fchmod(fd, static_cast<mode_t>(location.m_FileMode));
+  if (result == 0 && location.m_GiveToOwner) {
+    result = ::fchown(fd, static_cast<uid_t>(location.m_OwnerUid), static_cast<gid_t>(location.m_OwnerGid));
+  }
   const int savedErrno = errno;
   ::close(fd);
-  return chmodResult == 0 ? kErrSuccess : Win32ErrorFromErrno(savedErrno);
+  if (result == 0) return kErrSuccess;
+  // Half made, a hive of the wrong owner or mode would stay for good.
+  ::unlink(location.m_File.c_str());
+  return Win32ErrorFromErrno(savedErrno);
 }
 
 }  // namespace tnv::platform::registry_posix
+
+namespace tnv::platform {
+
+ErrorCode RegistryFolderFault(std::u16string& folder) {
+  const std::string dir = registry_posix::RegistryDirOverride();
+  folder = Utf8ToUtf16(dir);
+  if (dir.empty()) return kErrSuccess;
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? kErrSuccess : kErrDirectory;
+  if (errno == ENOTDIR) return kErrDirectory;  // a file on the way
+  const std::string parent = ParentOf(dir);
+  if (::stat(parent.c_str(), &st) != 0) return kErrPathNotFound;
+  return S_ISDIR(st.st_mode) ? kErrSuccess : kErrDirectory;
+}
+
+}  // namespace tnv::platform

@@ -29,9 +29,17 @@ struct HiveLocation {
   // identity, so that they are created as the user's and no link the user
   // placed can make root write elsewhere.
   bool m_ActAsOwner = false;
+  // Set when a process running as root makes another user's hive below
+  // TARNVELL_REGISTRY_DIR: the new file is given to that user, as the user's
+  // own hive in the home would be theirs.
+  bool m_GiveToOwner = false;
   std::uint32_t m_OwnerUid = 0;
   std::uint32_t m_OwnerGid = 0;
 };
+
+// The folder named by TARNVELL_REGISTRY_DIR, without trailing separators, or
+// empty when the variable is unset or empty.
+std::string RegistryDirOverride();
 
 // Splits a key path at backslashes into names. A single trailing backslash is
 // allowed; an empty name elsewhere is 161 (bad path name), a name longer than
@@ -67,7 +75,9 @@ class HiveIdentityScope {
 ErrorCode HiveFileExists(const HiveLocation& location);
 
 // Creates the hive's folders and an empty database file with the hive's mode
-// when they are missing. Call inside a HiveIdentityScope.
+// (and owner, see m_GiveToOwner) when they are missing. 267 when one of the
+// folders is something else, 3 when the folder above the first is missing.
+// Call inside a HiveIdentityScope.
 ErrorCode CreateHiveFile(const HiveLocation& location);
 
 }  // namespace tnv::platform::registry_posix

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "platform/posix/errno_map.h"
+#include "platform/posix/native_path.h"
+#include "platform/posix/missing_name.h"
 #include "platform/text.h"
 
 namespace tnv::platform {
@@ -22,9 +24,13 @@ bool IsJunctionText(const std::string& link) {
 }  // namespace
 
 ErrorCode RemoveDirectory(std::u16string_view path) {
-  const std::string native = Utf16ToUtf8(path);
+  std::string native;
+  if (const ErrorCode error = NativePath(path, native)) return error;
   struct stat st {};
-  if (::lstat(native.c_str(), &st) != 0) return Win32ErrorFromErrno(errno);
+  if (::lstat(native.c_str(), &st) != 0) {
+    // A missing folder on the way is 3, as Windows tells it from a missing name.
+    return errno == ENOENT ? MissingNameError(native) : Win32ErrorFromErrno(errno);
+  }
   if (S_ISLNK(st.st_mode)) {
     // A link counts as a directory link when it is a junction or its target
     // is a directory; the link goes, the target stays.

@@ -13,10 +13,12 @@
 namespace tnv::platform {
 namespace {
 
-bool IsOwnDirectory(const std::string& path) {
+// A directory of ours that nobody else may write into: no one else can plant
+// a link, a FIFO or a file of their own under the names we write there.
+bool IsPrivateDirectory(const std::string& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return false;
-  return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+  return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 std::string WithSeparator(std::string path) {
@@ -30,7 +32,7 @@ ErrorCode TempFolderPath(std::u16string& out) {
   if (const char* env = std::getenv("TMPDIR"); env != nullptr && *env == '/') {
     std::string path(env);
     while (path.size() > 1 && path.back() == '/') path.pop_back();
-    if (IsOwnDirectory(path)) {
+    if (IsPrivateDirectory(path)) {
       out = Utf8ToUtf16(WithSeparator(path));
       return kErrSuccess;
     }

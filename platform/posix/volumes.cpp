@@ -15,6 +15,7 @@
 #include "platform/file.h"
 #include "platform/posix/errno_map.h"
 #include "platform/posix/missing_name.h"
+#include "platform/posix/native_path.h"
 #include "platform/posix/mount_table.h"
 #include "platform/text.h"
 
@@ -71,7 +72,8 @@ std::string MountPointName(std::u16string_view directory) {
 }  // namespace
 
 ErrorCode VolumeNameForPath(std::u16string_view path, std::u16string& name) {
-  const std::string native = Utf16ToUtf8(path);
+  std::string native;
+  if (const ErrorCode error = NativePath(path, native)) return error;
   struct statx stx {};
   if (::statx(AT_FDCWD, native.c_str(), AT_NO_AUTOMOUNT, STATX_TYPE | STATX_MNT_ID, &stx) != 0) {
     return ErrorOf(errno, native);
@@ -102,6 +104,7 @@ ErrorCode VolumeNameForPath(std::u16string_view path, std::u16string& name) {
 }
 
 ErrorCode MountVolume(std::u16string_view volumeName, std::u16string_view directory) {
+  if (HasUnpairedSurrogate(directory) || HasUnpairedSurrogate(volumeName)) return kErrInvalidName;
   const std::string nativeDirectory = MountPointName(directory);
   struct stat st {};
   if (::lstat(nativeDirectory.c_str(), &st) != 0) return ErrorOf(errno, nativeDirectory);
@@ -127,6 +130,7 @@ ErrorCode MountVolume(std::u16string_view volumeName, std::u16string_view direct
 }
 
 ErrorCode UnmountVolume(std::u16string_view directory) {
+  if (HasUnpairedSurrogate(directory)) return kErrInvalidName;
   const std::string native = MountPointName(directory);
   struct statx stx {};
   if (::statx(AT_FDCWD, native.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE, &stx) != 0) {
@@ -155,7 +159,8 @@ ErrorCode VolumeOfNearestExisting(std::u16string_view path, std::uint64_t& volum
 }
 
 ErrorCode RealPath(std::u16string_view path, std::u16string& out) {
-  const std::string native = Utf16ToUtf8(path);
+  std::string native;
+  if (const ErrorCode error = NativePath(path, native)) return error;
   const std::unique_ptr<char, decltype(&std::free)> real(::realpath(native.c_str(), nullptr), &std::free);
   if (!real) return ErrorOf(errno, native);
   out = Utf8ToUtf16(real.get());

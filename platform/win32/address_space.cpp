@@ -11,6 +11,7 @@ AddressSpace QueryAddressSpace() {
   out.m_AllocationGranularity = info.dwAllocationGranularity;
   out.m_MinimumApplicationAddress = reinterpret_cast<std::uintptr_t>(info.lpMinimumApplicationAddress);
   out.m_MaximumApplicationAddress = reinterpret_cast<std::uintptr_t>(info.lpMaximumApplicationAddress);
+  out.m_ProcessorCount = info.dwNumberOfProcessors > 0 ? info.dwNumberOfProcessors : 1;
   return out;
 }
 

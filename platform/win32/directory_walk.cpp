@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/text.h"
+#include "platform/win32/path_root.h"
 #include "platform/win32/reparse_data.h"
 #include "platform/win32/wide.h"
 
@@ -68,7 +69,10 @@ ErrorCode NativeOpen(HANDLE root, std::u16string_view name, bool listing, bool f
     ntName.MaximumLength = ntName.Length;
   }
   OBJECT_ATTRIBUTES attributes;
-  InitializeObjectAttributes(&attributes, &ntName, OBJ_CASE_INSENSITIVE, root, nullptr);
+  // A name found in a listing is opened exactly as listed: in a folder that
+  // tells case apart, "a" and "A" are two items. A full path is looked up as
+  // CreateFileW looks it up, without regard to case.
+  InitializeObjectAttributes(&attributes, &ntName, root == nullptr ? OBJ_CASE_INSENSITIVE : 0, root, nullptr);
   IO_STATUS_BLOCK io{};
   const ACCESS_MASK access = SYNCHRONIZE | FILE_READ_ATTRIBUTES | (listing ? FILE_LIST_DIRECTORY : 0);
   const ULONG options = FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_FOR_BACKUP_INTENT |
@@ -287,8 +291,10 @@ ErrorCode AbsolutePath(std::u16string_view path, std::u16string& out) {
     buffer.resize(n + 1);
   }
   out = win32::FromWide(buffer.data(), n);
-  // No trailing separator, except for a root ("C:\", "\\server\share\").
-  while (out.size() > 3 && out.back() == u'\\' && out[out.size() - 2] != u':') out.pop_back();
+  // No trailing separator, except the one of a root ("C:\", "\\server\share\",
+  // "\\?\Volume{GUID}\").
+  const std::size_t root = win32::RootLength(out);
+  while (out.size() > root && out.back() == u'\\') out.pop_back();
   return kErrSuccess;
 }
 

@@ -4,9 +4,9 @@
 
 namespace tnv::platform {
 
-SystemTime LocalTimeNow() {
-  SYSTEMTIME now{};
-  ::GetLocalTime(&now);
+namespace {
+
+SystemTime FromSystemTime(const SYSTEMTIME& now) {
   SystemTime out;
   out.m_Year = now.wYear;
   out.m_Month = now.wMonth;
@@ -17,6 +17,20 @@ SystemTime LocalTimeNow() {
   out.m_Second = now.wSecond;
   out.m_Milliseconds = now.wMilliseconds;
   return out;
+}
+
+}  // namespace
+
+SystemTime LocalTimeNow() {
+  SYSTEMTIME now{};
+  ::GetLocalTime(&now);
+  return FromSystemTime(now);
+}
+
+SystemTime UtcTimeNow() {
+  SYSTEMTIME now{};
+  ::GetSystemTime(&now);
+  return FromSystemTime(now);
 }
 
 }  // namespace tnv::platform

@@ -14,6 +14,9 @@
 namespace tnv::platform {
 namespace {
 
+constexpr DWORD kMessageModuleLoadFlags = LOAD_LIBRARY_AS_DATAFILE | DONT_RESOLVE_DLL_REFERENCES;
+static_assert(kMessageModuleLoadFlags == 3);
+
 class ResourceModule final : public MessageModule {
  public:
   explicit ResourceModule(HMODULE module) : m_Module(module) {}
@@ -64,7 +67,9 @@ std::unique_ptr<MessageModule> LoadMessageModule(std::u16string_view moduleName)
     path.resize(separator == std::u16string::npos ? 0 : separator + 1);
   }
   path += moduleName;
-  const HMODULE module = ::LoadLibraryExW(win32::Wide(path).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  // Data only: LOAD_LIBRARY_AS_DATAFILE | DONT_RESOLVE_DLL_REFERENCES (3), so
+  // that no code of the module ever runs.
+  const HMODULE module = ::LoadLibraryExW(win32::Wide(path).c_str(), nullptr, kMessageModuleLoadFlags);
   if (module == nullptr) return nullptr;
   return std::make_unique<ResourceModule>(module);
 }

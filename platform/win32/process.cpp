@@ -16,9 +16,6 @@ namespace {
 constexpr NTSTATUS kStatusInfoLengthMismatch = static_cast<NTSTATUS>(0xC0000004L);
 constexpr SYSTEM_INFORMATION_CLASS kSystemProcessInformation = static_cast<SYSTEM_INFORMATION_CLASS>(5);
 
-// The snapshot size: the first query uses 0x20000 bytes, every retry
-// 0x10000 more, until the list fits.
-constexpr ULONG kSnapshotStep = 0x10000;
 
 // Module lists are read into 1024 handles, module paths into 520 units.
 constexpr DWORD kMaxModules = 1024;
@@ -33,13 +30,16 @@ struct FreeDeleter {
 
 }  // namespace
 
-ErrorCode ListProcesses(std::vector<ProcessEntry>& out) {
+ErrorCode ListProcesses(std::vector<ProcessEntry>& out, SnapshotSizes sizes) {
   out.clear();
   std::unique_ptr<void, FreeDeleter> buffer;
-  ULONG size = kSnapshotStep;
+  // The first query uses sizes.m_First bytes, every retry sizes.m_Step more,
+  // until the list fits.
+  ULONG size = sizes.m_First - sizes.m_Step;
   NTSTATUS status;
   do {
-    size += kSnapshotStep;
+    size += sizes.m_Step;
+    buffer.reset(nullptr);  // freed before the larger one is taken
     buffer.reset(std::malloc(size));
     if (!buffer) return kErrNotEnoughMemory;
     status = ::NtQuerySystemInformation(kSystemProcessInformation, buffer.get(), size, nullptr);

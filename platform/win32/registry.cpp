@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/text.h"
+#include "platform/upper_case.h"
 #include "platform/win32/wide.h"
 
 namespace tnv::platform {
@@ -102,7 +103,10 @@ ErrorCode RegistryKey::EnumerateValues(std::vector<RegistryValue>& out) const {
                                       &maxName, &maxData, nullptr, nullptr);
   if (status != ERROR_SUCCESS) return static_cast<ErrorCode>(status);
   std::vector<wchar_t> name(maxName + 1);
-  std::vector<BYTE> data(maxData);
+  // Never an empty buffer: with no buffer at all the call reports a value's
+  // size without copying it, and a value that grew since the query would then
+  // seem to have arrived.
+  std::vector<BYTE> data(std::max<DWORD>(maxData, 1));
   for (DWORD index = 0;; ++index) {
     DWORD nameUnits = static_cast<DWORD>(name.size());
     DWORD dataSize = static_cast<DWORD>(data.size());
@@ -117,6 +121,11 @@ ErrorCode RegistryKey::EnumerateValues(std::vector<RegistryValue>& out) const {
       continue;
     }
     if (status != ERROR_SUCCESS) return static_cast<ErrorCode>(status);
+    if (dataSize > data.size()) {  // reported more than was copied: read it again
+      data.resize(dataSize);
+      --index;
+      continue;
+    }
     RegistryValue value;
     value.m_Name = win32::FromWide(name.data(), nameUnits);
     value.m_Type = type;
@@ -136,9 +145,8 @@ ErrorCode RegistryKey::EnumerateSubKeys(std::vector<std::u16string>& out) const 
     if (status != ERROR_SUCCESS) return static_cast<ErrorCode>(status);
     out.push_back(win32::FromWide(name, units));
   }
-  std::sort(out.begin(), out.end(), [](const std::u16string& a, const std::u16string& b) {
-    return AsciiLowerCopy(a) < AsciiLowerCopy(b);
-  });
+  std::sort(out.begin(), out.end(),
+            [](const std::u16string& a, const std::u16string& b) { return CompareNoCase(a, b) < 0; });
   return kErrSuccess;
 }
 
@@ -190,6 +198,12 @@ ErrorCode DeleteRegistryKeyTree(RegistryHive hive, std::u16string_view subKey, R
   ::RegCloseKey(key);
   if (status != ERROR_SUCCESS) return static_cast<ErrorCode>(status);
   return static_cast<ErrorCode>(::RegDeleteKeyExW(RootKey(hive), wide.c_str(), ViewFlag(view), 0));
+}
+
+ErrorCode RegistryFolderFault(std::u16string& folder) {
+  // The Windows registry is the system's; no folder holds it.
+  folder.clear();
+  return kErrSuccess;
 }
 
 }  // namespace tnv::platform

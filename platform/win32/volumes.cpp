@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/win32/wide.h"
@@ -36,8 +37,11 @@ ErrorCode UnmountVolume(std::u16string_view directory) {
 }
 
 ErrorCode VolumeOfNearestExisting(std::u16string_view path, std::uint64_t& volume) {
-  std::vector<wchar_t> root(kPathBufferSize);
-  if (!::GetVolumePathNameW(win32::Wide(path).c_str(), root.data(), kPathBufferSize)) return ::GetLastError();
+  // The volume's path is never longer than the path itself and a separator;
+  // the call does not tell the size it needs.
+  const std::wstring wide = win32::Wide(path);
+  std::vector<wchar_t> root(std::max<std::size_t>(kPathBufferSize, wide.size() + 2));
+  if (!::GetVolumePathNameW(wide.c_str(), root.data(), static_cast<DWORD>(root.size()))) return ::GetLastError();
   DWORD serial = 0;
   if (!::GetVolumeInformationW(root.data(), nullptr, 0, &serial, nullptr, nullptr, nullptr, 0)) {
     return ::GetLastError();
@@ -52,12 +56,17 @@ ErrorCode RealPath(std::u16string_view path, std::u16string& out) {
                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!handle.Valid()) return ::GetLastError();
   std::vector<wchar_t> buffer(kPathBufferSize);
-  const DWORD length =
-      ::GetFinalPathNameByHandleW(handle.Get(), buffer.data(), kPathBufferSize, FILE_NAME_NORMALIZED);
-  if (length == 0) return ::GetLastError();
-  if (length >= kPathBufferSize) return kErrFilenameExcedRange;
-  out = win32::FromWide(buffer.data(), length);
-  return kErrSuccess;
+  for (;;) {
+    const DWORD length = ::GetFinalPathNameByHandleW(handle.Get(), buffer.data(), static_cast<DWORD>(buffer.size()),
+                                                     FILE_NAME_NORMALIZED);
+    if (length == 0) return ::GetLastError();
+    if (length < buffer.size()) {
+      out = win32::FromWide(buffer.data(), length);
+      return kErrSuccess;
+    }
+    // Too small: `length` is the size asked for, its terminator included.
+    buffer.resize(length + 1);
+  }
 }
 
 }  // namespace tnv::platform

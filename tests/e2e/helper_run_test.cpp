@@ -95,6 +95,13 @@ TEST_F(HelperRunTest, WrongArgumentCountEndsWith255AndRunsNothing) {
   EXPECT_TRUE(fs::exists(dir));
 }
 
+TEST_F(HelperRunTest, HelpPrintsTheUsageAndEndsWithZero) {
+  const auto result = Run({"--help"});
+  EXPECT_EQ(result.m_ExitCode, 0);
+  EXPECT_EQ(result.m_Stdout.rfind("Usage: TnvUacHelper ARGUMENT-FILE\n", 0), 0u) << result.m_Stdout;
+  EXPECT_EQ(result.m_Stderr, "");
+}
+
 TEST_F(HelperRunTest, MissingArgumentFileEndsWithOne) {
   EXPECT_EQ(Run({(m_Dir / "absent.args").string()}).m_ExitCode, 1);
 }

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,67 @@ TEST_F(LinkCommandsTest, ASymbolicLinkOverAnExistingNameGives183) {
   EXPECT_TRUE(S_ISREG(StatOf(m_Tree / "a" / "b" / "t").st_mode));
   EXPECT_EQ(Run({Record('d', m_Tree / "missing" / "l", m_Tree / "data")}), 3);
   EXPECT_FALSE(fs::exists(fs::symlink_status(m_Tree / "missing")));
+}
+
+// Single-item commands whose result must be the one Windows gives for the
+// same case; the paths are relative to the test's tree ("/" at the end is a
+// trailing separator, kept as written).
+struct CommandResultCase {
+  const char* name;
+  char letter;
+  const char* path1;
+  const char* path2;
+  int exitCode;
+};
+
+void PrintTo(const CommandResultCase& c, std::ostream* os) { *os << c.name; }
+
+class CommandResult : public LinkCommandsTest, public ::testing::WithParamInterface<CommandResultCase> {
+ protected:
+  std::string InTree(const char* relative) const {
+    return std::string(relative) == "not used" ? std::string(relative) : m_Tree.string() + "/" + relative;
+  }
+};
+
+TEST_P(CommandResult, IsTheWindowsResult) {
+  const CommandResultCase& c = GetParam();
+  fs::create_directories(m_Tree / "empty");
+  EXPECT_EQ(Run({test::HelperRecord(c.letter, InTree(c.path1), InTree(c.path2))}), c.exitCode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CommandResult,
+    ::testing::Values(
+        // RemoveDirectory tells a missing name (2) from a missing folder on the way (3).
+        CommandResultCase{"k_missing_name", 'k', "nothing", "not used", 2},
+        CommandResultCase{"k_missing_parent", 'k', "nowhere/nothing", "not used", 3},
+        CommandResultCase{"k_empty_directory", 'k', "empty", "not used", 0},
+        // A directory at the new name cannot be opened as a file: access denied.
+        CommandResultCase{"h_new_name_is_a_directory", 'h', "data/file.txt", "empty", 5},
+        CommandResultCase{"h_new_name_is_another_file", 'h', "data/file.txt", "a/b/t", 183},
+        // A trailing separator on the junction's path names the same junction.
+        CommandResultCase{"j_trailing_separator", 'j', "j/", "data", 0},
+        CommandResultCase{"j_trailing_separator_on_an_empty_directory", 'j', "empty/", "data", 0}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(LinkCommandsTest, JunctionPathWithATrailingSeparatorMakesTheJunctionAndFindsItAgain) {
+  const std::string junction = (m_Tree / "j").string() + "/";
+  EXPECT_EQ(Run({test::HelperRecord('j', junction, (m_Tree / "data").string())}), 0);
+  EXPECT_EQ(LinkText(m_Tree / "j"), "/." + (m_Tree / "data").string());
+  EXPECT_EQ(Run({test::HelperRecord('j', junction, (m_Tree / "data").string())}), 183);
+  EXPECT_EQ(LinkText(m_Tree / "j"), "/." + (m_Tree / "data").string());
+}
+
+TEST_F(LinkCommandsTest, AUserLineThatIsNoSidStopsTheFileBeforeItsCommandRuns) {
+  fs::create_directories(m_Tree / "first");
+  fs::create_directories(m_Tree / "second");
+  // The first record lacks its user line: the second command line would be
+  // taken as the user ("-k"), and the first command must not run as it.
+  const std::string first = std::string("-k \"") + (m_Tree / "first").string() + "\" \"not used\"\n";
+  const std::string second = test::HelperRecord('k', (m_Tree / "second").string(), "not used");
+  EXPECT_EQ(Run({first, second}), 13);
+  EXPECT_TRUE(fs::is_directory(m_Tree / "first"));
+  EXPECT_TRUE(fs::is_directory(m_Tree / "second"));
 }
 
 }  // namespace

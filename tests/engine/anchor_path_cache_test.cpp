@@ -32,7 +32,7 @@ INSTANTIATE_TEST_SUITE_P(
     Remainders, FindAnchorCase,
     ::testing::Values(
         FindCase{PathStyle::Windows, u"\\\\?\\C:\\data", u"\\\\?\\C:\\data\\sub", u"\\sub"},
-        FindCase{PathStyle::Windows, u"\\\\?\\C:\\data", u"\\\\?\\C:\\data2\\x", u"2\\x"},
+        FindCase{PathStyle::Windows, u"\\\\?\\C:\\data", u"\\\\?\\C:\\data2\\x", nullptr},
         FindCase{PathStyle::Windows, u"\\\\?\\C:\\data", u"\\\\?\\c:\\DATA\\sub", u"\\sub"},
         FindCase{PathStyle::Windows, u"\\\\?\\C:\\", u"\\\\?\\C:\\any\\where", u"\\any\\where"},
         FindCase{PathStyle::Windows, u"\\\\?\\C:\\", u"\\\\?\\C:", u""},
@@ -40,9 +40,11 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{PathStyle::Windows, u"\\\\?\\C:\\data", u"\\\\?\\C:\\dat", nullptr},
         FindCase{PathStyle::Windows, u"\\\\server\\share", u"\\\\server\\share\\d", u"\\d"},
         FindCase{PathStyle::Posix, u"/data", u"/data/sub", u"/sub"},
-        FindCase{PathStyle::Posix, u"/data", u"/data2/x", u"2/x"},
+        FindCase{PathStyle::Posix, u"/data", u"/data2/x", nullptr},
         FindCase{PathStyle::Posix, u"/", u"/home/x", u"/home/x"},
-        FindCase{PathStyle::Posix, u"/Data", u"/data/x", u"/x"},
+        FindCase{PathStyle::Posix, u"/Data", u"/data/x", nullptr},
+        FindCase{PathStyle::Posix, u"/Data", u"/Data/x", u"/x"},
+        FindCase{PathStyle::Posix, u"/data", u"/data", u""},
         FindCase{PathStyle::Posix, u"/data", u"/srv/x", nullptr}));
 
 TEST_P(FindAnchorCase, GivesTheRemainderAfterTheSource) {

@@ -220,6 +220,34 @@ TEST_F(EnumerateTest, SkipsAnchorsMarkedNotToWalkAndIndexesTheOthers) {
   EXPECT_EQ(Entry(m_Temp / "b" / "f")->m_AnchorIndex, 2);
 }
 
+TEST_F(EnumerateTest, TreesWhoseNamesDifferOnlyInCaseGetTheirOwnAnchors) {
+  fs::create_directories(m_Temp / "A");
+  fs::create_directories(m_Temp / "a");
+  test::WriteBytes(m_Temp / "A" / "upper", "");
+  test::WriteBytes(m_Temp / "a" / "lower", "");
+  std::vector<AnchorPath> anchors{{U16((m_Temp / "A").string()), u"/x", 0, 0, 0},
+                                  {U16((m_Temp / "a").string()), u"/x", 0, 0, 0}};
+  ASSERT_EQ(Enumerate(m_C, anchors, 0, m_Stats, m_Failures, nullptr), kErrSuccess);
+  ASSERT_NE(Entry(m_Temp / "A" / "upper"), nullptr);
+  ASSERT_NE(Entry(m_Temp / "a" / "lower"), nullptr);
+  EXPECT_EQ(Entry(m_Temp / "A" / "upper")->m_AnchorIndex, 0);
+  EXPECT_EQ(Entry(m_Temp / "a" / "lower")->m_AnchorIndex, 1);
+}
+
+TEST_F(EnumerateTest, LinkIntoASiblingWhoseNameExtendsTheRootIsOuter) {
+  // /v/src2/x is not inside /v/src: unrolled, the link becomes the file
+  // behind it, not a link re-aimed into the tree.
+  fs::create_directories(m_Temp / "src");
+  fs::create_directories(m_Temp / "src2");
+  test::WriteBytes(m_Temp / "src2" / "x", "0123");
+  fs::create_symlink(m_Temp / "src2" / "x", m_Temp / "src" / "link");
+  ASSERT_EQ(Walk({m_Temp / "src"}, 0x8000 | kFlagUnroll), kErrSuccess);
+  const FileInfo* link = Entry(m_Temp / "src" / "link");
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->m_Attributes, ATTR_UNROLLED);
+  EXPECT_EQ(link->m_FileSize, 4u);
+}
+
 TEST_F(EnumerateTest, UnreadableDirectoryIsRecordedAndTheWalkGoesOn) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads every directory";
   const fs::path src = m_Temp / "src";

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <iterator>
 #include <list>
 #include <ostream>
 #include <set>
@@ -288,6 +290,52 @@ TEST_F(HolderScanProgram, LinkInPlaceOfTheListIsNotFollowed) {
   EXPECT_EQ(RunScanner().m_ExitCode, 0);
   EXPECT_EQ(test::ReadBytes(victim), "keep");
   EXPECT_TRUE(fs::is_symlink(ListFile()));
+}
+
+// What others may have put at the list's name. The scanner, which may run as
+// root, must neither block on it nor write into it; it exits with 0 and
+// leaves the thing as it was.
+TEST_F(HolderScanProgram, AFifoAtTheListsNameNeitherBlocksNorIsWritten) {
+  ASSERT_EQ(::mkfifo(ListFile().c_str(), 0600), 0);
+  // A scanner that opened the FIFO would wait for a reader for ever: the
+  // watchdog ends it, which shows as an exit code other than 0.
+  const test::RunResult run =
+      test::RunProgram({"/usr/bin/timeout", "-s", "KILL", "30", TNV_EXE_HolderScan}, {{"TMPDIR", TmpFolder().string()}});
+  EXPECT_EQ(run.m_ExitCode, 0);
+  struct stat st {};
+  ASSERT_EQ(::lstat(ListFile().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(std::distance(fs::directory_iterator(TmpFolder()), fs::directory_iterator()), 1);  // no new file left
+}
+
+TEST_F(HolderScanProgram, AnotherUsersFileAtTheListsNameIsLeftAlone) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to plant a file of another user";
+  constexpr uid_t kNobody = 65534;
+  test::WriteBytes(ListFile(), "theirs");
+  ASSERT_EQ(::chown(ListFile().c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(::chmod(ListFile().c_str(), 0666), 0);
+  EXPECT_EQ(RunScanner().m_ExitCode, 0);
+  EXPECT_EQ(test::ReadBytes(ListFile()), "theirs");
+  struct stat st {};
+  ASSERT_EQ(::lstat(ListFile().c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kNobody);
+  EXPECT_EQ(std::distance(fs::directory_iterator(TmpFolder()), fs::directory_iterator()), 1);
+}
+
+TEST_F(HolderScanProgram, TheListIsANewFileRenamedOverTheOldOne) {
+  // A second name of the old list keeps the old content: the new list was
+  // never written into the old file.
+  test::WriteBytes(ListFile(), test::Utf16LeBytes("stale.exe\n"));
+  fs::create_hard_link(ListFile(), m_Dir / "old list");
+  ASSERT_EQ(::chmod(ListFile().c_str(), 0644), 0);
+  EXPECT_EQ(RunScanner().m_ExitCode, 0);
+  EXPECT_EQ(test::ReadBytes(m_Dir / "old list"), test::Utf16LeBytes("stale.exe\n"));
+  EXPECT_EQ(fs::file_size(ListFile()), 0u);
+  struct stat st {};
+  ASSERT_EQ(::lstat(ListFile().c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, ::geteuid());
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(TmpFolder()), fs::directory_iterator()), 1);
 }
 
 TEST_F(HolderScanProgram, AnotherUsersHolderIsNotSeen) {

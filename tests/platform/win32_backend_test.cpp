@@ -99,6 +99,30 @@ TEST(Win32Process, TheSnapshotHoldsThisProcessWithItsImageName) {
   EXPECT_TRUE(found) << U8(image);
 }
 
+TEST(Win32Process, TheSnapshotGrowsFromASmallFirstBuffer) {
+  std::vector<ProcessEntry> processes;
+  ASSERT_EQ(ListProcesses(processes, SnapshotSizes{0x100, 0x100}), 0u);
+  bool found = false;
+  for (const ProcessEntry& entry : processes) found = found || entry.m_Pid == CurrentProcessId();
+  EXPECT_TRUE(found);
+  ASSERT_EQ(ListProcesses(processes, kExplorerRestartSnapshot), 0u);
+  EXPECT_FALSE(processes.empty());
+}
+
+TEST(Win32AbsolutePath, KeepsTheSeparatorOfEveryKindOfRoot) {
+  for (const std::u16string root :
+       {u"C:\\", u"\\\\srv\\share\\", u"\\\\?\\Volume{01234567-89ab-cdef-0123-456789abcdef}\\", u"\\\\?\\C:\\"}) {
+    std::u16string out;
+    ASSERT_EQ(AbsolutePath(root, out), 0u) << U8(root);
+    EXPECT_EQ(out, root);
+  }
+  std::u16string out;
+  ASSERT_EQ(AbsolutePath(u"\\\\srv\\share\\dir\\\\", out), 0u);
+  EXPECT_EQ(out, u"\\\\srv\\share\\dir");
+  ASSERT_EQ(AbsolutePath(u"C:\\dir\\", out), 0u);
+  EXPECT_EQ(out, u"C:\\dir");
+}
+
 TEST(Win32Process, ModulesOfThisProcessIncludeNtdllAndTheProgram) {
   std::vector<std::u16string> modules;
   ASSERT_EQ(ListProcessModules(CurrentProcessId(), modules), 0u);

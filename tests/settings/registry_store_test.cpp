@@ -88,7 +88,7 @@ TEST_F(RegistryStore, ReadOnlyKeyRefusesWrites) {
   EXPECT_EQ(Get(kHKCU, u"Software\\Tarnvell", u"gFlags").Dword(), 1u);
 }
 
-TEST_F(RegistryStore, KeyPathsAndValueNamesIgnoreAsciiCaseAndKeepTheirOwn) {
+TEST_F(RegistryStore, KeyPathsAndValueNamesIgnoreCaseAndKeepTheirOwn) {
   PutDword(kHKCU, u"Software\\Tarnvell", u"gFlags", 1);
   PutDword(kHKCU, u"Software\\Tarnvell", u"Language", 1031);
   PutDword(kHKCU, u"SOFTWARE\\tarnVELL", u"GFLAGS", 7);  // the same key and value
@@ -108,10 +108,10 @@ TEST_F(RegistryStore, KeyPathsAndValueNamesIgnoreAsciiCaseAndKeepTheirOwn) {
   ASSERT_EQ(root.EnumerateSubKeys(subKeys), 0u);
   EXPECT_EQ(subKeys, std::vector<std::u16string>{u"Software"});
 
-  // Only ASCII folds: these are two names.
+  // Letters beyond ASCII fold too, as in the registry: one name.
   PutDword(kHKCU, u"Software\\Tarnvell", u"\u00C4", 1);
   PutDword(kHKCU, u"Software\\Tarnvell", u"\u00E4", 2);
-  EXPECT_EQ(Get(kHKCU, u"Software\\Tarnvell", u"\u00C4").Dword(), 1u);
+  EXPECT_EQ(Get(kHKCU, u"Software\\Tarnvell", u"\u00C4").Dword(), 2u);
   EXPECT_EQ(Get(kHKCU, u"Software\\Tarnvell", u"\u00E4").Dword(), 2u);
 }
 

@@ -158,6 +158,34 @@ TEST_F(TnvregProgram, ErrorsExitWithOneAndAMessage) {
   EXPECT_NE(help.m_Stdout.find("TARNVELL_REGISTRY_DIR"), std::string::npos);
 }
 
+TEST_F(TnvregProgram, ADamagedStoreOrAnUnusableFolderIsSaidSo) {
+  ASSERT_EQ(Run({"add", "HKLM\\Software\\Tarnvell", "/v", "gFlags", "/t", "REG_DWORD", "/d", "1"}).m_ExitCode, 0);
+  // Damage every page after the first (the schema stays readable).
+  std::string bytes = ReadBytes(m_Dir / "machine.db");
+  ASSERT_GT(bytes.size(), 4096u);
+  for (std::size_t i = 4096 + 8; i < bytes.size(); ++i) bytes[i] = '\xa5';
+  WriteBytes(m_Dir / "machine.db", bytes);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"query", "HKLM\\Software\\Tarnvell"},
+        std::vector<std::string>{"add", "HKLM\\Software\\Tarnvell", "/v", "x", "/t", "REG_DWORD", "/d", "1", "/f"}}) {
+    const RunResult run = Run(args);
+    EXPECT_EQ(run.m_ExitCode, 1) << args[0];
+    EXPECT_EQ(run.m_Stderr, "ERROR: The settings database is corrupt.\n") << args[0];
+  }
+  EXPECT_EQ(ReadBytes(m_Dir / "machine.db"), bytes);
+
+  const std::string file = (m_Dir / "machine.db").string();
+  const RunResult onAFile = RunProgram({TNV_EXE_tnvreg, "query", "HKCU\\Software"}, {{"TARNVELL_REGISTRY_DIR", file}});
+  EXPECT_EQ(onAFile.m_ExitCode, 1);
+  EXPECT_EQ(onAFile.m_Stderr, "ERROR: TARNVELL_REGISTRY_DIR names " + file + ", which is not a folder.\n");
+  const std::string orphan = (m_Dir / "missing" / "store").string();
+  const RunResult noParent = RunProgram({TNV_EXE_tnvreg, "add", "HKCU\\Software\\Tarnvell", "/v", "a", "/t",
+                                         "REG_DWORD", "/d", "1"},
+                                        {{"TARNVELL_REGISTRY_DIR", orphan}});
+  EXPECT_EQ(noParent.m_ExitCode, 1);
+  EXPECT_EQ(noParent.m_Stderr, "ERROR: TARNVELL_REGISTRY_DIR names " + orphan + ", whose parent folder does not exist.\n");
+}
+
 TEST_F(TnvregProgram, ManyRunsInParallelLoseNothing) {
   constexpr int kWriters = 6;
   constexpr int kValuesEach = 8;

@@ -137,8 +137,15 @@ INSTANTIATE_TEST_SUITE_P(
         // A byte-order mark shifts the positions: path 1 would begin with
         // the opening quote, which no path may hold.
         StatusCase{"ByteOrderMark", u"\ufeff-k \"a\" \"b\"\nS-1\n", {S::Malformed}},
-        StatusCase{"Token259Fits", ArgRecord(u'k', u"a", u"b", Repeat(u'S', 259)), {S::Ok, S::End}},
-        StatusCase{"Token260TooLong", ArgRecord(u'k', u"a", u"b", Repeat(u'S', 260)), {S::Malformed}},
+        StatusCase{"Token259Fits", ArgRecord(u'k', u"a", u"b", u"S-" + Repeat(u'1', 257)), {S::Ok, S::End}},
+        StatusCase{"Token260TooLong", ArgRecord(u'k', u"a", u"b", u"S-" + Repeat(u'1', 258)), {S::Malformed}},
+        // The user line is a SID's string form; anything else means the
+        // record lost its user line and would run under another record's text.
+        StatusCase{"MissingUserLine", u"-k \"a\" \"b\"\n-k \"c\" \"d\"\nS-1\n", {S::Malformed}},
+        StatusCase{"UserTokenNotASid", ArgRecord(u'k', u"a", u"b", u"user"), {S::Malformed}},
+        StatusCase{"UserTokenJustS", ArgRecord(u'k', u"a", u"b", u"S"), {S::Malformed}},
+        StatusCase{"PlaceholderUser", ArgRecord(u'k', u"a", u"b", u"S-0-0-00-0000000000-0000000000-0000000000-0000"),
+                   {S::Ok, S::End}},
         // The line, its LF and the NUL fit the 8192-unit buffer ...
         StatusCase{"LongestLine", ArgRecord(u'k', Repeat(u'p', 8192 - 11), u"b", u"S-1"), {S::Ok, S::End}},
         // ... one unit more does not.

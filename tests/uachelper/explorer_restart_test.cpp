@@ -46,7 +46,8 @@ TEST(RestartExplorer, AsksWithTheBuiltInTexts) {
   FakeProcesses processes;
   RestartExplorer(boxes, processes);
   ASSERT_EQ(boxes.m_Shown.size(), 1u);
-  EXPECT_EQ(boxes.m_Shown[0].m_Caption, u"Caption");
+  // The question's title names the program, not a placeholder word.
+  EXPECT_EQ(boxes.m_Shown[0].m_Caption, u"Tarnvell");
   EXPECT_EQ(boxes.m_Shown[0].m_Text,
             u"To apply your changes Explorer.exe must be restarted\r\n\r\nPress Yes to restart or No to quit");
   EXPECT_EQ(boxes.m_Shown[0].m_Style, platform::MessageBoxStyle::YesNoWarning);

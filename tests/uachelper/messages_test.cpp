@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <vector>
 
 #include "platform/last_error.h"
+#include "platform/text.h"
 #include "tests/uachelper/helper_test_support.h"
 #include "uachelper/explorer_restart.h"
 #include "uachelper/format_message.h"
@@ -137,6 +140,75 @@ TEST(StringTableModule, ShippedTableHasEveryTextInEnglishAndGerman) {
     LoadMessage(module.get(), kMsgTooManyLinks, format, kMessageUnits, language);
     EXPECT_NE(std::u16string(format).find(u"%1"), std::u16string::npos);
   }
+}
+
+// The languages the configuration program offers texts in, stored under the
+// same ids as its own tables (French, Dutch and Swedish under their primary
+// language ids).
+struct ShippedLanguage {
+  const char* m_Name;
+  std::uint16_t m_Language;
+};
+
+class ShippedTableLanguage : public testing::TestWithParam<ShippedLanguage> {
+ protected:
+  static std::unique_ptr<StringTableModule> Shipped() {
+    std::ifstream in(std::string(TNV_SOURCE_DIR) + "/uachelper/TarnvellShim.dll.strings", std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return StringTableModule::FromText(text.str());
+  }
+};
+
+TEST_P(ShippedTableLanguage, HasEveryTextTranslatedAndFittingItsBuffer) {
+  const auto module = Shipped();
+  const std::uint16_t language = GetParam().m_Language;
+  for (const std::uint32_t id : {155u, 157u, 163u, 182u, 183u}) {
+    // Its own table, not a fallback to another language's.
+    const std::u16string* block = module->FindStringBlock(StringBlockOf(id), language);
+    ASSERT_NE(block, nullptr) << id;
+    char16_t text[kMessageUnits] = {};
+    char16_t english[kMessageUnits] = {};
+    // One unit short of the buffer would mean the text was cut.
+    EXPECT_LT(LoadMessage(module.get(), id, text, kMessageUnits, language), kMessageUnits - 1) << id;
+    (void)LoadMessage(module.get(), id, english, kMessageUnits, 1033);  // compared below
+    if (language != 1033) {
+      EXPECT_NE(std::u16string(text), std::u16string(english)) << id;
+    }
+    const std::u16string_view view(text);
+    if (id == kMsgTooManyLinks) {
+      // The path is insert 1, once, and no other insert or escape is there.
+      EXPECT_EQ(view.find(u"%1"), view.rfind(u"%1")) << U8(view);
+      EXPECT_NE(view.find(u"%1"), std::u16string_view::npos) << U8(view);
+      EXPECT_EQ(std::count(view.begin(), view.end(), u'%'), 1) << U8(view);
+      EXPECT_EQ(view.find(u"%1!"), std::u16string_view::npos) << U8(view);
+    } else {
+      EXPECT_EQ(view.find(u'%'), std::u16string_view::npos) << id << " " << U8(view);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All18, ShippedTableLanguage,
+    testing::Values(ShippedLanguage{"French", 12}, ShippedLanguage{"Dutch", 19}, ShippedLanguage{"Swedish", 29},
+                    ShippedLanguage{"Czech", 1029}, ShippedLanguage{"German", 1031}, ShippedLanguage{"Greek", 1032},
+                    ShippedLanguage{"English", 1033}, ShippedLanguage{"Italian", 1040},
+                    ShippedLanguage{"Japanese", 1041}, ShippedLanguage{"Korean", 1042},
+                    ShippedLanguage{"Polish", 1045}, ShippedLanguage{"PortugueseBrazil", 1046},
+                    ShippedLanguage{"Russian", 1049}, ShippedLanguage{"Slovak", 1051},
+                    ShippedLanguage{"Turkish", 1055}, ShippedLanguage{"Ukrainian", 1058},
+                    ShippedLanguage{"ChineseSimplified", 2052}, ShippedLanguage{"Spanish", 3082}),
+    [](const testing::TestParamInfo<ShippedLanguage>& p) { return std::string(p.param.m_Name); });
+
+TEST(StringTableModule, AFullLanguageIdFindsItsPrimaryLanguagesTable) {
+  const auto module = StringTableModule::FromText("[1033]\n183 Backup mode\n[12]\n183 Mode Sauvegarde\n");
+  char16_t buffer[kMessageUnits] = {};
+  ASSERT_GT(LoadMessage(module.get(), 183, buffer, kMessageUnits, 1036), 0u);  // French (France)
+  EXPECT_EQ(std::u16string(buffer), u"Mode Sauvegarde");
+  ASSERT_GT(LoadMessage(module.get(), 183, buffer, kMessageUnits, 3084), 0u);  // French (Canada)
+  EXPECT_EQ(std::u16string(buffer), u"Mode Sauvegarde");
+  ASSERT_GT(LoadMessage(module.get(), 183, buffer, kMessageUnits, 1053), 0u);  // Swedish: no table, any language
+  EXPECT_EQ(std::u16string(buffer), u"Backup mode");
 }
 
 struct FormatCase {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/tnv/dupes_command.h"
 #include "tools/tnv/scan_command.h"
 
 namespace {
@@ -13,6 +14,7 @@ const char kUsage[] =
     "\n"
     "Commands:\n"
     "  scan    walk source trees and print their entries and hard-link groups\n"
+    "  dupes   find the files of equal content in trees (reads only)\n"
     "\n"
     "`tnv COMMAND --help` explains a command.\n";
 
@@ -30,6 +32,7 @@ int main(int argc, char** argv) {
   }
   const std::vector<std::string> args(argv + 2, argv + argc);
   if (command == "scan") return tnv::tool::RunScan(args);
+  if (command == "dupes") return tnv::tool::RunDupes(args);
   std::fprintf(stderr, "tnv: unknown command %s\n%s", command.c_str(), kUsage);
   return 2;
 }

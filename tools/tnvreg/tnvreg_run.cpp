@@ -3,6 +3,7 @@
 #include "platform/error_codes.h"
 #include "platform/registry.h"
 #include "platform/text.h"
+#include "platform/upper_case.h"
 #include "tools/tnvreg/command_line.h"
 #include "tools/tnvreg/key_name.h"
 #include "tools/tnvreg/value_text.h"
@@ -15,8 +16,22 @@ using platform::RegistryKey;
 
 constexpr const char* kSuccess = "The operation completed successfully.";
 
+// A store below TARNVELL_REGISTRY_DIR fails first of all when that folder
+// cannot be used; saying why beats "unable to find the key".
+std::string FolderFaultText() {
+  std::u16string folder;
+  switch (platform::RegistryFolderFault(folder)) {
+    case kErrSuccess: return {};
+    case kErrDirectory: return "ERROR: TARNVELL_REGISTRY_DIR names " + U8(folder) + ", which is not a folder.";
+    default: return "ERROR: TARNVELL_REGISTRY_DIR names " + U8(folder) + ", whose parent folder does not exist.";
+  }
+}
+
 // reg.exe's wording where there is one.
 std::string ErrorText(ErrorCode error) {
+  if (error != kErrSuccess && error != kErrBadDb) {
+    if (std::string folderFault = FolderFaultText(); !folderFault.empty()) return folderFault;
+  }
   switch (error) {
     case kErrFileNotFound:
     case kErrPathNotFound: return "ERROR: The system was unable to find the specified registry key or value.";
@@ -45,7 +60,7 @@ ErrorCode FindValue(const RegistryKey& key, std::u16string_view name, platform::
   std::vector<platform::RegistryValue> values;
   if (const ErrorCode error = key.EnumerateValues(values)) return error;
   for (platform::RegistryValue& candidate : values) {
-    if (EqualsAsciiNoCase(candidate.m_Name, name)) {
+    if (EqualsNoCase(candidate.m_Name, name)) {
       value = std::move(candidate);
       return kErrSuccess;
     }

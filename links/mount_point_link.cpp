@@ -1,0 +1,38 @@
+#include "links/mount_point_link.h"
+
+#include <string>
+
+#include "links/junction.h"
+#include "links/link_target.h"
+#include "links/path_forms.h"
+#include "links/path_style.h"
+#include "platform/links.h"
+#include "platform/remove_directory.h"
+#include "platform/volumes.h"
+
+namespace tnv {
+
+ErrorCode CreateMountPointLink(std::u16string_view directory, std::u16string_view volumeName) {
+  if constexpr (kNativePathStyle == PathStyle::Windows) {
+    return CreateJunction(directory, WithoutLongPathPrefix(volumeName));
+  } else {
+    std::u16string current;
+    if (ReadLinkTarget(directory, &current) == LinkKind::MountPoint) {
+      std::u16string wanted;
+      if (platform::VolumeNameForPath(volumeName, wanted) == kErrSuccess && current == wanted) {
+        return kErrAlreadyExists;
+      }
+    }
+    const bool made = !platform::NameExists(directory);
+    if (made) {
+      const ErrorCode error = platform::MakeDirectory(directory);
+      if (error != kErrSuccess) return error;
+    }
+    const ErrorCode error = CreateMountPoint(volumeName, directory);
+    // The directory made for the mount goes again; one that was there stays.
+    if (error != kErrSuccess && made) (void)platform::RemoveDirectory(directory);
+    return error;
+  }
+}
+
+}  // namespace tnv

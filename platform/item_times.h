@@ -1,0 +1,32 @@
+// Giving an item back its stored times and attributes after everything inside
+// it has been written.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/error_codes.h"
+
+namespace tnv::platform {
+
+// Times as FILETIME numbers (100 ns since 1601-01-01 UTC); 0 leaves that time
+// as it is.
+struct ItemTimes {
+  std::uint64_t m_CreationTime = 0;
+  std::uint64_t m_LastAccessTime = 0;
+  std::uint64_t m_LastWriteTime = 0;
+};
+
+// Sets the times and the attribute word of the item at `path`, in one open
+// and one call on Windows (FileBasicInformation), and with one utimensat on
+// Linux. `openReparse` works on a link itself, never on what it leads to.
+// On Linux the creation time cannot be set and is left alone, and of the
+// attributes only read-only, hidden, system and archive are kept, in the
+// extended attribute "user.DOSATTRIB", which is written only when one of them
+// is set (so an item without them costs the one time call). Gives the error
+// of the open or of the time call; callers that restore times as a best
+// effort ignore it.
+[[nodiscard]] ErrorCode SetItemTimes(std::u16string_view path, const ItemTimes& times, std::uint32_t attributes,
+                       bool openReparse);
+
+}  // namespace tnv::platform

@@ -1,0 +1,16 @@
+#include "platform/console_output.h"
+
+#include <cstdio>
+#include <string>
+
+#include "platform/text.h"
+
+namespace tnv::platform {
+
+void PrintToConsole(std::u16string_view text) {
+  const std::string bytes = Utf16ToUtf8(text);
+  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace tnv::platform

@@ -1,0 +1,303 @@
+// The copier's extended attributes, security record, compression flag and
+// special files on Linux.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/copy_item.h"
+#include "platform/posix/copy_item_support.h"
+#include "platform/posix/errno_map.h"
+#include "platform/text.h"
+
+namespace tnv::platform {
+
+using namespace copy_posix;
+
+namespace {
+
+constexpr std::uint32_t kEaListMagic = 0x31414554;  // "TEA1"
+constexpr std::uint32_t kSecurityMagic = 0x31534E54;  // "TNS1"
+
+bool CarriedAsExtendedAttribute(std::string_view name) {
+  if (name.starts_with("user.")) return name != kDosAttributeName;
+  if (name.starts_with("trusted.")) return EffectiveUser() == 0;
+  return false;
+}
+
+bool CarriedAsSecurity(std::string_view name) {
+  return name == "system.posix_acl_access" || name == "system.posix_acl_default" || name.starts_with("security.");
+}
+
+void PutU32(std::string& out, std::uint32_t value) { out.append(reinterpret_cast<const char*>(&value), 4); }
+
+bool GetU32(const unsigned char*& at, const unsigned char* end, std::uint32_t& value) {
+  if (end - at < 4) return false;
+  std::memcpy(&value, at, 4);
+  at += 4;
+  return true;
+}
+
+// Name and value pairs of the selected attributes, as one list: a count,
+// then per pair the name's length, the name, the value's length, the value.
+bool SerializeAttributes(const CopyItem& item, bool (*select)(std::string_view), std::string& out,
+                         std::uint32_t& count) {
+  std::string names;
+  if (!ListXattrNames(item, names)) return false;
+  count = 0;
+  for (std::size_t at = 0; at < names.size();) {
+    const std::string name(names.c_str() + at);
+    at += name.size() + 1;
+    if (!select(name)) continue;
+    std::string value;
+    if (!ReadXattr(item, name.c_str(), value)) {
+      if (errno == ENODATA) continue;  // removed meanwhile
+      return false;
+    }
+    PutU32(out, static_cast<std::uint32_t>(name.size()));
+    out += name;
+    PutU32(out, static_cast<std::uint32_t>(value.size()));
+    out += value;
+    ++count;
+  }
+  return true;
+}
+
+struct AttributePair {
+  std::string m_Name;
+  std::string_view m_Value;
+};
+
+bool ParseAttributes(const unsigned char*& at, const unsigned char* end, std::uint32_t count,
+                     std::vector<AttributePair>& out) {
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::uint32_t nameLength = 0;
+    std::uint32_t valueLength = 0;
+    if (!GetU32(at, end, nameLength) || static_cast<std::uint64_t>(end - at) < nameLength) return false;
+    std::string name(reinterpret_cast<const char*>(at), nameLength);
+    at += nameLength;
+    if (!GetU32(at, end, valueLength) || static_cast<std::uint64_t>(end - at) < valueLength) return false;
+    out.push_back({std::move(name), std::string_view(reinterpret_cast<const char*>(at), valueLength)});
+    at += valueLength;
+  }
+  return true;
+}
+
+bool BuildEaList(const CopyItem& item, std::string& list) {
+  std::string pairs;
+  std::uint32_t count = 0;
+  if (!SerializeAttributes(item, CarriedAsExtendedAttribute, pairs, count)) return false;
+  list.clear();
+  if (count == 0) return true;
+  PutU32(list, kEaListMagic);
+  PutU32(list, count);
+  list += pairs;
+  return true;
+}
+
+std::uint32_t StatusFromErrno(int error) {
+  return (error == EPERM || error == EACCES) ? kStatusAccessDenied : 0xC0000001;  // STATUS_UNSUCCESSFUL
+}
+
+}  // namespace
+
+EaStatus QueryExtendedAttributes(const CopyItem& item, std::vector<unsigned char>& buffer, std::uint32_t& returned) {
+  returned = 0;
+  std::string list;
+  if (!BuildEaList(item, list)) return NoXattrSupport(errno) ? EaStatus::NoEas : EaStatus::Failed;
+  if (list.empty()) return EaStatus::NoEas;
+  if (list.size() > buffer.size()) return EaStatus::Overflow;
+  std::memcpy(buffer.data(), list.data(), list.size());
+  returned = static_cast<std::uint32_t>(list.size());
+  return EaStatus::Success;
+}
+
+ErrorCode ExtendedAttributesSize(const CopyItem& item, std::uint32_t& size) {
+  std::string list;
+  if (!BuildEaList(item, list)) return FromErrno();
+  size = static_cast<std::uint32_t>(list.size());
+  return kErrSuccess;
+}
+
+ErrorCode SetExtendedAttributes(CopyItem& item, const unsigned char* list, std::uint32_t length) {
+  if (item.m_Kind == CopyItemKind::MountPoint) return kErrSuccess;
+  const unsigned char* at = list;
+  const unsigned char* end = list + length;
+  std::uint32_t magic = 0;
+  std::uint32_t count = 0;
+  std::vector<AttributePair> pairs;
+  if (!GetU32(at, end, magic) || magic != kEaListMagic || !GetU32(at, end, count) ||
+      !ParseAttributes(at, end, count, pairs))
+    return kErrInvalidParameter;
+  for (const AttributePair& pair : pairs) {
+    if (ItemSetXattr(item, pair.m_Name.c_str(), pair.m_Value.data(), pair.m_Value.size()) != 0) return FromErrno();
+  }
+  return kErrSuccess;
+}
+
+// The security record: magic, owner, group, mode, count, then the ACL and
+// `security.` attributes as name and value pairs.
+std::uint32_t QuerySecurityObject(const CopyItem& item, unsigned char* buffer, std::uint32_t size,
+                                  std::uint32_t& needed) {
+  struct stat st {};
+  if (::fstat(Fd(item), &st) != 0) return StatusFromErrno(errno);
+  // The descriptor is asked for twice in a row (once for its size); the
+  // second answer comes from the first while the item is unchanged.
+  struct LastRecord {
+    dev_t m_Device = 0;
+    ino_t m_Inode = 0;
+    struct timespec m_Change {};
+    std::string m_Record;
+  };
+  thread_local LastRecord last;
+  const bool same = !last.m_Record.empty() && last.m_Device == st.st_dev && last.m_Inode == st.st_ino &&
+                    last.m_Change.tv_sec == st.st_ctim.tv_sec && last.m_Change.tv_nsec == st.st_ctim.tv_nsec;
+  if (!same) {
+    std::string pairs;
+    std::uint32_t count = 0;
+    if (item.m_Kind != CopyItemKind::Link && !SerializeAttributes(item, CarriedAsSecurity, pairs, count))
+      return StatusFromErrno(errno);
+    std::string record;
+    PutU32(record, kSecurityMagic);
+    PutU32(record, st.st_uid);
+    PutU32(record, st.st_gid);
+    PutU32(record, st.st_mode);
+    PutU32(record, count);
+    record += pairs;
+    last.m_Device = st.st_dev;
+    last.m_Inode = st.st_ino;
+    last.m_Change = st.st_ctim;
+    last.m_Record = std::move(record);
+  }
+  const std::string& record = last.m_Record;
+  needed = static_cast<std::uint32_t>(record.size());
+  if (record.size() > size || buffer == nullptr) return kStatusBufferTooSmall;
+  std::memcpy(buffer, record.data(), record.size());
+  return kStatusSuccess;
+}
+
+std::uint32_t SetSecurityObject(CopyItem& item, const unsigned char* descriptor, std::uint32_t size) {
+  if (item.m_Kind == CopyItemKind::MountPoint) return kStatusSuccess;
+  const unsigned char* at = descriptor;
+  const unsigned char* end = descriptor + size;
+  std::uint32_t magic = 0, uid = 0, gid = 0, mode = 0, count = 0;
+  std::vector<AttributePair> pairs;
+  if (!GetU32(at, end, magic) || magic != kSecurityMagic || !GetU32(at, end, uid) || !GetU32(at, end, gid) ||
+      !GetU32(at, end, mode) || !GetU32(at, end, count) || !ParseAttributes(at, end, count, pairs))
+    return 0xC0000079;  // STATUS_INVALID_SECURITY_DESCR
+  struct stat st {};
+  if (::fstat(Fd(item), &st) != 0) return StatusFromErrno(errno);
+  // Owner first: a change of owner clears the set-id bits, which follow.
+  if (st.st_uid != uid || st.st_gid != gid) {
+    if (::fchownat(Fd(item), "", uid, gid, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) != 0) return StatusFromErrno(errno);
+    if (::fstat(Fd(item), &st) != 0) return StatusFromErrno(errno);
+  }
+  if (item.m_Kind == CopyItemKind::Link) return kStatusSuccess;  // a link has no mode or access lists of its own
+  const mode_t wanted = static_cast<mode_t>((st.st_mode & 0777) | (mode & 07000));
+  if (wanted != (st.st_mode & 07777)) {
+    const int rc = item.m_PathOnly ? ::chmod(ItemName(item).c_str(), wanted) : ::fchmod(Fd(item), wanted);
+    if (rc != 0) return StatusFromErrno(errno);
+  }
+  bool hasAccess = false;
+  bool hasDefault = false;
+  for (const AttributePair& pair : pairs) {
+    hasAccess |= pair.m_Name == "system.posix_acl_access";
+    hasDefault |= pair.m_Name == "system.posix_acl_default";
+    if (ItemSetXattr(item, pair.m_Name.c_str(), pair.m_Value.data(), pair.m_Value.size()) != 0) {
+      // A file system that keeps no labels or access lists takes none.
+      if (NoXattrSupport(errno)) continue;
+      return StatusFromErrno(errno);
+    }
+  }
+  // Access lists the source does not have are taken away (a file this copy
+  // made has none).
+  if (item.m_Created) return kStatusSuccess;
+  if (!hasAccess && ItemRemoveXattr(item, "system.posix_acl_access") != 0 && errno != ENODATA &&
+      !NoXattrSupport(errno))
+    return StatusFromErrno(errno);
+  if (!hasDefault && S_ISDIR(st.st_mode) && ItemRemoveXattr(item, "system.posix_acl_default") != 0 &&
+      errno != ENODATA && !NoXattrSupport(errno))
+    return StatusFromErrno(errno);
+  return kStatusSuccess;
+}
+
+namespace {
+
+// The flag calls need a descriptor open for I/O.
+int FlagsDescriptor(const CopyItem& item, bool& owned) {
+  owned = false;
+  if (!item.m_PathOnly) return Fd(item);
+  if (item.m_Kind != CopyItemKind::File && item.m_Kind != CopyItemKind::Directory) return -1;
+  owned = true;
+  return ::open(ProcName(Fd(item)).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
+bool NoFlagsSupport(int error) { return error == ENOTTY || error == EOPNOTSUPP || error == EINVAL || error == ENOSYS; }
+
+}  // namespace
+
+ErrorCode GetCompression(const CopyItem& item, std::uint16_t& format) {
+  bool owned = false;
+  const int fd = FlagsDescriptor(item, owned);
+  if (fd < 0) {
+    format = 0;
+    return kErrSuccess;
+  }
+  int fsFlags = 0;
+  const int rc = ::ioctl(fd, FS_IOC_GETFLAGS, &fsFlags);
+  const int error = errno;
+  if (owned) ::close(fd);
+  if (rc != 0) {
+    if (NoFlagsSupport(error)) {
+      format = 0;
+      return kErrSuccess;
+    }
+    return Win32ErrorFromErrno(error);
+  }
+  format = (fsFlags & FS_COMPR_FL) != 0 ? 1 : 0;
+  return kErrSuccess;
+}
+
+ErrorCode SetCompression(CopyItem& item, std::uint16_t format) {
+  bool owned = false;
+  const int fd = FlagsDescriptor(item, owned);
+  if (fd < 0) return kErrSuccess;
+  int fsFlags = 0;
+  int rc = ::ioctl(fd, FS_IOC_GETFLAGS, &fsFlags);
+  if (rc == 0) {
+    const int wanted = format != 0 ? (fsFlags | FS_COMPR_FL) : (fsFlags & ~FS_COMPR_FL);
+    if (wanted != fsFlags) rc = ::ioctl(fd, FS_IOC_SETFLAGS, &wanted);
+  }
+  const int error = errno;
+  if (owned) ::close(fd);
+  if (rc != 0 && !NoFlagsSupport(error)) return Win32ErrorFromErrno(error);
+  return kErrSuccess;  // a file system without compression leaves the state as it is
+}
+
+ErrorCode RecreateSpecialFile(const CopyItem& source, std::u16string_view destination) {
+  struct stat from {};
+  if (::fstat(Fd(source), &from) != 0) return FromErrno();
+  const std::string name = Utf16ToUtf8(destination);
+  struct stat there {};
+  if (::lstat(name.c_str(), &there) == 0) {
+    if ((there.st_mode & S_IFMT) == (from.st_mode & S_IFMT) && there.st_rdev == from.st_rdev) return kErrSuccess;
+    if (S_ISDIR(there.st_mode)) return kErrDirectory;
+    if (::unlink(name.c_str()) != 0) return FromErrno();
+  } else if (errno != ENOENT) {
+    return FromErrno(ErrnoUse::CreateName);
+  }
+  if (::mknod(name.c_str(), (from.st_mode & S_IFMT) | 0600, from.st_rdev) != 0)
+    return FromErrno(ErrnoUse::CreateName);
+  return kErrSuccess;
+}
+
+
+}  // namespace tnv::platform

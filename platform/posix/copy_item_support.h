@@ -1,0 +1,35 @@
+// What the two files of the Linux copier backend share: the descriptor of an
+// open item, the name the path-based calls reach it by, and the extended-
+// attribute calls picked by how the item was opened.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/copy_item.h"
+#include "platform/posix/errno_map.h"
+
+namespace tnv::platform::copy_posix {
+
+inline constexpr char kDosAttributeName[] = "user.DOSATTRIB";
+
+ErrorCode FromErrno(ErrnoUse use = ErrnoUse::General);
+int Fd(const CopyItem& item);
+std::string ProcName(int fd);
+// The link's own name for a link, the /proc name of the descriptor otherwise.
+std::string ItemName(const CopyItem& item);
+bool NoXattrSupport(int error);
+uid_t EffectiveUser();
+
+ssize_t ItemGetXattr(const CopyItem& item, const char* name, void* value, std::size_t size);
+int ItemSetXattr(const CopyItem& item, const char* name, const void* value, std::size_t size);
+int ItemRemoveXattr(const CopyItem& item, const char* name);
+ssize_t ItemListXattr(const CopyItem& item, char* list, std::size_t size);
+// The item's attribute names ("" when it has none or its file system keeps none).
+bool ListXattrNames(const CopyItem& item, std::string& names);
+bool ReadXattr(const CopyItem& item, const char* name, std::string& value);
+
+}  // namespace tnv::platform::copy_posix

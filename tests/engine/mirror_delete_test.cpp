@@ -1,0 +1,316 @@
+// The mirror removal end to end: a destination tree and its source are
+// walked into two containers, RemoveExtraItems runs over the destination's
+// ranges as the mirror's first phase does, and what is left is checked with
+// lstat, the log line by line and the statistics counter by counter.
+#include "engine/mirror_delete.h"
+
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/enumerate.h"
+#include "engine/prepare.h"
+#include "platform/text.h"
+#include "tests/engine/tree_oracle.h"
+
+namespace tnv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ExpectCounters;
+using test::Sorted;
+using test::TestAnchor;
+
+std::string Junction(const fs::path& target) { return "/." + target.string(); }
+
+class MirrorDeleteTest : public ::testing::Test {
+ protected:
+  fs::path Src() const { return m_Temp / "src"; }
+  fs::path Dst() const { return m_Temp / "dst"; }
+  std::string D(const std::string& relative) const { return (Dst() / relative).string(); }
+
+  void Walk(FileInfoContainer& c, const std::vector<AnchorPath>& anchors) {
+    CopyStatistics walkStatistics;
+    FailureList walkFailures;
+    ASSERT_EQ(Enumerate(c, anchors, 0, walkStatistics, walkFailures, nullptr), kErrSuccess);
+    ASSERT_EQ(Prepare(c, kOpMirrorDelete, walkStatistics), 0);
+  }
+
+  // The first phase of a mirror: the destination's container points at the
+  // source's; files, reparse points and directories (children first) are
+  // removed in that order; `files` false leaves the files range out.
+  ErrorCode RemoveExtras(bool withReference = true, bool files = true, ProgressChannel* channel = nullptr) {
+    m_Source = std::make_unique<FileInfoContainer>();
+    std::vector<AnchorPath> sourceAnchors{TestAnchor(Src(), Dst())};
+    for (const AnchorPath& extra : m_ExtraAnchors) sourceAnchors.push_back(TestAnchor(fs::path(U8(extra.m_Destination)), Dst()));
+    Walk(*m_Source, sourceAnchors);
+    SortPathIndex(*m_Source);
+    if (withReference) m_Destination.m_Reference = m_Source.get();
+    Walk(m_Destination, {TestAnchor(Dst(), Src())});
+    for (const AnchorPath& extra : m_ExtraAnchors) m_Destination.m_Anchors.Append(extra);
+    const fs::path logPath = m_Temp / "log";
+    Utf16Writer log;
+    EXPECT_EQ(Utf16Writer::Open(U16(logPath.string()), Utf16Writer::Form::Text, true, log), kErrSuccess);
+    m_Destination.m_Log = &log;
+    auto& e = m_Destination.m_Entries;
+    const auto linkStart = e.begin() + static_cast<std::ptrdiff_t>(m_Destination.m_LinkStart);
+    const auto dirStart = e.begin() + static_cast<std::ptrdiff_t>(m_Destination.m_DirStart);
+    ErrorCode result = kErrSuccess;
+    if (files) result = RemoveExtraItems(m_Destination, linkStart, dirStart, m_Stats, m_Failures, channel, kRemoveFiles);
+    if (result == kErrSuccess)
+      result = RemoveExtraItems(m_Destination, e.begin(), linkStart, m_Stats, m_Failures, channel,
+                                kRemoveReparsePoints);
+    SortChildrenFirst(dirStart, e.end());
+    if (result == kErrSuccess)
+      result = RemoveExtraItems(m_Destination, dirStart, e.end(), m_Stats, m_Failures, channel, kRemoveDirectories);
+    (void)log.Close();  // read back below
+    m_Destination.m_Log = nullptr;
+    m_Lines = test::LogLines(logPath);
+    return result;
+  }
+
+  test::TempDir m_Temp;
+  std::unique_ptr<FileInfoContainer> m_Source;
+  FileInfoContainer m_Destination;
+  std::vector<AnchorPath> m_ExtraAnchors;
+  CopyStatistics m_Stats;
+  FailureList m_Failures;
+  std::vector<std::string> m_Lines;
+};
+
+TEST_F(MirrorDeleteTest, RemovesWhatTheSourceNoLongerHasByPath) {
+  fs::create_directories(Src() / "kept");
+  test::WriteBytes(Src() / "kept" / "f", "source");
+  test::WriteBytes(Src() / "same", "1");
+  fs::create_directories(Dst() / "kept");
+  fs::create_directories(Dst() / "gone" / "deeper");
+  test::WriteBytes(Dst() / "kept" / "f", "older content");
+  test::WriteBytes(Dst() / "same", "1");
+  test::WriteBytes(Dst() / "extra", "seven b");
+  test::WriteBytes(Dst() / "gone" / "deeper" / "x", "xyz");
+  fs::create_symlink("same", Dst() / "extralink");
+
+  ASSERT_EQ(RemoveExtras(), kErrSuccess);
+  EXPECT_TRUE(m_Failures.empty());
+  EXPECT_EQ(Sorted(m_Lines), Sorted({"-f " + D("extra"), "-f " + D("gone/deeper/x"), "-s " + D("extralink"),
+                                     "-d " + D("gone/deeper"), "-d " + D("gone")}));
+  EXPECT_TRUE(fs::exists(Dst() / "kept" / "f"));
+  EXPECT_TRUE(fs::exists(Dst() / "same"));
+  EXPECT_FALSE(fs::exists(Dst() / "gone"));
+  ExpectCounters(m_Stats, {{Counter::FilesRemoved, 2},
+                           {Counter::BytesRemoved, 7 + 3},
+                           {Counter::SymlinksRemoved, 1},
+                           {Counter::FoldersRemoved, 2}});
+}
+
+TEST_F(MirrorDeleteTest, ReadOnlyFileWithAnotherNameOutsideKeepsItsAttributesThere) {
+  fs::create_directories(Src());
+  fs::create_directories(Dst());
+  fs::create_directories(m_Temp / "outside");
+  test::WriteBytes(Dst() / "ro", "protected");
+  fs::create_hard_link(Dst() / "ro", m_Temp / "outside" / "ro");
+  const bool haveAttributes = ::setxattr((Dst() / "ro").c_str(), "user.DOSATTRIB", "0x1", 3, 0) == 0;
+  fs::permissions(Dst() / "ro", fs::perms(0444));
+
+  ASSERT_EQ(RemoveExtras(), kErrSuccess);
+  EXPECT_EQ(m_Lines, std::vector<std::string>{"-f " + D("ro")});
+  EXPECT_FALSE(fs::exists(Dst() / "ro"));
+  struct stat st {};
+  ASSERT_EQ(::lstat((m_Temp / "outside" / "ro").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+  EXPECT_EQ(st.st_nlink, 1u);
+  if (haveAttributes) {
+    char value[16] = {};
+    const ssize_t n = ::getxattr((m_Temp / "outside" / "ro").c_str(), "user.DOSATTRIB", value, sizeof value);
+    EXPECT_EQ(std::string(value, n > 0 ? static_cast<std::size_t>(n) : 0), "0x1");
+  }
+  ExpectCounters(m_Stats, {{Counter::FilesRemoved, 1}, {Counter::BytesRemoved, 9}});
+}
+
+TEST_F(MirrorDeleteTest, DirectoryThatStillHoldsSomethingIsAFailedFolder) {
+  fs::create_directories(Src());
+  fs::create_directories(Dst() / "full");
+  test::WriteBytes(Dst() / "full" / "f", "x");
+  // The files range is not run (as with m_Flags 0x800): the file stays.
+  ASSERT_EQ(RemoveExtras(true, false), kErrSuccess);
+  EXPECT_TRUE(m_Lines.empty());
+  ASSERT_EQ(m_Failures.size(), 1u);
+  EXPECT_EQ(m_Failures[0].m_Kind, kFailRemoveDirectory);
+  EXPECT_EQ(m_Failures[0].m_Error, kErrDirNotEmpty);
+  EXPECT_EQ(m_Failures[0].m_Path, U16(D("full")));
+  EXPECT_TRUE(fs::exists(Dst() / "full" / "f"));
+  ExpectCounters(m_Stats, {{Counter::FoldersRemoveFailed, 1}});
+}
+
+TEST_F(MirrorDeleteTest, HardLinkMirrorRemovesANameWhoseFileIsNoLongerTheSources) {
+  fs::create_directories(Src());
+  fs::create_directories(Dst());
+  test::WriteBytes(Src() / "linked", "l");
+  test::WriteBytes(Src() / "copied", "cc");
+  fs::create_hard_link(Src() / "linked", Dst() / "linked");
+  test::WriteBytes(Dst() / "copied", "cc");  // replaced by a copy
+  m_Destination.m_Flags2 |= kFlags2LinkFiles;
+  ASSERT_EQ(RemoveExtras(), kErrSuccess);
+  EXPECT_EQ(m_Lines, std::vector<std::string>{"-f " + D("copied")});
+  EXPECT_TRUE(fs::exists(Dst() / "linked"));
+  ExpectCounters(m_Stats, {{Counter::FilesRemoved, 1}, {Counter::BytesRemoved, 2}});
+}
+
+TEST_F(MirrorDeleteTest, SymbolicLinkMirrorKeepsOnlyDirectoriesAndLinksWithASource) {
+  fs::create_directories(Src() / "d");
+  fs::create_directories(Src() / "kept");
+  test::WriteBytes(Src() / "f", "f");
+  test::WriteBytes(Src() / "d" / "g", "g");
+  fs::create_directories(Dst() / "d");
+  fs::create_directories(Dst() / "nosource");
+  test::WriteBytes(Dst() / "f", "f");  // a file with a source is removed all the same
+  fs::create_symlink(Src() / "d" / "g", Dst() / "d" / "g");
+  fs::create_directory_symlink(Src() / "kept", Dst() / "kept");
+  m_Destination.m_Flags2 |= kFlags2LinkFiles;
+  m_Destination.m_Flags |= kFlagSymlinkToSource;
+  ASSERT_EQ(RemoveExtras(), kErrSuccess);
+  EXPECT_EQ(Sorted(m_Lines), Sorted({"-f " + D("f"), "-d " + D("nosource")}));
+  EXPECT_TRUE(fs::is_symlink(Dst() / "d" / "g"));
+  EXPECT_TRUE(fs::is_symlink(Dst() / "kept"));
+  EXPECT_TRUE(fs::exists(Dst() / "d"));
+  ExpectCounters(m_Stats, {{Counter::FilesRemoved, 1}, {Counter::BytesRemoved, 1}, {Counter::FoldersRemoved, 1}});
+}
+
+TEST_F(MirrorDeleteTest, WithoutAReferenceEveryEntryIsRemoved) {
+  fs::create_directories(Src() / "d");
+  test::WriteBytes(Src() / "d" / "f", "f");
+  fs::create_directories(Dst() / "d");
+  test::WriteBytes(Dst() / "d" / "f", "f");
+  ASSERT_EQ(RemoveExtras(false), kErrSuccess);
+  EXPECT_EQ(m_Lines, (std::vector<std::string>{"-f " + D("d/f"), "-d " + D("d")}));
+  EXPECT_TRUE(fs::is_empty(Dst()));
+}
+
+TEST_F(MirrorDeleteTest, JunctionWithoutSourceIsRemovedAsALinkAndItsTargetStays) {
+  fs::create_directories(Src());
+  fs::create_directories(Dst());
+  fs::create_directories(m_Temp / "target");
+  test::WriteBytes(m_Temp / "target" / "inside", "stays");
+  fs::create_symlink(Junction(m_Temp / "target"), Dst() / "j");
+  ASSERT_EQ(RemoveExtras(), kErrSuccess);
+  EXPECT_EQ(m_Lines, std::vector<std::string>{"-j " + D("j")});
+  EXPECT_FALSE(fs::exists(fs::symlink_status(Dst() / "j")));
+  EXPECT_EQ(test::ReadBytes(m_Temp / "target" / "inside"), "stays");
+  ExpectCounters(m_Stats, {{Counter::JunctionsRemoved, 1}});
+}
+
+TEST_F(MirrorDeleteTest, EntryKeptByTheSecondAnchorsCandidateStays) {
+  const fs::path other = m_Temp / "other";
+  fs::create_directories(Src());
+  fs::create_directories(other);
+  fs::create_directories(Dst());
+  test::WriteBytes(other / "second", "2");
+  test::WriteBytes(Dst() / "second", "2");
+  test::WriteBytes(Dst() / "neither", "n");
+  // A second anchor leads from the same destination root to another source root.
+  m_ExtraAnchors.push_back(TestAnchor(Dst(), other));
+  ASSERT_EQ(RemoveExtras(), kErrSuccess);
+  EXPECT_EQ(m_Lines, std::vector<std::string>{"-f " + D("neither")});
+  EXPECT_TRUE(fs::exists(Dst() / "second"));
+  ExpectCounters(m_Stats, {{Counter::FilesRemoved, 1}, {Counter::BytesRemoved, 1}});
+}
+
+TEST(RemoveDestinationItem, FileThatVanishedCountsAsRemoved) {
+  test::TempDir temp;
+  FileInfoContainer c;
+  FileInfo gone;
+  gone.m_Attributes = kAttrNormal;
+  CopyStatistics statistics;
+  FailureList failures;
+  EXPECT_TRUE(RemoveDestinationItem(c, U16((temp / "gone").string()), gone, failures, statistics));
+  EXPECT_TRUE(failures.empty());
+  ExpectCounters(statistics, {{Counter::FilesRemoved, 1}});
+}
+
+struct DestinationItemCase {
+  const char* m_Name;
+  std::uint32_t m_Attributes;
+  bool m_Removed;
+  const char* m_Line;  // the log code, or null
+  Counter m_Counter;
+};
+
+class RemoveDestinationItemCase : public ::testing::TestWithParam<DestinationItemCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    ByKind, RemoveDestinationItemCase,
+    ::testing::Values(
+        DestinationItemCase{"EmptyDirectory", kAttrDirectory, true, "-d", Counter::FoldersRemoved},
+        DestinationItemCase{"FullDirectoryIsCountedBeforeItFails", kAttrDirectory, false, "-d",
+                            Counter::FoldersRemoved},
+        DestinationItemCase{"File", kAttrNormal, true, "-f", Counter::FilesRemoved},
+        DestinationItemCase{"FileSymbolicLink", kAttrReparsePoint, true, "-s", Counter::SymlinksRemoved},
+        DestinationItemCase{"Junction", kAttrReparsePoint | kAttrDirectory, true, "-j", Counter::JunctionsRemoved},
+        DestinationItemCase{"DirectorySymbolicLink", kAttrReparsePoint | kAttrDirectory | 0x1, true, "-s",
+                            Counter::SymlinksRemoved}),
+    [](const ::testing::TestParamInfo<DestinationItemCase>& p) { return std::string(p.param.m_Name); });
+
+TEST_P(RemoveDestinationItemCase, RemovesCountsAndLogsByTheEntrysKind) {
+  const DestinationItemCase& k = GetParam();
+  test::TempDir temp;
+  const fs::path item = temp / "item";
+  fs::create_directories(temp / "target");
+  switch (k.m_Attributes & (kAttrDirectory | kAttrNormal | kAttrReparsePoint)) {
+    case kAttrDirectory:
+      fs::create_directories(item);
+      if (!k.m_Removed) test::WriteBytes(item / "f", "");
+      break;
+    case kAttrNormal:
+      test::WriteBytes(item, "content");
+      break;
+    case kAttrReparsePoint:
+      test::WriteBytes(temp / "file", "");
+      fs::create_symlink(temp / "file", item);
+      break;
+    default:
+      if ((k.m_Attributes & 0x1) != 0)
+        fs::create_directory_symlink(temp / "target", item);
+      else
+        fs::create_symlink(Junction(temp / "target"), item);
+  }
+  FileInfoContainer c;
+  const fs::path logPath = temp / "log";
+  Utf16Writer log;
+  ASSERT_EQ(Utf16Writer::Open(U16(logPath.string()), Utf16Writer::Form::Text, true, log), kErrSuccess);
+  c.m_Log = &log;
+  FileInfo existing;
+  existing.m_Attributes = k.m_Attributes & ~0x1u;
+  CopyStatistics statistics;
+  FailureList failures;
+  EXPECT_EQ(RemoveDestinationItem(c, U16(item.string()), existing, failures, statistics), k.m_Removed);
+  (void)log.Close();  // read back below
+  EXPECT_EQ(fs::exists(fs::symlink_status(item)), !k.m_Removed);
+  EXPECT_TRUE(fs::exists(temp / "target"));
+  EXPECT_EQ(test::LogLines(logPath), std::vector<std::string>{std::string(k.m_Line) + " " + item.string()});
+  ExpectCounters(statistics, {{k.m_Counter, 1}});
+}
+
+TEST_F(MirrorDeleteTest, CancelFinishesTheRangeAndGives1235) {
+  fs::create_directories(Src());
+  fs::create_directories(Dst());
+  test::WriteBytes(Dst() / "a", "a");
+  test::WriteBytes(Dst() / "b", "b");
+  ProgressChannel channel;
+  channel.Cancel();
+  EXPECT_EQ(RemoveExtras(true, true, &channel), kErrRequestAborted);
+  // The files range was finished; the later ranges were not started.
+  EXPECT_FALSE(fs::exists(Dst() / "a"));
+  EXPECT_FALSE(fs::exists(Dst() / "b"));
+  EXPECT_EQ(channel.m_PointsDone.load(), 2u * 105u);
+  EXPECT_EQ(channel.m_ItemsDone.load(), 2u);
+}
+
+}  // namespace
+}  // namespace tnv

@@ -1,0 +1,165 @@
+// The link-aware deletions on real trees: what is left afterwards is checked
+// with lstat and the kernel's mount table, the console lines as printed.
+#include "links/delete_tree.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "links/delete_file.h"
+#include "platform/text.h"
+#include "tests/links/mount_guard.h"
+#include "tests/support/test_support.h"
+
+namespace tnv {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Exists(const fs::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+class DeleteTreeTest : public ::testing::Test {
+ protected:
+  // Runs DeleteTree on `dir` and gives what it printed.
+  std::string Delete(const fs::path& dir) {
+    std::u16string path = Utf8ToUtf16(dir.string());
+    const std::u16string before = path;
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(DeleteTree(path, m_Counters), kDeleteTreeDone);
+    std::fflush(stdout);
+    EXPECT_EQ(path, before);  // the buffer is given back as it was
+    return ::testing::internal::GetCapturedStdout();
+  }
+
+  test::TempDir m_Dir;
+  test::MountCleanup m_Cleanup{m_Dir.Path()};
+  DeleteCounters m_Counters;
+};
+
+TEST_F(DeleteTreeTest, DeletesEverythingBelowCountsItAndNeverFollowsALink) {
+  const fs::path tree = m_Dir / "tree";
+  const fs::path outside = m_Dir / "outside";
+  fs::create_directories(tree / "sub" / "deeper");
+  fs::create_directories(outside);
+  test::WriteBytes(tree / "one", "12345");
+  test::WriteBytes(tree / "sub" / "two", "123");
+  test::WriteBytes(tree / "sub" / "deeper" / "three", "1");
+  test::WriteBytes(outside / "kept", "kept");
+  fs::create_symlink("/." + outside.string(), tree / "junction");
+  fs::create_symlink(outside, tree / "sub" / "dirlink");
+  fs::create_symlink(outside / "kept", tree / "filelink");
+
+  const std::string printed = Delete(tree);
+  EXPECT_TRUE(fs::is_empty(tree));
+  EXPECT_TRUE(Exists(tree));  // the directory itself stays
+  EXPECT_EQ(test::ReadBytes(outside / "kept"), "kept");
+  EXPECT_EQ(m_Counters.m_Bytes, 9u);
+  EXPECT_EQ(m_Counters.m_Files, 4u);  // a file link is deleted as a file
+  EXPECT_EQ(m_Counters.m_Directories, 2u);
+  EXPECT_EQ(m_Counters.m_Junctions, 1u);
+  EXPECT_EQ(m_Counters.m_Symlinks, 1u);
+  EXPECT_NE(printed.find("Removing '" + (tree / "sub" / "deeper").string() + "'\n"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("Removing '" + (tree / "sub").string() + "'\n"), std::string::npos) << printed;
+}
+
+TEST_F(DeleteTreeTest, AMountPointInsideStaysMountedAndItsFolderStays) {
+  const fs::path tree = m_Dir / "tree";
+  fs::create_directories(tree / "holder");
+  std::string why;
+  if (!test::MountTmpfs(tree / "holder" / "mounted", why)) GTEST_SKIP() << why;
+  test::WriteBytes(tree / "holder" / "mounted" / "on-volume", "v");
+  test::WriteBytes(tree / "holder" / "beside", "b");
+
+  const std::string printed = Delete(tree);
+  EXPECT_EQ(test::ReadBytes(tree / "holder" / "mounted" / "on-volume"), "v");
+  EXPECT_EQ(test::MountPointsBelow(tree).size(), 1u);
+  EXPECT_FALSE(Exists(tree / "holder" / "beside"));
+  EXPECT_TRUE(Exists(tree / "holder"));  // holds the mount point, so it cannot go
+  EXPECT_NE(printed.find("Could not remove '" + (tree / "holder").string() + "'\n"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("Remove Dir Failed '" + (tree / "holder").string() + "': 00000091\n"), std::string::npos)
+      << printed;
+}
+
+// A directory inside the tree is swapped for a link to a folder outside it,
+// again and again, while the deletion runs: the outside folder is never
+// touched, whichever moment the swap hits.
+TEST_F(DeleteTreeTest, ADirectorySwappedForALinkWhileDeletingNeverLeadsOutside) {
+  const fs::path outside = m_Dir / "outside";
+  fs::create_directories(outside / "inner");
+  for (int i = 0; i < 20; ++i) test::WriteBytes(outside / ("precious" + std::to_string(i)), "p");
+  test::WriteBytes(outside / "inner" / "deep", "p");
+
+  for (int round = 0; round < 150; ++round) {
+    const fs::path tree = m_Dir / ("tree" + std::to_string(round));
+    const fs::path victim = tree / "victim";
+    fs::create_directories(victim / "inner");
+    for (int i = 0; i < 20; ++i) test::WriteBytes(victim / ("f" + std::to_string(i)), "x");
+    test::WriteBytes(victim / "inner" / "deep", "x");
+
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+      const fs::path aside = tree / "aside";
+      std::error_code ec;
+      while (!stop.load()) {
+        fs::rename(victim, aside, ec);
+        fs::create_directory_symlink(outside, victim, ec);
+        std::this_thread::yield();
+        fs::remove(victim, ec);  // the link only: remove() never follows one
+        fs::rename(aside, victim, ec);
+      }
+    });
+    ::testing::internal::CaptureStdout();
+    std::u16string path = Utf8ToUtf16(tree.string());
+    (void)DeleteTree(path, m_Counters);
+    (void)::testing::internal::GetCapturedStdout();
+    stop.store(true);
+    swapper.join();
+
+    ASSERT_EQ(test::ReadBytes(outside / "inner" / "deep"), "p") << "round " << round;
+    for (int i = 0; i < 20; ++i)
+      ASSERT_TRUE(Exists(outside / ("precious" + std::to_string(i)))) << "round " << round << " file " << i;
+  }
+}
+
+TEST(DeleteFileTest, ForcedDeletionOfAReadOnlyNameKeepsTheOtherLinksAttributes) {
+  test::TempDir dir;
+  const fs::path first = dir / "first";
+  const fs::path second = dir / "second";
+  test::WriteBytes(first, "shared");
+  ASSERT_EQ(::link(first.c_str(), second.c_str()), 0);
+  const std::string readOnly = std::string("0x1") + '\0';
+  if (::setxattr(first.c_str(), "user.DOSATTRIB", readOnly.data(), readOnly.size(), 0) != 0)
+    GTEST_SKIP() << "no user xattrs here";
+  EXPECT_TRUE(DeleteFileForced(Utf8ToUtf16(first.string()), 0x1));
+  EXPECT_FALSE(Exists(first));
+  char value[16] = {};
+  ASSERT_GT(::getxattr(second.c_str(), "user.DOSATTRIB", value, sizeof value), 0);
+  EXPECT_EQ(std::string(value), "0x1");
+  EXPECT_EQ(test::ReadBytes(second), "shared");
+}
+
+TEST(DeleteFileTest, RemoveDirectoryReportedPrintsTheOutcome) {
+  test::TempDir dir;
+  fs::create_directories(dir / "empty");
+  fs::create_directories(dir / "full" / "x");
+  ::testing::internal::CaptureStdout();
+  EXPECT_TRUE(RemoveDirectoryReported(Utf8ToUtf16((dir / "empty").string()), false));
+  EXPECT_FALSE(RemoveDirectoryReported(Utf8ToUtf16((dir / "full").string()), false));
+  EXPECT_FALSE(RemoveDirectoryReported(Utf8ToUtf16((dir / "full").string()), true));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "Removing '" + (dir / "empty").string() + "'\nCould not remove '" + (dir / "full").string() + "'\n");
+  EXPECT_TRUE(Exists(dir / "full" / "x"));
+}
+
+}  // namespace
+}  // namespace tnv

@@ -1,0 +1,93 @@
+#include "uachelper/driver_phases.h"
+
+#include <vector>
+
+#include "engine/prepare.h"
+#include "engine/worker_threads.h"
+#include "report/operation_log.h"
+#include "report/report_table.h"
+
+namespace tnv {
+namespace {
+
+// Adds to `overall` how far the channel's counters grew since `seen`.
+void AddGrowth(WorkDone& overall, WorkDone& seen, const WorkDone& now) {
+  overall.m_Points += now.m_Points - seen.m_Points;
+  overall.m_Bytes += now.m_Bytes - seen.m_Bytes;
+  overall.m_Items += now.m_Items - seen.m_Items;
+  seen = now;
+}
+
+}  // namespace
+
+void SetTotals(Progressbar& bar, const ProgressCounters& estimate) {
+  bar.m_Totals.Store(estimate.m_Points.load(), estimate.m_Bytes.load(), estimate.m_Items.load());
+}
+
+bool WalkPhase(FileInfoContainer& container, CopyStatistics& statistics, FailureList& failures,
+               ProgressChannel& channel, Progressbar& bar, std::uint32_t interval, std::string_view pausePoint) {
+  std::vector<AnchorPath> anchors(container.m_Anchors.m_Paths);
+  bool cancelled = false;
+  if (StartWalkThread(std::move(anchors), 0, container, statistics, failures, channel, pausePoint) == 0) {
+    while (!WaitThread(channel, interval)) {
+      if (bar.PumpWalk(channel)) {
+        channel.Cancel();
+        cancelled = true;
+        break;
+      }
+    }
+    WaitEnded(channel);
+  }
+  bar.SetMode(platform::kProgressModeDefault);
+  return cancelled;
+}
+
+bool RunWorker(std::uint32_t kind, FileInfoContainer& container, CopyStatistics& statistics, FailureList& failures,
+               ProgressChannel& channel, Progressbar& bar, WorkDone* overall, WindowRect* rect,
+               std::string_view pausePoint) {
+  bool cancelled = false;
+  WorkDone seen;
+  if (StartOperationThread(kind, container, statistics, failures, channel, pausePoint) == 0) {
+    while (!WaitThread(channel, kRunInterval)) {
+      WorkDone shown = ChannelDone(channel);
+      if (overall != nullptr) {
+        AddGrowth(*overall, seen, shown);
+        shown = *overall;
+      }
+      if (bar.PumpRun(channel, shown)) {
+        channel.Cancel();
+        cancelled = true;
+        break;
+      }
+      if (rect != nullptr) (void)bar.PlaceWindow(*rect);
+    }
+    WaitEnded(channel);
+  }
+  if (overall != nullptr) AddGrowth(*overall, seen, ChannelDone(channel));
+  return cancelled;
+}
+
+bool RunPhase(std::uint32_t kind, FileInfoContainer& container, CopyStatistics& statistics, FailureList& failures,
+              ProgressChannel& channel, Progressbar& bar, WindowRect& rect) {
+  ProgressCounters estimate;
+  (void)Prepare(container, kind, statistics, &estimate);
+  SetTotals(bar, estimate);
+  return RunWorker(kind, container, statistics, failures, channel, bar, nullptr, &rect, "run");
+}
+
+bool DriverLog::Open(bool append) {
+  if (m_File.IsOpen()) return true;
+  const ErrorCode opened =
+      m_Context.m_OpenLog ? m_Context.m_OpenLog(append, m_File) : OpenOperationLog(append, m_File);
+  return opened == 0 && m_File.IsOpen();
+}
+
+bool DriverLog::Finish(const FailureList& failures, const CopyStatistics& statistics, std::uint32_t reportMode) {
+  if (!m_File.IsOpen()) return false;
+  (void)WriteFailures(m_File, failures);
+  (void)WriteReport(m_File, statistics, reportMode);
+  (void)m_File.Close();  // write errors of the log are not checked
+  return true;
+}
+
+}  // namespace tnv

@@ -1,0 +1,70 @@
+// The drivers of one container: smart copy and smart clone (s, t) and smart
+// move (r).
+#include "engine/prepare.h"
+#include "platform/local_time.h"
+#include "report/operation_log.h"
+#include "report/report_table.h"
+#include "settings/tnv_settings.h"
+#include "uachelper/driver_phases.h"
+#include "uachelper/drivers.h"
+
+namespace tnv {
+
+DriverOutcome SmartCopyDriver(FileInfoContainer& job, std::uint32_t kind, DriverContext& context,
+                              CopyStatistics& statistics, FailureList& failures) {
+  DriverOutcome outcome;
+  DriverLog log(context);
+  const bool wantsLog = (job.m_Flags2 & kFlags2WriteLog) != 0;
+  statistics.m_Begin = platform::LocalTimeNow();
+  ProgressChannel walkChannel;
+  ProgressChannel runChannel;
+
+  if ((job.m_Flags & kWalkRequest) != 0) {
+    outcome.m_Cancelled = WalkPhase(job, statistics, failures, walkChannel, context.m_Bar, kRunInterval, "walk");
+    if (wantsLog && log.Open(true)) (void)job.WriteAnchors(*log.File());
+  } else if (wantsLog) {
+    (void)log.Open(true);
+  }
+  job.m_Log = log.File();
+  if (!outcome.m_Cancelled) {
+    outcome.m_Cancelled = RunPhase(kind, job, statistics, failures, runChannel, context.m_Bar, context.m_Rect);
+  }
+  job.m_Log = nullptr;
+  statistics.m_End = platform::LocalTimeNow();
+  outcome.m_LogWritten = log.Finish(failures, statistics, kReportWithoutRemoved);
+  return outcome;
+}
+
+DriverOutcome SmartMoveDriver(FileInfoContainer& job, DriverContext& context, CopyStatistics& statistics,
+                              FailureList& failures) {
+  DriverOutcome outcome;
+  DriverLog log(context);
+  statistics.m_Begin = platform::LocalTimeNow();
+  ProgressChannel walkChannel;
+  ProgressChannel runChannel;
+
+  if ((context.m_GFlags & GF_LOGGING) != 0) {
+    if (log.Open(false)) {
+      job.m_Flags2 |= kFlags2WriteLog;
+      job.m_Log = log.File();
+      WriteSmartMoveHeader(*log.File(), context.m_GFlags);
+    } else {
+      job.m_Flags |= kLogThresholdBits;  // no item line is attempted
+    }
+  }
+  if ((job.m_Flags & kWalkRequest) != 0) {
+    if ((context.m_GFlags & GF_ABSOLUTE_SYMLINKS) == 0) job.m_Flags |= kFlagRelativeSymlinks;
+    outcome.m_Cancelled = WalkPhase(job, statistics, failures, walkChannel, context.m_Bar, kRunInterval, "walk");
+    if (log.IsOpen()) (void)job.WriteAnchors(*log.File());
+  }
+  if (!outcome.m_Cancelled) {
+    outcome.m_Cancelled =
+        RunPhase(kOpSmartMove, job, statistics, failures, runChannel, context.m_Bar, context.m_Rect);
+  }
+  job.m_Log = nullptr;
+  statistics.m_End = platform::LocalTimeNow();
+  outcome.m_LogWritten = log.Finish(failures, statistics, kReportWithoutRemoved);
+  return outcome;
+}
+
+}  // namespace tnv
