@@ -1,6 +1,6 @@
 #include "config/helper_invocation.h"
 
-#include "platform/program_start.h"
+#include "platform/copy_item.h"
 #include "platform/text.h"
 #include "settings/tnv_settings.h"
 

@@ -1,6 +1,5 @@
 // Starting other programs for the configuration program: the helper with
-// administrator rights (waited for), a program without waiting, and removing
-// the argument file afterwards.
+// administrator rights (waited for) and a program without waiting.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +27,5 @@ ErrorCode DesktopShellPath(std::u16string& out);
 // Starts `program` without arguments and without waiting for it.
 ErrorCode StartProgram(std::u16string_view program);
 
-// DeleteFileW: removes a file name (a link is removed as itself).
-ErrorCode DeleteFileName(std::u16string_view path);
 
 }  // namespace tnv::platform

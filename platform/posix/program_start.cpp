@@ -83,9 +83,5 @@ ErrorCode StartProgram(std::u16string_view program) {
   return kErrSuccess;
 }
 
-ErrorCode DeleteFileName(std::u16string_view path) {
-  if (::unlink(U8(path).c_str()) != 0) return Win32ErrorFromErrno(errno);
-  return kErrSuccess;
-}
 
 }  // namespace tnv::platform

@@ -50,9 +50,5 @@ ErrorCode StartProgram(std::u16string_view program) {
   return ERROR_SUCCESS;
 }
 
-ErrorCode DeleteFileName(std::u16string_view path) {
-  if (!::DeleteFileW(win32::Wide(path).c_str())) return ::GetLastError();
-  return ERROR_SUCCESS;
-}
 
 }  // namespace tnv::platform
