@@ -14,4 +14,6 @@ set(TNV_WINDOWS_EXCLUDED_HEADERS
   # Points TARNVELL_REGISTRY_DIR at a folder by narrow path; the Windows
   # settings store is the registry itself.
   uachelper/helper_registry_fixture.h
+  # A private settings store through TARNVELL_REGISTRY_DIR, as above.
+  config/config_test_env.h
 )

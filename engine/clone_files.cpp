@@ -2,6 +2,7 @@
 
 #include "engine/copy_file_full.h"
 #include "engine/entry_destination.h"
+#include "engine/plan_mode.h"
 #include "links/directory_chain.h"
 #include "links/hardlink.h"
 #include "links/symlink.h"
@@ -78,8 +79,8 @@ class Cloner {
   }
 
   void MakeRoot(std::u16string_view root) {
-    if (root.empty() || platform::NameExists(root)) return;
-    if (CreateDirectoryChain(root, root.size()) == kErrSuccess) {
+    if (root.empty() || PlannedNameExists(m_C, root)) return;
+    if (PlannedChange(m_C, root, true, [&] { return CreateDirectoryChain(root, root.size()); }) == kErrSuccess) {
       m_Statistics.Add(Counter::FoldersCreated);
       m_C.LogItem(kLogDirCreated, m_Destination.Shown(root), m_C.m_Flags, kLogLevelChange);
     } else {
@@ -94,7 +95,7 @@ class Cloner {
     if ((m_C.m_Flags & kFlagRelativeSymlinks) != 0) mode |= kSymlinkRelative;
     if ((m_C.m_Flags2 & kFlags2UnprivilegedSymlinks) != 0) mode |= kSymlinkUnprivileged;
     std::u16string link(m_Destination.Path());
-    const ErrorCode error = CreateSymlink(link, entry.m_Path.View(), mode);
+    const ErrorCode error = PlannedChange(m_C, link, true, [&] { return CreateSymlink(link, entry.m_Path.View(), mode); });
     const std::u16string_view shown = m_Destination.Shown(m_Destination.Path());
     if (error == kErrSuccess) {
       m_Statistics.Add(Counter::FilesLinked);
@@ -112,7 +113,8 @@ class Cloner {
   // Makes the destination in `path` a hard link to `existing`, the file that
   // `entry` describes, and counts and logs the answer.
   void HardlinkClone(std::u16string_view existing, const EntryDestination& path, const FileInfo& entry) {
-    CountLink(CreateHardlinkToEntry(existing, path.Path(), entry), path, entry);
+    CountLink(PlannedChange(m_C, path.Path(), true, [&] { return CreateHardlinkToEntry(existing, path.Path(), entry); }),
+              path, entry);
   }
 
   void CountLink(ErrorCode error, const EntryDestination& path, const FileInfo& entry) {
@@ -154,8 +156,10 @@ EntryIterator Cloner::LinkLimitCopy(EntryIterator it, EntryIterator last, bool b
     if ((m_C.m_Flags2 & kFlags2NoStreams) != 0) flags |= FCOPY_NO_STREAMS;
     if ((m_C.m_Flags2 & kFlags2NoEa) != 0) flags |= FCOPY_NO_EA;
     const CancelFlag noCancel{0};
-    const ErrorCode copied = CopyFileFull(entry.m_Path.View(), m_Destination.Path(), nullptr, nullptr, &noCancel,
-                                          flags, m_C.m_Scratch, m_C.m_TimeTolerance, m_Failures);
+    const ErrorCode copied = PlannedChange(m_C, m_Destination.Path(), true, [&] {
+      return CopyFileFull(entry.m_Path.View(), m_Destination.Path(), nullptr, nullptr, &noCancel, flags,
+                          m_C.m_Scratch, m_C.m_TimeTolerance, m_Failures);
+    });
     const std::u16string_view shown = m_Destination.Shown(m_Destination.Path());
     if (copied == kErrSuccess) {
       m_Statistics.Add(Counter::FilesCopied);
@@ -178,7 +182,10 @@ EntryIterator Cloner::LinkLimitCopy(EntryIterator it, EntryIterator last, bool b
     ++it;
     const FileInfo& member = **it;
     if (!Build(m_Member, member)) continue;
-    const ErrorCode error = built ? CreateHardlink(m_Destination.Path(), m_Member.Path()) : kErrPathNotFound;
+    const ErrorCode error =
+        built ? PlannedChange(m_C, m_Member.Path(), true,
+                              [&] { return CreateHardlink(m_Destination.Path(), m_Member.Path()); })
+              : kErrPathNotFound;
     CountLink(error, m_Member, member);
   }
   return it;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/path_contains.h"
+#include "engine/plan_mode.h"
 #include "engine/prepare.h"
 #include "links/directory_chain.h"
 #include "links/path_forms.h"
@@ -61,14 +62,15 @@ void DestinationPath::EnsureRoot(FileInfoContainer& container, std::uint32_t kin
   AnchorPath& anchor = container.m_Anchors[static_cast<std::size_t>(m_Anchor)];
   if (mode != RootMode::Always && ((anchor.m_State & kAnchorStateCreated) != 0 || kind == kOpMirrorCopy)) return;
   const std::u16string_view root = Root();
-  if (platform::NameExists(root)) {
+  if (PlannedNameExists(container, root)) {
     if (mode == RootMode::Directories) {
       statistics.Add(Counter::FoldersPresent);
       container.LogItem(kLogDirPresent, ShownPath(root), container.m_Flags, kLogLevelInfo);
     }
     return;
   }
-  const ErrorCode error = CreateDirectoryChain(root, root.size());
+  const ErrorCode error =
+      PlannedChange(container, root, true, [&] { return CreateDirectoryChain(root, root.size()); });
   if (error != kErrSuccess) {
     statistics.Add(Counter::FoldersCreateFailed);
     failures.emplace_back(kFailCreateDirectory, ShownPath(root), error);

@@ -13,6 +13,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/anchor_path_cache.h"
@@ -51,6 +52,10 @@ inline constexpr std::uint32_t kFlags2NoEa = 0x8;
 inline constexpr std::uint32_t kFlags2WriteLog = 0x20;
 inline constexpr std::uint32_t kFlags2Relink = 0x40;
 inline constexpr std::uint32_t kFlags2UnprivilegedSymlinks = 0x80;
+// Our own bit, never written by the shell extension: the tree operations
+// plan instead of acting. Every change is skipped and taken as done, and
+// still logged and counted as the real run would (see engine/plan_mode.h).
+inline constexpr std::uint32_t kFlags2Plan = 0x100000;
 
 class FileInfoContainer {
  public:
@@ -151,6 +156,9 @@ class FileInfoContainer {
   std::int64_t m_TimeTolerance = 0;  // largest last-write difference that counts as equal
   std::uint32_t m_MaxLinks = 1023;   // hard links per file
   FileInfoContainer* m_Reference = nullptr;  // the other side of a two-sided pass; not owned
+  // Plan mode (kFlags2Plan): the paths the plan has made (true) or removed
+  // (false) so far, so that later steps see the disk as the real run would.
+  std::unordered_map<std::u16string, bool> m_Planned;
 
   // Memory-mapped views of duplicate merging: the allocation granularity,
   // the largest piece (half the application address space), and the number

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/destination_path.h"
+#include "engine/plan_mode.h"
 #include "links/delete_file.h"
 #include "links/link_target.h"
 #include "platform/copy_item.h"
@@ -97,7 +98,7 @@ void RemoveExtraItem(FileInfoContainer& c, const FileInfo& e, std::uint32_t entr
   const std::u16string_view path = e.m_Path.View();
   switch (entryKind) {
     case kRemoveDirectories: {
-      const ErrorCode error = RemoveDirectoryRetried(path);
+      const ErrorCode error = PlannedChange(c, path, false, [&] { return RemoveDirectoryRetried(path); });
       if (error == kErrSuccess) {
         statistics.Add(Counter::FoldersRemoved);
         Log(c, kLogDirRemoved, path);
@@ -108,7 +109,7 @@ void RemoveExtraItem(FileInfoContainer& c, const FileInfo& e, std::uint32_t entr
       return;
     }
     case kRemoveFiles:
-      if (DeleteFileForced(path, e.m_Attributes)) {
+      if (PlannedChange(c, path, false, [&] { return DeleteFileForced(path, e.m_Attributes); })) {
         statistics.Add(Counter::FilesRemoved);
         statistics.Add(Counter::BytesRemoved, e.m_FileSize);
         Log(c, kLogFileRemoved, path);
@@ -122,7 +123,7 @@ void RemoveExtraItem(FileInfoContainer& c, const FileInfo& e, std::uint32_t entr
       // A vanished name reads as 0xFFFFFFFF, whose directory bit is set too.
       if ((platform::NameAttributes(path) & kAttrDirectory) != 0) {
         const LinkKind kind = ReadLinkTarget(path, nullptr);
-        const ErrorCode error = RemoveDirectoryRetried(path);
+        const ErrorCode error = PlannedChange(c, path, false, [&] { return RemoveDirectoryRetried(path); });
         LinkRemoval removal{};
         if (!RemovalOf(kind, removal)) return;  // neither counted nor logged
         if (error == kErrSuccess) {
@@ -134,7 +135,7 @@ void RemoveExtraItem(FileInfoContainer& c, const FileInfo& e, std::uint32_t entr
         }
         return;
       }
-      const ErrorCode error = DeleteFileRetried(path);
+      const ErrorCode error = PlannedChange(c, path, false, [&] { return DeleteFileRetried(path); });
       if (error == kErrSuccess) {
         statistics.Add(Counter::SymlinksRemoved);
         Log(c, kLogSymlinkRemoved, path);
@@ -201,9 +202,10 @@ bool RemoveDestinationItem(FileInfoContainer& c, std::u16string_view path, const
       // Counted and logged before the removal; they stay when it fails.
       statistics.Add(Counter::FoldersRemoved);
       Log(c, kLogDirRemoved, path);
-      return platform::RemoveDirectory(path) == kErrSuccess;
+      return PlannedChange(c, path, false, [&] { return platform::RemoveDirectory(path); }) == kErrSuccess;
     case kAttrNormal: {
-      bool deleted = DeleteFileForced(path, platform::NameAttributes(path));
+      bool deleted =
+          PlannedChange(c, path, false, [&] { return DeleteFileForced(path, platform::NameAttributes(path)); });
       ErrorCode error = deleted ? kErrSuccess : platform::LastError();
       if (!deleted && error != kErrFileNotFound) {
         error = platform::SetNameAttributes(path, kAttrNormal);
@@ -225,10 +227,10 @@ bool RemoveDestinationItem(FileInfoContainer& c, std::u16string_view path, const
     case kAttrReparsePoint:
       statistics.Add(Counter::SymlinksRemoved);
       Log(c, kLogSymlinkRemoved, path);
-      return platform::DeleteFileName(path) == kErrSuccess;
+      return PlannedChange(c, path, false, [&] { return platform::DeleteFileName(path); }) == kErrSuccess;
     case kAttrReparsePoint | kAttrDirectory: {
       const LinkKind kind = ReadLinkTarget(path, nullptr);
-      if (platform::RemoveDirectory(path) != kErrSuccess) return false;
+      if (PlannedChange(c, path, false, [&] { return platform::RemoveDirectory(path); }) != kErrSuccess) return false;
       LinkRemoval removal{};
       if (RemovalOf(kind, removal)) {
         statistics.Add(LinkCounter(removal.m_Block, LinkSlot::Removed));

@@ -8,6 +8,7 @@
 #include "engine/entry_destination.h"
 #include "engine/mirror_delete.h"
 #include "engine/path_contains.h"
+#include "engine/plan_mode.h"
 #include "links/junction.h"
 #include "links/link_target.h"
 #include "links/mount_point_link.h"
@@ -248,7 +249,7 @@ void Replicator::Crop(const Link& link, std::u16string_view destination) {
   if (m_Kind != kOpMirrorCopy || destination.empty()) return;
   // What an earlier mirror made there goes.
   const FileInfo* held = ReferenceAt(m_C, destination);
-  if (held != nullptr && platform::NameExists(destination)) {
+  if (held != nullptr && PlannedNameExists(m_C, destination)) {
     (void)RemoveDestinationItem(m_C, destination, *held, m_Failures, m_Statistics);  // it records its failures
   }
 }
@@ -267,6 +268,10 @@ std::uint32_t Replicator::SymlinkMode(const Link& link) const {
 // Makes the link at `at`; `direct` writes a symbolic link without looking at
 // its target (the final pass).
 ErrorCode Replicator::Create(const Link& link, std::u16string_view at, bool direct) {
+  if (PlanOnly(m_C)) {
+    PlanRecord(m_C, at, true);
+    return kErrSuccess;
+  }
   const PathStyle style = m_C.m_Anchors.Style();
   switch (link.m_Kind) {
     case LinkKind::Junction:
@@ -281,16 +286,15 @@ ErrorCode Replicator::Create(const Link& link, std::u16string_view at, bool dire
 }
 
 void Replicator::RemoveOld(const Link& link, std::u16string_view destination) {
-  if (!platform::NameExists(destination)) return;
+  if (!PlannedNameExists(m_C, destination)) return;
   const FileInfo& entry = *link.m_Entry;
   // A changed link of the same kind goes the way its kind is removed; a
   // mount point stays mounted. The outcome shows when the new one is made.
   if (link.m_Kind == LinkKind::MountPoint) return;
-  if (link.m_Kind == LinkKind::Junction || (entry.m_Attributes & kAttrDirectory) != 0) {
-    (void)platform::RemoveDirectory(destination);
-  } else {
-    (void)platform::DeleteFileName(destination);
-  }
+  const bool directory = link.m_Kind == LinkKind::Junction || (entry.m_Attributes & kAttrDirectory) != 0;
+  (void)PlannedChange(m_C, destination, false, [&] {  // the creation tells
+    return directory ? platform::RemoveDirectory(destination) : platform::DeleteFileName(destination);
+  });
 }
 
 ErrorCode Replicator::MakeLink(Link& link, std::u16string_view destination) {
@@ -304,14 +308,14 @@ ErrorCode Replicator::MakeLink(Link& link, std::u16string_view destination) {
       } else {
         RemoveOld(link, destination);
       }
-    } else if (held != nullptr && platform::NameExists(destination)) {
+    } else if (held != nullptr && PlannedNameExists(m_C, destination)) {
       (void)RemoveDestinationItem(m_C, destination, *held, m_Failures, m_Statistics);  // it records its failures
     }
   }
 
   if (result != kErrAlreadyExists) {
-    result = platform::NameExists(link.m_NewTarget) ? Create(link, destination, false) : kErrPathNotFound;
-    if (result == kErrSuccess && (m_C.m_Flags & kFlagBackupMode) != 0) {
+    result = PlannedNameExists(m_C, link.m_NewTarget) ? Create(link, destination, false) : kErrPathNotFound;
+    if (result == kErrSuccess && (m_C.m_Flags & kFlagBackupMode) != 0 && !PlanOnly(m_C)) {
       (void)CopySecurity(entry.m_Path.View(), destination, m_C.m_Scratch);  // the link stands either way
     }
   }
@@ -341,7 +345,9 @@ ErrorCode Replicator::MoveInPlace(Link& link, std::u16string_view destination) {
   const std::u16string_view own = entry.m_Path.View();
   const PathStyle style = m_C.m_Anchors.Style();
   ErrorCode result = kErrSuccess;
-  if (link.m_Kind == LinkKind::Junction) {
+  if (PlanOnly(m_C) && (link.m_Kind == LinkKind::Junction || link.m_Kind == LinkKind::SymbolicLink)) {
+    PlanRecord(m_C, own, true);  // re-aimed in the plan only
+  } else if (link.m_Kind == LinkKind::Junction) {
     (void)platform::RemoveDirectory(own);  // CreateJunction tells when it stayed
     result = CreateJunction(own, WithoutLongPathPrefix(link.m_NewTarget, style));
   } else if (link.m_Kind == LinkKind::SymbolicLink) {

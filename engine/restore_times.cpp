@@ -2,6 +2,7 @@
 
 #include "engine/destination_path.h"
 #include "engine/entry_destination.h"
+#include "engine/plan_mode.h"
 #include "links/path_forms.h"
 #include "platform/item_times.h"
 
@@ -44,8 +45,10 @@ ErrorCode RestoreTimes(FileInfoContainer& container, EntryIterator first, EntryI
     }
     const platform::ItemTimes times{entry.m_CreationTime, entry.m_LastAccessTime, entry.m_LastWriteTime};
     // Times are a best effort: an item that cannot be changed keeps its own.
-    (void)platform::SetItemTimes(inPlace ? entry.m_Path.View() : destination.Path(), times, entry.m_Attributes,
-                                 (entry.m_Attributes & kAttrReparsePoint) != 0);
+    (void)PlannedChange(container, {}, true, [&] {
+      return platform::SetItemTimes(inPlace ? entry.m_Path.View() : destination.Path(), times, entry.m_Attributes,
+                                    (entry.m_Attributes & kAttrReparsePoint) != 0);
+    });
   }
   return kErrSuccess;
 }

@@ -1,5 +1,6 @@
 #include "engine/copy_file_full.h"
 #include "engine/entry_destination.h"
+#include "engine/plan_mode.h"
 #include "engine/restore_times.h"
 #include "links/path_forms.h"
 #include "platform/links.h"
@@ -24,7 +25,7 @@ ErrorCode CopyRootAttributes(FileInfoContainer& container, EntryIterator first, 
       progress->m_BytesDone.fetch_add(1, std::memory_order_relaxed);
     }
     if (destination.Build(root) != EntryDestination::Outcome::Built) continue;
-    if (!platform::NameExists(destination.Path())) continue;
+    if (!PlannedNameExists(container, destination.Path())) continue;
     if (ReportItem(progress, WithoutLongPathPrefix(root.m_Path.View(), style),
                    WithoutLongPathPrefix(destination.Path(), style)) == kErrRequestAborted) {
       return kErrRequestAborted;
@@ -32,8 +33,10 @@ ErrorCode CopyRootAttributes(FileInfoContainer& container, EntryIterator first, 
     // The root's attributes are a best effort: neither the outcome nor the
     // copier's own records are kept.
     FailureList discarded;
-    (void)CopyFileFull(root.m_Path.View(), destination.Path(), nullptr, nullptr, &noCancel, flags,
-                       container.m_Scratch, container.m_TimeTolerance, discarded);
+    (void)PlannedChange(container, {}, true, [&] {
+      return CopyFileFull(root.m_Path.View(), destination.Path(), nullptr, nullptr, &noCancel, flags,
+                          container.m_Scratch, container.m_TimeTolerance, discarded);
+    });
   }
   return kErrSuccess;
 }

@@ -5,6 +5,7 @@
 
 #include "engine/copy_file_full.h"
 #include "engine/mirror_delete.h"
+#include "engine/plan_mode.h"
 #include "links/delete_file.h"
 #include "links/hardlink.h"
 #include "platform/copy_item.h"
@@ -67,8 +68,14 @@ void CopyDirectory(FileInfoContainer& c, const FileInfo& e, DestinationPath& des
   ErrorCode error = kErrSuccess;
   FailureList own;
   if (!kept) {
-    error = platform::MakeDirectory(target);
-    if (error == kErrSuccess) {
+    if (PlanOnly(c)) {
+      // A directory in the way stays, as MakeDirectory would find it.
+      error = PlannedNameExists(c, target) ? kErrAlreadyExists : kErrSuccess;
+      if (error == kErrSuccess) PlanRecord(c, target, true);
+    } else {
+      error = platform::MakeDirectory(target);
+    }
+    if (error == kErrSuccess && !PlanOnly(c)) {
       SecurityBuffer& security = c.m_Scratch;
       error = CopyFileFull(e.m_Path.View(), target, nullptr, nullptr, nullptr, DirectoryCopyFlags(c), security, 0,
                            own);
@@ -76,8 +83,9 @@ void CopyDirectory(FileInfoContainer& c, const FileInfo& e, DestinationPath& des
   }
   if (kept || error == kErrSuccess) {
     (void)TakeCopierRecords(own, failures);
-    (void)SyncCompression(e.m_Path.View(), target, e.m_Attributes,  // best effort, as the copier's own sync
-                          platform::NameAttributes(target));
+    if (!PlanOnly(c))
+      (void)SyncCompression(e.m_Path.View(), target, e.m_Attributes,  // best effort, as the copier's own sync
+                            platform::NameAttributes(target));
     if (kept) {
       statistics.Add(Counter::FoldersPresent);
       c.LogItem(kLogDirPresent, destination.Shown(), c.m_Flags, kLogLevelInfo);
@@ -157,8 +165,10 @@ void Relink(FileInfoContainer& c, GroupCopyState& state, FileInfo& e1, std::u16s
   }
   bool all = true;
   for (const std::u16string& name : names) {
-    (void)DeleteFileForced(name, platform::NameAttributes(name));  // the link below tells
-    const ErrorCode error = platform::CreateHardLink(name, e1.m_Path.View());
+    const ErrorCode error = PlannedChange(c, name, true, [&] {
+      (void)DeleteFileForced(name, platform::NameAttributes(name));  // the link below tells
+      return platform::CreateHardLink(name, e1.m_Path.View());
+    });
     if (error == kErrSuccess) {
       statistics.Add(Counter::FilesLinked);
       statistics.Add(Counter::BytesLinked, size);
@@ -185,7 +195,9 @@ bool ClearFirstName(FileInfoContainer& c, std::u16string_view d1, const FileInfo
   }
   // A name that is a hard link to an older copy (an earlier backup) loses
   // only this name: the older copy keeps its content.
-  if (DeleteFileForced(d1, reference != nullptr ? reference->m_Attributes : kAttrNormal)) return true;
+  if (PlannedChange(c, d1, false,
+                    [&] { return DeleteFileForced(d1, reference != nullptr ? reference->m_Attributes : kAttrNormal); }))
+    return true;
   ErrorCode error = platform::LastError();
   if (error == kErrFileNotFound || error == kErrPathNotFound) return true;
   error = platform::SetNameAttributes(d1, kAttrNormal);
@@ -297,8 +309,10 @@ ErrorCode CopyGroup(FileInfoContainer& c, GroupCopyState& state, EntryIterator f
         items = channel->m_ItemsBase.load();
       }
       FailureList own;
-      const ErrorCode result = CopyFileFull(e1.m_Path.View(), d1, progress, channel, CancelOf(channel),
-                                            FileCopyFlags(c, kind), c.m_Scratch, c.m_TimeTolerance, own);
+      const ErrorCode result = PlannedChange(c, d1, true, [&] {
+        return CopyFileFull(e1.m_Path.View(), d1, progress, channel, CancelOf(channel), FileCopyFlags(c, kind),
+                            c.m_Scratch, c.m_TimeTolerance, own);
+      });
       if (channel != nullptr) {
         channel->m_PointsDone.exchange(points + size);
         channel->m_BytesDone.exchange(bytes + size);
@@ -362,13 +376,13 @@ ErrorCode CopyGroup(FileInfoContainer& c, GroupCopyState& state, EntryIterator f
         continue;
       }
       if (reference == nullptr || reference->m_Attributes == ek.m_Attributes)
-        (void)platform::DeleteFileName(dk);  // the link below tells
+        (void)PlannedChange(c, dk, false, [&] { return platform::DeleteFileName(dk); });  // the link below tells
       else
         (void)RemoveDestinationItem(c, dk, *reference, failures, statistics);  // counted and logged there
     }
     // A fresh copy must not keep stale names.
-    if (copied) (void)platform::DeleteFileName(dk);  // the link below tells
-    const ErrorCode linked = CreateHardlink(d1, dk);
+    if (copied) (void)PlannedChange(c, dk, false, [&] { return platform::DeleteFileName(dk); });  // the link tells
+    const ErrorCode linked = PlannedChange(c, dk, true, [&] { return CreateHardlink(d1, dk); });
     if (linked == kErrSuccess) {
       if (!copied && firstLink) {
         c.LogItem(kLogGroupKept, shownD1, c.m_Flags, kLogLevelChange);

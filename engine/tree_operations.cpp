@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/check_link_groups.h"
+#include "engine/plan_mode.h"
 #include "engine/prepare.h"
 #include "links/path_style.h"
 #include "platform/os_version.h"
@@ -31,7 +32,9 @@ bool Aborted(ErrorCode result) { return result == kErrRequestAborted; }
 void CommonHead(FileInfoContainer& container, std::uint32_t kind, CopyStatistics& statistics,
                 FailureList& failures, bool mayMerge) {
   (void)Prepare(container, kind, statistics);  // -1 when the driver prepared already
-  const bool merging = mayMerge && (container.m_Flags2 & kFlags2MergeDuplicates) != 0;
+  // Merging links the source's duplicates together, a change a plan must
+  // not make.
+  const bool merging = mayMerge && (container.m_Flags2 & kFlags2MergeDuplicates) != 0 && !PlanOnly(container);
   auto files = container.m_Entries.begin() + static_cast<std::ptrdiff_t>(container.m_LinkStart);
   auto dirs = container.m_Entries.begin() + static_cast<std::ptrdiff_t>(container.m_DirStart);
   if (CheckLinkGroups(files, dirs) != 0) {
@@ -80,7 +83,7 @@ void RemoveMovedSourceBeforeVista(std::u16string& path) {
 // The last step of a smart move: the directory that the first anchor names
 // as its destination (the place the trees were moved away from) goes.
 void RemoveMovedSource(FileInfoContainer& container) {
-  if (container.m_Anchors.Empty()) return;
+  if (container.m_Anchors.Empty() || PlanOnly(container)) return;
   std::u16string path = container.m_Anchors[0].m_Destination;
   if (!path.empty() && path.back() == Separator(kNativePathStyle)) path.pop_back();
   if (platform::RunningOsVersion().m_MajorVersion < 6) RemoveMovedSourceBeforeVista(path);

@@ -17,26 +17,29 @@ constexpr std::array<std::u16string_view, 34> kFailureCodes = {
 
 }  // namespace
 
+std::u16string FailureLineText(const PathNameStatus& failure) {
+  std::u16string line;
+  line += u'!';
+  if (failure.m_Kind < kFailureCodes.size()) {
+    line += kFailureCodes[failure.m_Kind];
+  } else {
+    AppendHex(line, failure.m_Kind, 2);
+  }
+  line += u"(0x";
+  AppendHex(line, failure.m_Error, 8);
+  line += u") ";
+  line += failure.m_Path;
+  line += u'\n';
+  return line;
+}
+
 ErrorCode WriteFailures(Utf16Writer& log, const FailureList& failures) {
   ErrorCode first = kErrSuccess;
   bool wroteAny = false;
-  std::u16string line;
   for (const PathNameStatus& failure : failures) {
     // An item that was already as required is no failure.
     if (failure.m_Error == kErrAlreadyExists) continue;
-    line.clear();
-    line += u'!';
-    if (failure.m_Kind < kFailureCodes.size()) {
-      line += kFailureCodes[failure.m_Kind];
-    } else {
-      AppendHex(line, failure.m_Kind, 2);
-    }
-    line += u"(0x";
-    AppendHex(line, failure.m_Error, 8);
-    line += u") ";
-    line += failure.m_Path;
-    line += u'\n';
-    log.Write(line);
+    log.Write(FailureLineText(failure));
     if (!wroteAny) {
       first = failure.m_Error;
       wroteAny = true;

@@ -63,6 +63,11 @@ void WriteSmartMoveHeader(Utf16Writer& log, std::uint32_t gFlags);
 void LogItem(Utf16Writer* log, bool& firstJsonLine, std::u16string_view format, std::u16string_view path,
              std::uint32_t flags, std::uint32_t level);
 
+// One failure line: "!" + the kind's code + "(0x%08x) " + path + LF; a kind
+// without a code is written as two hexadecimal digits ("!28(0x..." for kind
+// 40).
+std::u16string FailureLineText(const PathNameStatus& failure);
+
 // Writes one failure line per record whose error is not 183 (those are
 // skipped): "!" + the kind's code + "(0x%08x) " + path + LF; a kind without a
 // code is written as two hexadecimal digits ("!28(0x..." for kind 40).

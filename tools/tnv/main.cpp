@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "tools/tnv/dupes_command.h"
+#include "tools/tnv/link_command.h"
 #include "tools/tnv/scan_command.h"
+#include "tools/tnv/tree_command.h"
 
 namespace {
 
@@ -13,6 +15,13 @@ const char kUsage[] =
     "usage: tnv COMMAND [ARGS...]\n"
     "\n"
     "Commands:\n"
+    "  copy    copy trees, keeping hard-link groups and re-aiming links\n"
+    "  clone   rebuild trees whose files are hard links of the originals\n"
+    "  mirror  make a tree equal to another, removing what the source lacks\n"
+    "  backup  make a dated backup that shares unchanged files with the last one\n"
+    "  move    move a tree and re-aim the links that pointed into it\n"
+    "  link    make a hard link, symbolic link, junction or mount point\n"
+    "  relink  give an existing symbolic link, junction or mount point a new target\n"
     "  scan    walk source trees and print their entries and hard-link groups\n"
     "  dupes   find the files of equal content in trees (reads only)\n"
     "\n"
@@ -33,6 +42,14 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 2, argv + argc);
   if (command == "scan") return tnv::tool::RunScan(args);
   if (command == "dupes") return tnv::tool::RunDupes(args);
+  using tnv::tool::TreeCommand;
+  if (command == "copy") return tnv::tool::RunTreeCommand(TreeCommand::Copy, args);
+  if (command == "clone") return tnv::tool::RunTreeCommand(TreeCommand::Clone, args);
+  if (command == "mirror") return tnv::tool::RunTreeCommand(TreeCommand::Mirror, args);
+  if (command == "backup") return tnv::tool::RunTreeCommand(TreeCommand::Backup, args);
+  if (command == "move") return tnv::tool::RunTreeCommand(TreeCommand::Move, args);
+  if (command == "link") return tnv::tool::RunLinkCommand(args, /*replace=*/false);
+  if (command == "relink") return tnv::tool::RunLinkCommand(args, /*replace=*/true);
   std::fprintf(stderr, "tnv: unknown command %s\n%s", command.c_str(), kUsage);
   return 2;
 }

@@ -1,0 +1,191 @@
+// tnv mirror --dry-run and tnv backup --dry-run as a user runs them: the plan
+// prints exactly the item lines that the real run then writes into its log
+// (read back as UTF-16LE with BOM and CR LF), and the trees, checked with an
+// lstat oracle, are untouched by the plan; a backup plan makes no vault and
+// no dated folder.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/tree_oracle.h"
+
+namespace tnv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+#ifdef TNV_EXE_tnv
+
+// Everything lstat says about an item, in one comparable text.
+std::map<std::string, std::string> Snapshot(const fs::path& root) {
+  std::map<std::string, std::string> out;
+  for (const auto& [name, item] : Scan(root)) {
+    out[name] = std::string(1, item.m_Type) + " mode " + std::to_string(item.m_Mode) + " ino " +
+                std::to_string(item.m_Inode) + " links " + std::to_string(item.m_Links) + " mtime " +
+                std::to_string(item.m_MtimeTicks) + " link [" + item.m_Link + "] bytes [" + item.m_Content + "]";
+  }
+  return out;
+}
+
+// The lines of a log file: it must begin with the UTF-16LE byte-order mark
+// and end every line with CR LF. Only ASCII and the degree sign are expected
+// besides the paths, which the tests keep ASCII.
+std::vector<std::string> LogFileLines(const fs::path& path) {
+  const std::string bytes = ReadBytes(path);
+  EXPECT_GE(bytes.size(), 2u);
+  EXPECT_EQ(bytes.substr(0, 2), std::string("\xFF\xFE", 2)) << "no byte-order mark";
+  std::string text;  // UTF-8
+  for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+    const unsigned unit = static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
+    if (unit < 0x80) {
+      text += static_cast<char>(unit);
+    } else {
+      EXPECT_LT(unit, 0x800u) << "the test's paths are plain";
+      text += static_cast<char>(0xC0 | (unit >> 6));
+      text += static_cast<char>(0x80 | (unit & 0x3F));
+    }
+  }
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    EXPECT_NE(end, std::string::npos) << "the last line has no line end";
+    if (end == std::string::npos) break;
+    EXPECT_TRUE(end > start && text[end - 1] == '\r') << "a line without CR: " << text.substr(start, end - start);
+    lines.push_back(text.substr(start, end - start - (end > start && text[end - 1] == '\r' ? 1 : 0)));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// The item lines among a log's lines: a code (what happened, to what kind of
+// item) and a space, then the path; the anchor section, the failure lines
+// ("!...") and the report are not.
+std::vector<std::string> ItemLines(const std::vector<std::string>& lines) {
+  static const std::regex item("^(\xC2\xB0[=~]?f|[-+=.*&#][dfhjsmr]) .*");
+  std::vector<std::string> out;
+  for (const std::string& line : lines)
+    if (std::regex_match(line, item)) out.push_back(line);
+  return out;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+class TnvDryRunTest : public testing::Test {
+ protected:
+  void SetUp() override { fs::create_directories(m_Temp / "tmp"); }
+
+  RunResult Tnv(std::vector<std::string> args) const {
+    args.insert(args.begin(), TNV_EXE_tnv);
+    return RunProgram(args, {{"TARNVELL_REGISTRY_DIR", (m_Temp / "registry").string()},
+                             {"TMPDIR", (m_Temp / "tmp").string()}});
+  }
+  fs::path P(const std::string& name) const { return m_Temp / name; }
+  std::string S(const std::string& name) const { return P(name).string(); }
+
+  // Changes between two mirrors: a changed file, a new file and folder, a
+  // removed link, and extras at the destination (a file, a folder with a
+  // file, a link), and a file where the source now has a folder.
+  void ChangeTrees() {
+    MakeFile(P("src/a.txt"), "alpha, changed\n", 0644, 500);
+    MakeFile(P("src/new/fresh.txt"), "fresh\n", 0644, 510);
+    MakeSymlink("new/fresh.txt", P("src/to-fresh"));
+    fs::remove(P("src/docs/to-a"));
+    MakeFile(P("src/bin/tool/inside.txt"), "was a file\n", 0644, 520);
+    MakeFile(P("dst/extra.txt"), "extra\n", 0644, 530);
+    MakeFile(P("dst/extradir/x.txt"), "x\n", 0644, 540);
+    MakeSymlink("a.txt", P("dst/extralink"));
+    MakeFile(P("dst/bin/tool"), "a file where a folder goes\n", 0644, 550);
+  }
+
+  TempDir m_Temp;
+};
+
+TEST_F(TnvDryRunTest, MirrorPlanPrintsWhatTheRealRunLogsAndTouchesNothing) {
+  MakeSampleTree(P("src"));
+  ASSERT_EQ(Tnv({"mirror", "--quiet", S("src"), S("dst")}).m_ExitCode, 0);
+  ChangeTrees();
+  const auto sourceBefore = Snapshot(P("src"));
+  const auto before = Snapshot(P("dst"));
+  const auto tmpBefore = Snapshot(P("tmp"));
+
+  const RunResult plan = Tnv({"mirror", "--dry-run", "--quiet", S("src"), S("dst")});
+  ASSERT_EQ(plan.m_ExitCode, 0) << plan.m_Stderr;
+  EXPECT_EQ(Snapshot(P("dst")), before) << "the plan changed the destination";
+  EXPECT_EQ(Snapshot(P("src")), sourceBefore) << "the plan changed the source";
+  EXPECT_EQ(Snapshot(P("tmp")), tmpBefore) << "the plan's own log was left behind";
+
+  // With the report: the same lines first, then the table.
+  const RunResult planWithReport = Tnv({"mirror", "--dry-run", S("src"), S("dst")});
+  ASSERT_EQ(planWithReport.m_ExitCode, 0) << planWithReport.m_Stderr;
+  EXPECT_EQ(planWithReport.m_Stdout.rfind(plan.m_Stdout, 0), 0u) << planWithReport.m_Stdout;
+  EXPECT_NE(planWithReport.m_Stdout.find("Folder:", plan.m_Stdout.size()), std::string::npos)
+      << planWithReport.m_Stdout;
+  EXPECT_EQ(Snapshot(P("dst")), before);
+
+  const RunResult real = Tnv({"mirror", "--quiet", "--log", S("real.log"), S("src"), S("dst")});
+  ASSERT_EQ(real.m_ExitCode, 0) << real.m_Stderr;
+  const std::vector<std::string> logged = ItemLines(LogFileLines(P("real.log")));
+  EXPECT_EQ(plan.m_Stdout, Joined(logged));
+  // The plan had every kind of change to show.
+  const std::string d = S("dst");
+  for (const std::string& line : {"+f " + d + "/a.txt", "+d " + d + "/new", "+f " + d + "/new/fresh.txt",
+                                  "+s " + d + "/to-fresh", "-s " + d + "/docs/to-a", "-f " + d + "/extra.txt",
+                                  "-d " + d + "/extradir", "-s " + d + "/extralink", "-f " + d + "/bin/tool",
+                                  "+d " + d + "/bin/tool", "=f " + d + "/bin/run.sh"}) {
+    EXPECT_NE(plan.m_Stdout.find(line + "\n"), std::string::npos) << "missing: " << line << "\n" << plan.m_Stdout;
+  }
+  // And the real run did it.
+  EXPECT_EQ(Scan(P("dst")).count("extra.txt"), 0u);
+  EXPECT_EQ(Scan(P("dst")).at("to-fresh").m_Link, "new/fresh.txt");
+}
+
+TEST_F(TnvDryRunTest, MirrorPlanIntoAMissingDestinationMakesNothing) {
+  MakeSampleTree(P("src"));
+  const RunResult plan = Tnv({"mirror", "--dry-run", "--quiet", S("src"), S("dst")});
+  ASSERT_EQ(plan.m_ExitCode, 0) << plan.m_Stderr;
+  EXPECT_FALSE(fs::exists(fs::symlink_status(P("dst"))));
+  EXPECT_NE(plan.m_Stdout.find("+f " + S("dst") + "/a.txt\n"), std::string::npos) << plan.m_Stdout;
+  const RunResult real = Tnv({"mirror", "--quiet", "--log", S("real.log"), S("src"), S("dst")});
+  ASSERT_EQ(real.m_ExitCode, 0) << real.m_Stderr;
+  EXPECT_EQ(plan.m_Stdout, Joined(ItemLines(LogFileLines(P("real.log")))));
+}
+
+TEST_F(TnvDryRunTest, BackupPlanMakesNeitherTheVaultNorTheDatedFolder) {
+  MakeSampleTree(P("src"));
+  // No vault yet: the plan is a full copy, and nothing is made.
+  const RunResult first = Tnv({"backup", "--dry-run", S("src"), S("vault")});
+  ASSERT_EQ(first.m_ExitCode, 0) << first.m_Stderr;
+  EXPECT_FALSE(fs::exists(fs::symlink_status(P("vault"))));
+  EXPECT_NE(first.m_Stdout.find("+f "), std::string::npos) << first.m_Stdout;
+  EXPECT_NE(first.m_Stdout.find("/pair/x.dat\n"), std::string::npos) << first.m_Stdout;
+
+  // One backup made; the next one planned after a change.
+  ASSERT_EQ(Tnv({"backup", "--quiet", S("src"), S("vault")}).m_ExitCode, 0);
+  MakeFile(P("src/a.txt"), "alpha, changed\n", 0644, 500);
+  MakeFile(P("src/new.txt"), "new\n", 0644, 510);
+  const auto vaultBefore = Snapshot(P("vault"));
+  const auto tmpBefore = Snapshot(P("tmp"));
+  const RunResult plan = Tnv({"backup", "--dry-run", "--keep", "1", S("src"), S("vault")});
+  ASSERT_EQ(plan.m_ExitCode, 0) << plan.m_Stderr;
+  EXPECT_EQ(Snapshot(P("vault")), vaultBefore) << "the plan changed the vault";
+  EXPECT_EQ(Snapshot(P("tmp")), tmpBefore);
+  std::smatch found;
+  static const std::regex planned("backup \\(not made, a dry run\\): (.*)\n");
+  ASSERT_TRUE(std::regex_search(plan.m_Stdout, found, planned)) << plan.m_Stdout;
+  const std::string target = found[1];
+  EXPECT_NE(plan.m_Stdout.find("+f " + target + "/a.txt\n"), std::string::npos) << plan.m_Stdout;
+  EXPECT_NE(plan.m_Stdout.find("+f " + target + "/new.txt\n"), std::string::npos) << plan.m_Stdout;
+  EXPECT_NE(plan.m_Stdout.find("=f " + target + "/bin/run.sh\n"), std::string::npos) << plan.m_Stdout;
+}
+
+#endif  // TNV_EXE_tnv
+
+}  // namespace
+}  // namespace tnv::test

@@ -1,0 +1,268 @@
+// tnv copy, clone, mirror, backup and move run as a user runs them, on
+// generated trees, checked with an independent lstat/readlink oracle: names,
+// bytes, the partition of names into inodes, link texts, permission bits and
+// times.
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/tree_oracle.h"
+
+namespace tnv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+#ifdef TNV_EXE_tnv
+
+class TnvTreeCommandTest : public testing::Test {
+ protected:
+  void SetUp() override { fs::create_directories(m_Temp / "tmp"); }
+
+  RunResult Tnv(std::vector<std::string> args) const {
+    args.insert(args.begin(), TNV_EXE_tnv);
+    return RunProgram(args, {{"TARNVELL_REGISTRY_DIR", (m_Temp / "registry").string()},
+                             {"TMPDIR", (m_Temp / "tmp").string()}});
+  }
+  fs::path P(const std::string& name) const { return m_Temp / name; }
+  std::string S(const std::string& name) const { return P(name).string(); }
+
+  // The sample tree, plus what a Linux user's trees hold besides: an inner
+  // absolute link, a junction into the tree, a link out of it, a FIFO, a
+  // sparse file, an extended attribute, a nanosecond time and a name with a
+  // double quote.
+  void MakeRichTree(const fs::path& root) {
+    MakeSampleTree(root);
+    MakeSymlink((root / "docs" / "sub").string(), root / "abs-inner");
+    MakeSymlink("/." + (root / "pair").string(), root / "junction");
+    fs::create_directories(P("outside"));
+    MakeSymlink(S("outside"), root / "outer");
+    ASSERT_EQ(::mkfifo((root / "fifo").c_str(), 0640), 0);
+    {
+      FILE* f = std::fopen((root / "sparse.img").c_str(), "wb");
+      ASSERT_NE(f, nullptr);
+      std::fputs("head", f);
+      std::fseek(f, 8 << 20, SEEK_SET);
+      std::fputs("tail", f);
+      std::fclose(f);
+    }
+    m_HaveXattr = ::setxattr((root / "a.txt").c_str(), "user.note", "kept", 4, 0) == 0;
+    MakeFile(root / "say \"hi\".txt", "quoted\n", 0644, 70);
+    const timespec nano[2] = {{1600000000, 123456789}, {1600000000, 987654321}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (root / "a.txt").c_str(), nano, AT_SYMLINK_NOFOLLOW), 0);
+    FixDirectoryTimes(root);
+  }
+
+  test::TempDir m_Temp;
+  bool m_HaveXattr = false;
+};
+
+// The partition of a tree's files into inodes, spelled by names.
+std::set<std::set<std::string>> Partition(const fs::path& root) { return LinkPartition(Scan(root)); }
+
+TEST_F(TnvTreeCommandTest, CopyKeepsEveryItemHardLinkGroupAndReaimsInnerLinks) {
+  MakeRichTree(P("src"));
+  const RunResult r = Tnv({"copy", S("src"), S("dst")});
+  ASSERT_EQ(r.m_ExitCode, 0) << r.m_Stdout << r.m_Stderr;
+  EXPECT_NE(r.m_Stdout.find("Folder:"), std::string::npos) << r.m_Stdout;
+
+  OracleTree source = Scan(P("src")), copy = Scan(P("dst"));
+  // Inner absolute links and junctions lead into the copy; the rest is equal.
+  EXPECT_EQ(copy.at("abs-inner").m_Link, S("dst") + "/docs/sub");
+  EXPECT_EQ(copy.at("junction").m_Link, "/." + S("dst") + "/pair");
+  source.erase("abs-inner");
+  source.erase("junction");
+  source.erase("outer");
+  copy.erase("abs-inner");
+  copy.erase("junction");
+  ASSERT_EQ(copy.count("outer"), 0u) << "an outer link is cropped by default";
+  ExpectSameItems(source, copy, "copy");
+  EXPECT_EQ(Partition(P("src")), Partition(P("dst")));
+  ExpectNoSharedInodes(source, copy);
+
+  EXPECT_EQ(copy.at("fifo").m_Type, 'o');
+  struct stat st {};
+  ASSERT_EQ(::lstat(P("dst/fifo").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  ASSERT_EQ(::stat(P("dst/sparse.img").c_str(), &st), 0);
+  EXPECT_LT(st.st_blocks * 512, 1 << 20) << "the hole stays a hole";
+  ASSERT_EQ(::lstat(P("dst/a.txt").c_str(), &st), 0);
+  // Times travel in the engine's 100 ns units.
+  EXPECT_EQ(st.st_mtim.tv_nsec, 987654300);
+  if (m_HaveXattr) {
+    char value[16] = {};
+    EXPECT_EQ(::getxattr(P("dst/a.txt").c_str(), "user.note", value, sizeof value), 4);
+    EXPECT_STREQ(value, "kept");
+  }
+
+  // The same copy again changes nothing: no inode is new.
+  const OracleTree before = Scan(P("dst"));
+  const RunResult again = Tnv({"copy", "-T", "--json", S("src"), S("dst")});
+  ASSERT_EQ(again.m_ExitCode, 0) << again.m_Stderr;
+  EXPECT_NE(again.m_Stdout.find("\"copied\":0,\"linked\":0"), std::string::npos) << again.m_Stdout;
+  const OracleTree after = Scan(P("dst"));
+  for (const auto& [name, item] : before)
+    if (item.m_Type == 'f') { EXPECT_EQ(after.at(name).m_Inode, item.m_Inode) << name; }
+}
+
+TEST_F(TnvTreeCommandTest, OuterLinksAreSplicedOrUnrolledWhenAsked) {
+  MakeRichTree(P("src"));
+  MakeFile(P("outside/behind.txt"), "behind the link\n");
+  ASSERT_EQ(Tnv({"copy", "--outer=splice", "-T", S("src"), S("spliced")}).m_ExitCode, 0);
+  EXPECT_EQ(Scan(P("spliced")).at("outer").m_Link, S("outside"));
+  ASSERT_EQ(Tnv({"copy", "--outer=unroll", "-T", S("src"), S("unrolled")}).m_ExitCode, 0);
+  const OracleTree unrolled = Scan(P("unrolled"));
+  EXPECT_EQ(unrolled.at("outer").m_Type, 'd');
+  EXPECT_EQ(unrolled.at("outer/behind.txt").m_Content, "behind the link\n");
+}
+
+TEST_F(TnvTreeCommandTest, CloneMakesEveryFileANameOfItsSourceFile) {
+  MakeSampleTree(P("src"));
+  ASSERT_EQ(Tnv({"clone", "--quiet", S("src"), S("clone")}).m_ExitCode, 0);
+  const OracleTree source = Scan(P("src")), clone = Scan(P("clone"));
+  ASSERT_EQ(Names(source), Names(clone));
+  for (const auto& [name, item] : source) {
+    if (item.m_Type == 'f') { EXPECT_EQ(clone.at(name).m_Inode, item.m_Inode) << name; }
+    if (item.m_Type == 'd') { EXPECT_NE(clone.at(name).m_Inode, item.m_Inode) << name; }
+  }
+}
+
+TEST_F(TnvTreeCommandTest, MirrorRemovesWhatTheSourceLacksAndLeavesTheUnchangedAlone) {
+  MakeSampleTree(P("src"));
+  ASSERT_EQ(Tnv({"mirror", "--quiet", S("src"), S("dst")}).m_ExitCode, 0);
+  MakeFile(P("dst/extra.txt"), "only here\n");
+  fs::create_directories(P("dst/extra-dir/inner"));
+  MakeSymlink("a.txt", P("dst/extra-link"));
+  MakeFile(P("src/a.txt"), "alpha, changed\n", 0644, 99);
+  MakeFile(P("src/new.txt"), "new\n");
+  const OracleTree before = Scan(P("dst"));
+
+  const RunResult r = Tnv({"mirror", "--json", S("src"), S("dst")});
+  ASSERT_EQ(r.m_ExitCode, 0) << r.m_Stderr;
+  EXPECT_NE(r.m_Stdout.find("\"removed\":1,\"removeFailed\""), std::string::npos) << r.m_Stdout;
+  const OracleTree source = Scan(P("src")), mirror = Scan(P("dst"));
+  ExpectSameItems(source, mirror, "mirror");
+  EXPECT_EQ(Partition(P("src")), Partition(P("dst")));
+  EXPECT_EQ(mirror.at("bin/run.sh").m_Inode, before.at("bin/run.sh").m_Inode);
+  EXPECT_EQ(mirror.at("docs/sub/deep.txt").m_MtimeTicks, before.at("docs/sub/deep.txt").m_MtimeTicks);
+}
+
+TEST_F(TnvTreeCommandTest, BackupsShareUnchangedFilesAndNeverChangeEarlierOnes) {
+  MakeSampleTree(P("src"));
+  auto backups = [&] {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(P("vault"))) out.push_back(e.path());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  ASSERT_EQ(Tnv({"backup", "--quiet", S("src"), S("vault")}).m_ExitCode, 0);
+  const OracleTree first = Scan(backups().at(0));
+  ::sleep(1);
+  MakeFile(P("src/a.txt"), "alpha two\n", 0644, 101);
+  fs::remove(P("src/pair/y.dat"));
+  ASSERT_EQ(Tnv({"backup", "--quiet", S("src"), S("vault")}).m_ExitCode, 0);
+  ::sleep(1);
+  MakeFile(P("src/new.txt"), "third\n", 0644, 102);
+  const RunResult third = Tnv({"backup", "--keep", "2", S("src"), S("vault")});
+  ASSERT_EQ(third.m_ExitCode, 0) << third.m_Stderr;
+
+  const std::vector<fs::path> kept = backups();
+  ASSERT_EQ(kept.size(), 2u) << "--keep 2 leaves the two newest";
+  const OracleTree second = Scan(kept[0]), last = Scan(kept[1]);
+  ExpectSameItems(Scan(P("src")), last, "last backup");
+  EXPECT_EQ(second.at("a.txt").m_Content, "alpha two\n");
+  EXPECT_EQ(second.count("pair/y.dat"), 0u);
+  EXPECT_EQ(first.at("pair/y.dat").m_Content, "pair member\n");
+  // Unchanged files are one inode across the backups, changed ones are not.
+  EXPECT_EQ(second.at("docs/sub/deep.txt").m_Inode, last.at("docs/sub/deep.txt").m_Inode);
+  EXPECT_EQ(first.at("docs/sub/deep.txt").m_Inode, last.at("docs/sub/deep.txt").m_Inode);
+  EXPECT_NE(first.at("a.txt").m_Inode, second.at("a.txt").m_Inode);
+  EXPECT_EQ(LinkPartition(last), Partition(P("src")));
+}
+
+TEST_F(TnvTreeCommandTest, MoveReaimsTheLinksThatPointedIntoTheMovedTree) {
+  MakeSampleTree(P("old"));
+  MakeSymlink(S("old") + "/docs", P("old/abs-docs"));
+  MakeSymlink("/." + S("old") + "/pair", P("old/junction"));
+  const OracleTree before = Scan(P("old"));
+  const RunResult r = Tnv({"move", "--quiet", S("old"), S("new")});
+  ASSERT_EQ(r.m_ExitCode, 0) << r.m_Stderr;
+  EXPECT_FALSE(fs::exists(P("old")));
+  const OracleTree after = Scan(P("new"));
+  EXPECT_EQ(after.at("abs-docs").m_Link, S("new") + "/docs");
+  EXPECT_EQ(after.at("junction").m_Link, "/." + S("new") + "/pair");
+  EXPECT_EQ(after.at("docs/to-a").m_Link, "../a.txt");
+  EXPECT_EQ(after.at("h1.bin").m_Inode, before.at("h1.bin").m_Inode) << "a rename, not a copy";
+  EXPECT_EQ(after.at("docs").m_MtimeTicks, before.at("docs").m_MtimeTicks);
+}
+
+#ifdef TNV_EXE_TnvUacHelper
+TEST_F(TnvTreeCommandTest, ArgumentFileRunByTheHelperGivesTheSameCopy) {
+  MakeSampleTree(P("src"));
+  ASSERT_EQ(Tnv({"copy", "--argument-file", S("args"), "-T", S("src"), S("by-helper")}).m_ExitCode, 0);
+  EXPECT_FALSE(fs::exists(P("by-helper"))) << "writing the file runs nothing";
+  const RunResult helper = RunProgram({TNV_EXE_TnvUacHelper, S("args")},
+                                      {{"TARNVELL_REGISTRY_DIR", S("registry")}, {"TMPDIR", S("tmp")}});
+  EXPECT_EQ(helper.m_ExitCode, 1) << helper.m_Stderr;  // no single-item command ran
+  ASSERT_EQ(Tnv({"copy", "--quiet", "-T", S("src"), S("in-process")}).m_ExitCode, 0);
+  ExpectSameItems(Scan(P("in-process")), Scan(P("by-helper")), "helper against in-process");
+  EXPECT_EQ(Partition(P("in-process")).size(), Partition(P("by-helper")).size());
+}
+#endif
+
+struct RefusalCase {
+  const char* m_Name;
+  std::vector<std::string> m_Args;  // "@" stands for the test's folder
+  const char* m_Message;
+};
+
+class TnvRefusalTest : public TnvTreeCommandTest, public testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(TnvRefusalTest, BadInputChangesNothingAndSaysWhy) {
+  MakeSampleTree(P("src"));
+  MakeFile(P("file"), "x");
+  std::vector<std::string> args;
+  for (std::string a : GetParam().m_Args) {
+    if (const std::size_t at = a.find('@'); at != std::string::npos) a.replace(at, 1, m_Temp.Str());
+    args.push_back(a);
+  }
+  const OracleTree before = Scan(m_Temp.Path());
+  const RunResult r = Tnv(args);
+  EXPECT_EQ(r.m_ExitCode, 2);
+  EXPECT_NE(r.m_Stderr.find(GetParam().m_Message), std::string::npos) << r.m_Stderr;
+  EXPECT_EQ(Names(Scan(m_Temp.Path())), Names(before));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TnvRefusalTest,
+    testing::Values(RefusalCase{"MissingSource", {"copy", "@/nothing", "@/dst"}, "does not exist"},
+                    RefusalCase{"DestInsideSource", {"copy", "@/src", "@/src/docs"}, "is inside SOURCE"},
+                    RefusalCase{"SourceEqualsDest", {"mirror", "@/src", "@/src"}, "are the same directory"},
+                    RefusalCase{"VaultIsAFile", {"backup", "@/src", "@/file"}, "exists and is not a directory"},
+                    RefusalCase{"UnknownOption", {"copy", "--frobnicate", "@/src", "@/dst"}, "unknown option"},
+                    RefusalCase{"BadPattern", {"copy", "--splice-pattern", "(", "@/src", "@/dst"},
+                                "not a valid extended regular expression"}),
+    [](const testing::TestParamInfo<RefusalCase>& c) { return std::string(c.param.m_Name); });
+
+TEST_F(TnvTreeCommandTest, AnItemThatCannotBeCopiedFailsTheRunWithOne) {
+  MakeSampleTree(P("src"));
+  // A non-empty directory stands where a file must go.
+  MakeFile(P("dst/a.txt/keep.txt"), "mine\n");
+  const RunResult r = Tnv({"copy", "--quiet", "-T", S("src"), S("dst")});
+  EXPECT_EQ(r.m_ExitCode, 1) << r.m_Stderr;
+  EXPECT_NE(r.m_Stderr.find("a.txt"), std::string::npos) << r.m_Stderr;
+  EXPECT_NE(r.m_Stderr.find("item"), std::string::npos) << r.m_Stderr;
+  EXPECT_EQ(ReadBytes(P("dst/a.txt/keep.txt")), "mine\n");
+  EXPECT_EQ(ReadBytes(P("dst/docs/sub/deep.txt")), std::string(70000, 'd')) << "the rest was copied";
+}
+
+#endif
+
+}  // namespace
+}  // namespace tnv::test

@@ -1,0 +1,199 @@
+// Plan mode of the tree operations: a mirror (removal, then copy) planned over
+// a destination with extra, changed, new and unchanged items logs line for
+// line what the real run that follows logs, counts the same, and leaves the
+// destination exactly as it was (checked with lstat: names, inodes, bytes,
+// times).
+#include "engine/plan_mode.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/enumerate.h"
+#include "engine/prepare.h"
+#include "engine/tree_operations.h"
+#include "platform/text.h"
+#include "tests/engine/tree_oracle.h"
+
+namespace tnv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::OracleItem;
+using test::TestAnchor;
+
+constexpr long long kOld = 1500000000LL * 1000000000LL;
+constexpr long long kNew = 1600000000LL * 1000000000LL;
+
+void SetTime(const fs::path& path, long long ns) {
+  const timespec times[2] = {{ns / 1000000000LL, ns % 1000000000LL}, {ns / 1000000000LL, ns % 1000000000LL}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+void File(const fs::path& path, const std::string& content, long long ns) {
+  fs::create_directories(path.parent_path());
+  test::WriteBytes(path, content);
+  SetTime(path, ns);
+}
+
+// What one mirror run gave: its log lines and its statistics.
+struct MirrorRun {
+  std::vector<std::string> m_Lines;
+  CopyStatistics m_Statistics;
+  FailureList m_Failures;
+};
+
+class PlanModeTest : public ::testing::Test {
+ protected:
+  fs::path Src() const { return m_Temp / "src"; }
+  fs::path Dst() const { return m_Temp / "dst"; }
+
+  // The trees: the destination has an extra file, an extra folder with a
+  // file, an extra link, a changed file, an unchanged file, and a file where
+  // the source has a folder; the source has new files (a hard-link group
+  // among them), a new folder and links into the tree, one of them to a
+  // file that only the copy makes.
+  void MakeTrees() {
+    File(Src() / "a" / "same.txt", "same", kOld);
+    File(Dst() / "a" / "same.txt", "same", kOld);
+    File(Src() / "a" / "changed.txt", "new content", kNew);
+    File(Dst() / "a" / "changed.txt", "old", kOld);
+    File(Src() / "new.txt", "brand new", kNew);
+    File(Src() / "g1", "grouped", kNew);
+    fs::create_hard_link(Src() / "g1", Src() / "g2");
+    File(Src() / "t" / "inner.txt", "inside", kNew);
+    File(Dst() / "t", "a file where a folder goes", kOld);
+    fs::create_directories(Src() / "newdir" / "empty");
+    fs::create_symlink("a/same.txt", Src() / "link");
+    fs::create_symlink("new.txt", Src() / "newlink");
+    File(Dst() / "extra.txt", "extra", kOld);
+    File(Dst() / "extradir" / "x.txt", "xyz", kOld);
+    fs::create_symlink("a/same.txt", Dst() / "extralink");
+  }
+
+  // One mirror as the mirror driver runs it: both trees walked, the
+  // destination's extras removed, then the source copied onto it.
+  void Mirror(bool plan, const fs::path& logPath, MirrorRun& run) {
+    FileInfoContainer source, destination;
+    if (plan) {
+      source.m_Flags2 |= kFlags2Plan;
+      destination.m_Flags2 |= kFlags2Plan;
+    }
+    CopyStatistics walkStatistics;
+    FailureList walkFailures;
+    EXPECT_EQ(Enumerate(source, {TestAnchor(Src(), Dst())}, 0, walkStatistics, walkFailures, nullptr), kErrSuccess);
+    EXPECT_EQ(Enumerate(destination, {TestAnchor(Dst(), Src())}, 0, walkStatistics, walkFailures, nullptr),
+              kErrSuccess);
+    EXPECT_TRUE(walkFailures.empty());
+    (void)Prepare(source, kOpMirrorCopy, walkStatistics);  // the walk's counts are not compared
+    (void)Prepare(destination, kOpMirrorDelete, walkStatistics);
+    Utf16Writer log;
+    EXPECT_EQ(Utf16Writer::Open(U16(logPath.string()), Utf16Writer::Form::Text, false, log), kErrSuccess);
+    source.m_Log = &log;
+    destination.m_Log = &log;
+    destination.m_Reference = &source;
+    SortPathIndex(source);
+    EXPECT_EQ(MirrorDelete(destination, run.m_Statistics, run.m_Failures, nullptr), kErrSuccess);
+    source.m_Reference = &destination;
+    SortPathIndex(destination);
+    EXPECT_EQ(MirrorCopy(source, run.m_Statistics, run.m_Failures, nullptr), kErrSuccess);
+    source.m_Reference = nullptr;
+    destination.m_Reference = nullptr;
+    (void)log.Close();  // read back below
+    run.m_Lines = test::LogLines(logPath);
+  }
+
+  test::TempDir m_Temp;
+};
+
+std::string Describe(const OracleItem& item) {
+  return std::string(1, item.m_Kind) + " ino " + std::to_string(item.m_Inode) + " links " +
+         std::to_string(item.m_Links) + " mode " + std::to_string(item.m_Mode) + " mtime " +
+         std::to_string(item.m_MtimeSec) + "." + std::to_string(item.m_MtimeNsec) + " [" + item.m_Content + "]";
+}
+
+std::map<std::string, std::string> Snapshot(const fs::path& root) {
+  std::map<std::string, std::string> out;
+  for (const auto& [name, item] : test::OracleWalk(root)) out[name] = Describe(item);
+  // The root itself: a plan leaves its times as well.
+  struct stat st {};
+  if (::lstat(root.c_str(), &st) == 0)
+    out["."] = "ino " + std::to_string(st.st_ino) + " mtime " + std::to_string(st.st_mtim.tv_sec) + "." +
+               std::to_string(st.st_mtim.tv_nsec);
+  return out;
+}
+
+TEST_F(PlanModeTest, APlannedMirrorLogsAndCountsWhatTheRealRunDoesAndChangesNothing) {
+  MakeTrees();
+  SetTime(Dst() / "extradir", kOld);
+  SetTime(Dst() / "a", kOld);
+  SetTime(Dst(), kOld);
+  const auto sourceBefore = Snapshot(Src());
+  const auto before = Snapshot(Dst());
+
+  MirrorRun planned;
+  Mirror(true, m_Temp / "plan.log", planned);
+  EXPECT_EQ(Snapshot(Dst()), before) << "the plan changed the destination";
+  EXPECT_EQ(Snapshot(Src()), sourceBefore) << "the plan changed the source";
+  EXPECT_TRUE(planned.m_Failures.empty());
+
+  MirrorRun real;
+  Mirror(false, m_Temp / "real.log", real);
+  EXPECT_TRUE(real.m_Failures.empty());
+  EXPECT_EQ(planned.m_Lines, real.m_Lines);
+  for (std::size_t i = 0; i < kCounterCount; ++i) {
+    EXPECT_EQ(planned.m_Statistics.Get(static_cast<Counter>(i)), real.m_Statistics.Get(static_cast<Counter>(i)))
+        << "counter " << i;
+  }
+  // The real run did change the destination, so the plan had something to
+  // show: every kind of change is among its lines.
+  const std::string d = Dst().string();
+  const std::vector<std::string> expected = {"-f " + d + "/extra.txt",  "-d " + d + "/extradir",
+                                             "-s " + d + "/extralink",  "+f " + d + "/a/changed.txt",
+                                             "=f " + d + "/a/same.txt", "+f " + d + "/new.txt",
+                                             "*h " + d + "/g2",         "+d " + d + "/newdir/empty",
+                                             "-f " + d + "/t",          "+d " + d + "/t",
+                                             "+s " + d + "/newlink",    "+s " + d + "/link"};
+  for (const std::string& line : expected) {
+    EXPECT_NE(std::find(planned.m_Lines.begin(), planned.m_Lines.end(), line), planned.m_Lines.end())
+        << "missing: " << line;
+  }
+  EXPECT_FALSE(fs::exists(Dst() / "extra.txt"));
+  EXPECT_EQ(fs::read_symlink(Dst() / "newlink"), Dst() / "new.txt");
+}
+
+// A plan sees what it has made and removed: a second step that asks the disk
+// gets the answer the real run would get.
+TEST_F(PlanModeTest, ThePlanRemembersWhatItMadeAndRemoved) {
+  fs::create_directories(m_Temp / "there");
+  FileInfoContainer c, reference;
+  c.m_Flags2 |= kFlags2Plan;
+  c.m_Reference = &reference;
+  const std::u16string made = U16((m_Temp / "made").string());
+  const std::u16string there = U16((m_Temp / "there").string());
+  EXPECT_FALSE(PlannedNameExists(c, made));
+  EXPECT_TRUE(PlannedNameExists(c, there));
+  bool called = false;
+  EXPECT_EQ(PlannedChange(c, made, true, [&] { called = true; return ErrorCode{5}; }), kErrSuccess);
+  EXPECT_FALSE(called);
+  PlanRecord(reference, there + u"/", false);
+  EXPECT_TRUE(PlannedNameExists(c, made));
+  EXPECT_FALSE(PlannedNameExists(c, there)) << "the reference's removal counts";
+  EXPECT_FALSE(fs::exists(m_Temp / "made"));
+  EXPECT_TRUE(fs::exists(m_Temp / "there"));
+  // Outside plan mode the change is made and the disk answers.
+  FileInfoContainer real;
+  EXPECT_EQ(PlannedChange(real, made, true, [&] { called = true; return ErrorCode{5}; }), ErrorCode{5});
+  EXPECT_TRUE(called);
+  EXPECT_FALSE(PlannedNameExists(real, made));
+}
+
+}  // namespace
+}  // namespace tnv

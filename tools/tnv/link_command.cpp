@@ -1,0 +1,167 @@
+#include "tools/tnv/link_command.h"
+
+#include <cstdio>
+#include <string>
+
+#include "platform/directory_walk.h"
+#include "platform/text.h"
+#include "platform/utf16_reader.h"
+#include "settings/tnv_settings.h"
+#include "tools/tnv/error_text.h"
+#include "uachelper/command.h"
+#include "uachelper/explorer_restart.h"
+#include "uachelper/helper_context.h"
+
+namespace tnv::tool {
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+const char kLinkUsage[] =
+    "usage: tnv link hard EXISTING NEWNAME\n"
+    "       tnv link symbolic [--relative] [--directory|--file] TARGET LINK\n"
+    "       tnv link junction TARGET JUNCTION\n"
+    "       tnv link mount PATH_ON_VOLUME DIRECTORY\n"
+    "       tnv link unmount DIRECTORY\n"
+    "\n"
+    "Makes one link, in the order of ln: what the link leads to first, then the new\n"
+    "name.\n"
+    "  hard       NEWNAME becomes another name of the file EXISTING\n"
+    "  symbolic   LINK becomes a symbolic link to TARGET, stored as given; with\n"
+    "             --relative the target is stored relative to LINK's folder\n"
+    "             (--directory or --file choose the Windows flavour; by default\n"
+    "             it follows what TARGET is)\n"
+    "  junction   JUNCTION becomes a junction to the directory TARGET (on Linux a\n"
+    "             link \"/./TARGET\" that every tool follows)\n"
+    "  mount      the root of the volume PATH_ON_VOLUME lies on is mounted at the\n"
+    "             empty DIRECTORY (a bind mount, as root)\n"
+    "  unmount    the mount point DIRECTORY is unmounted and removed\n"
+    "\n"
+    "Exit status: 0 when the link was made (or a hard link was already there),\n"
+    "1 when it was not (the message says why), 2 on a usage error.\n";
+
+const char kRelinkUsage[] =
+    "usage: tnv relink symbolic [--relative] [--directory|--file] LINK NEWTARGET\n"
+    "       tnv relink junction JUNCTION NEWTARGET\n"
+    "       tnv relink mount PATH_ON_VOLUME DIRECTORY\n"
+    "\n"
+    "Replaces an existing link by one to a new target, at the same place. With\n"
+    "backup mode set in the settings the old link is first moved aside under a\n"
+    "dated name, and its owner, permissions and times are carried over to the new\n"
+    "one.\n"
+    "  symbolic   the symbolic link LINK now leads to NEWTARGET\n"
+    "  junction   the junction JUNCTION now leads to the directory NEWTARGET\n"
+    "  mount      the mount point DIRECTORY now shows the volume PATH_ON_VOLUME\n"
+    "             lies on (as root)\n"
+    "\n"
+    "Exit status: 0 when the link was replaced, 1 when not, 2 on a usage error.\n";
+
+bool TargetIsDirectory(const std::u16string& link, const std::u16string& target) {
+  std::u16string probe = target;
+  if (!target.empty() && target[0] != u'/' && !(target.size() > 1 && target[1] == u':')) {
+    // A relative target is read from the link's folder.
+    const std::size_t cut = link.find_last_of(u"/\\");
+    probe = (cut == std::u16string::npos ? std::u16string(u".") : link.substr(0, cut)) + u"/" + target;
+  }
+  platform::ItemStatus status;
+  return platform::StatusOfPath(probe, /*follow=*/true, status) == kErrSuccess &&
+         (status.m_Attributes & platform::kAttrDirectory) != 0;
+}
+
+// Runs one of the helper's single-item commands in this process, with the
+// calling user's settings.
+[[nodiscard]] ErrorCode RunHelperCommand(char16_t letter, const std::u16string& path1, const std::u16string& path2) {
+  const CommandEntry* entry = FindCommand(CommandTable(), letter);
+  if (entry == nullptr) return kErrNotSupported;
+  SettingsStore store(SettingsProgram::Helper);
+  store.SelectRoot(u"");
+  (void)store.ReadTnvSettings();  // always 0: missing settings read as defaults
+  // The link commands ask nothing and end no process.
+  HelperContext context(store, platform::SystemMessageBoxes(), SystemProcesses());
+  Utf16Reader noBody{std::u16string()};
+  CommandCall call{context, noBody, path1.c_str(), path2.c_str()};
+  return entry->m_Handler(call);
+}
+
+}  // namespace
+
+int RunLinkCommand(const std::vector<std::string>& args, bool replace) {
+  const char* usage = replace ? kRelinkUsage : kLinkUsage;
+  const char* name = replace ? "tnv relink" : "tnv link";
+  std::vector<std::string> operands;
+  bool relative = false, help = false;
+  int flavour = 0;  // 0 as the target is, 1 directory, 2 file
+  for (const std::string& arg : args) {
+    if (arg == "--relative") relative = true;
+    else if (arg == "--directory") flavour = 1;
+    else if (arg == "--file") flavour = 2;
+    else if (arg == "--help" || arg == "-h") help = true;
+    else if (arg.size() > 1 && arg[0] == '-') {
+      std::fprintf(stderr, "%s: unknown option %s\n%s", name, arg.c_str(), usage);
+      return kExitUsage;
+    } else operands.push_back(arg);
+  }
+  if (help) {
+    std::fputs(usage, stdout);
+    return kExitOk;
+  }
+  if (operands.empty()) {
+    std::fprintf(stderr, "%s: say which kind of link\n%s", name, usage);
+    return kExitUsage;
+  }
+  const std::string kind = operands[0];
+  const std::size_t wanted = (!replace && kind == "unmount") ? 2 : 3;
+  const bool symbolic = kind == "symbolic";
+  const bool known = symbolic || kind == "junction" || kind == "mount" || (!replace && (kind == "hard" || kind == "unmount"));
+  if (!known || operands.size() != wanted || ((relative || flavour != 0) && !symbolic)) {
+    std::fprintf(stderr, "%s: %s\n%s", name,
+                 !known ? ("unknown kind of link '" + kind + "'").c_str()
+                        : operands.size() != wanted ? "wrong number of paths" : "--relative, --directory and --file are for symbolic links",
+                 usage);
+    return kExitUsage;
+  }
+
+  const std::u16string a = Utf8ToUtf16(operands[1]);
+  const std::u16string b = wanted == 3 ? Utf8ToUtf16(operands[2]) : std::u16string();
+  char16_t letter = 0;
+  std::u16string path1, path2;
+  if (!replace) {
+    if (kind == "hard") { letter = u'h'; path1 = a; path2 = b; }
+    else if (kind == "junction") { letter = u'j'; path1 = b; path2 = a; }
+    else if (kind == "mount") { letter = u'm'; path1 = a; path2 = b; }
+    else if (kind == "unmount") { letter = u'n'; path1 = a; }
+    else {
+      const bool directory = flavour == 1 || (flavour == 0 && TargetIsDirectory(b, a));
+      letter = relative ? (directory ? u'd' : u'f') : (directory ? u'D' : u'F');
+      path1 = b;
+      path2 = a;
+    }
+  } else {
+    if (kind == "junction") { letter = u'l'; path1 = a; path2 = b; }
+    else if (kind == "mount") { letter = u'o'; path1 = a; path2 = b; }
+    else {
+      const bool directory = flavour == 1 || (flavour == 0 && TargetIsDirectory(a, b));
+      letter = relative ? (directory ? u'e' : u'g') : (directory ? u'E' : u'G');
+      path1 = a;
+      path2 = b;
+    }
+  }
+
+  const ErrorCode result = RunHelperCommand(letter, path1, path2);
+  if (result == kErrSuccess) return kExitOk;
+  if (letter == u'h' && result == kErrAlreadyExists) {
+    std::fprintf(stderr, "%s: '%s' is already a name of '%s'\n", name, operands[2].c_str(), operands[1].c_str());
+    return kExitOk;
+  }
+  if (result == kErrNotSupported && FindCommand(CommandTable(), letter) == nullptr) {
+    std::fprintf(stderr, "%s: %s links cannot be replaced by this build\n", name, kind.c_str());
+    return kExitFailed;
+  }
+  const std::string subject = Utf16ToUtf8(letter == u'h' || letter == u'm' || letter == u'o' ? path2 : path1);
+  std::fprintf(stderr, "%s %s: '%s': %s\n", name, kind.c_str(), subject.c_str(), ErrorText(result).c_str());
+  return kExitFailed;
+}
+
+}  // namespace tnv::tool

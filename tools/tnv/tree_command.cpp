@@ -1,0 +1,482 @@
+#include "tools/tnv/tree_command.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "engine/file_info_container.h"
+#include "engine/outer_pattern.h"
+#include "engine/prepare.h"
+#include "links/delete_tree.h"
+#include "platform/copy_item.h"
+#include "platform/file_names.h"
+#include "platform/remove_directory.h"
+#include "platform/local_time.h"
+#include "platform/progress_dialog.h"
+#include "platform/text.h"
+#include "platform/utf16_writer.h"
+#include "report/copy_statistics.h"
+#include "report/operation_log.h"
+#include "report/progressbar.h"
+#include "report/report_table.h"
+#include "settings/tnv_settings.h"
+#include "tools/tnv/argument_file_writer.h"
+#include "tools/tnv/backup_vault.h"
+#include "tools/tnv/error_text.h"
+#include "tools/tnv/plan_log.h"
+#include "tools/tnv/tree_destination.h"
+#include "tools/tnv/tree_flags.h"
+#include "tools/tnv/tree_report.h"
+#include "engine/worker_threads.h"
+#include "uachelper/driver_phases.h"
+#include "uachelper/drivers.h"
+
+namespace tnv::tool {
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailures = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitCancelled = 130;
+
+// Everything one tree command run decides before it touches the disk.
+struct TreeRun {
+  TreeOptions m_Options;
+  std::vector<TreePair> m_Pairs;
+  JobFlags m_Flags;
+  std::uint32_t m_GFlags = 0;
+  std::string m_Name;  // "tnv copy", for messages
+};
+
+std::uint32_t UserGFlags() {
+  SettingsStore store(SettingsProgram::Helper);
+  store.SelectRoot(u"");
+  (void)store.ReadTnvSettings();  // always 0: missing settings read as defaults
+  return store.Settings().gFlags;
+}
+
+// A container ready to walk: the option words, the outer patterns, the
+// destination's link limit, and one anchor per pair.
+[[nodiscard]] bool FillJob(const TreeRun& run, FileInfoContainer& job, const std::vector<AnchorPath>& anchors,
+                           std::string& error) {
+  job.m_Flags = run.m_Flags.m_Flags;
+  job.m_Flags2 = run.m_Flags.m_Flags2;
+  for (const std::string& text : run.m_Options.m_SplicePatterns) {
+    OuterPattern pattern;
+    const std::u16string wide = Utf8ToUtf16(text);
+    if (!OuterPattern::Compile(wide, pattern)) {
+      error = "--splice-pattern '" + text + "' is not a valid extended regular expression";
+      return false;
+    }
+    job.m_OuterPatternText.push_back(wide);
+    job.m_OuterPatterns.push_back(std::move(pattern));
+  }
+  for (const AnchorPath& anchor : anchors) job.m_Anchors.Append(anchor);
+  // Hard links per file as the destination's file system allows them.
+  if (!anchors.empty()) {
+    std::uint32_t limit = 0;
+    if (platform::HardLinkLimit(anchors.front().m_Destination, limit) == kErrSuccess && limit > 1)
+      job.m_MaxLinks = limit;
+  }
+  return true;
+}
+
+std::vector<AnchorPath> SourceAnchors(const std::vector<TreePair>& pairs) {
+  std::vector<AnchorPath> anchors;
+  for (const TreePair& pair : pairs) anchors.push_back(AnchorPath{pair.m_Source, pair.m_Destination, 0, 0, 0});
+  return anchors;
+}
+
+// The operation log: the file --log names, else the settings' log in the
+// temporary folder when "gFlags" asks for logging, else none.
+void SetUpLog(const TreeRun& run, DriverContext& context) {
+  if (run.m_Options.m_LogFile.empty()) return;
+  const std::u16string path = Utf8ToUtf16(run.m_Options.m_LogFile);
+  context.m_OpenLog = [path](bool append, Utf16Writer& out) {
+    return Utf16Writer::Open(path, Utf16Writer::Form::Text, append, out);
+  };
+}
+
+// Walks a job whose walk the driver does not make itself (everything but
+// backup mode, whose walk request the driver answers). The walk appends the
+// anchors it walks, so they leave the container while it runs. True when
+// cancelled.
+bool WalkFirst(FileInfoContainer& job, CopyStatistics& statistics, FailureList& failures, Progressbar& bar) {
+  if ((job.m_Flags & kWalkRequest) != 0) return false;
+  const std::vector<AnchorPath> anchors = job.m_Anchors.m_Paths;
+  job.m_Anchors.Clear();
+  ProgressChannel channel;
+  bool cancelled = false;
+  if (StartWalkThread(anchors, 0, job, statistics, failures, channel, "walk") != kErrSuccess) {
+    job.m_Anchors.m_Paths = anchors;
+    failures.push_back(PathNameStatus(0, anchors.empty() ? u"" : anchors.front().m_Source, kErrNotEnoughMemory));
+    return false;
+  }
+  while (!WaitThread(channel, kRunInterval)) {
+    if (bar.PumpWalk(channel)) {
+      channel.Cancel();
+      cancelled = true;
+      break;
+    }
+  }
+  WaitEnded(channel);
+  bar.SetMode(platform::kProgressModeDefault);
+  return cancelled;
+}
+
+// --dry-run: the log goes into the plan's own file (SetUpLog's file is not
+// used then). False, with a message, when it cannot be had.
+[[nodiscard]] bool SetUpPlan(const TreeRun& run, DriverContext& context, PlanLog& plan) {
+  if (!run.m_Options.m_DryRun) return true;
+  std::string error;
+  if (plan.Attach(run.m_Options.m_LogFile, context, error)) return true;
+  std::fprintf(stderr, "%s: %s\n", run.m_Name.c_str(), error.c_str());
+  return false;
+}
+
+// The change lines of a plan, on standard output before the report; none
+// with --json, whose output is the one report object.
+void PrintPlan(const TreeRun& run, const PlanLog& plan) {
+  if (!run.m_Options.m_DryRun || run.m_Options.m_Json) return;
+  for (const std::string& line : plan.ItemLines()) std::printf("%s\n", line.c_str());
+}
+
+int Finish(const TreeRun& run, const CopyStatistics& statistics, const FailureList& failures,
+           std::uint32_t reportMode, bool cancelled) {
+  PrintOutcome(run.m_Name.c_str(), statistics, failures, reportMode, run.m_Options.m_Json, run.m_Options.m_Quiet,
+               cancelled);
+  if (cancelled) {
+    std::fprintf(stderr, "%s: cancelled; what was done so far stays\n", run.m_Name.c_str());
+    return kExitCancelled;
+  }
+  const std::size_t failed = CountFailures(failures);
+  if (failed != 0) {
+    std::fprintf(stderr, "%s: %zu item%s failed\n", run.m_Name.c_str(), failed, failed == 1 ? "" : "s");
+    return kExitFailures;
+  }
+  return kExitOk;
+}
+
+int RunCopyOrClone(const TreeRun& run, std::uint32_t kind) {
+  FileInfoContainer job;
+  std::string error;
+  if (!FillJob(run, job, SourceAnchors(run.m_Pairs), error)) {
+    std::fprintf(stderr, "%s: %s\n", run.m_Name.c_str(), error.c_str());
+    return kExitUsage;
+  }
+  CopyStatistics statistics;
+  FailureList failures;
+  Progressbar bar;
+  bar.SetTitle(Utf8ToUtf16(run.m_Name));
+  DriverContext context(bar);
+  context.m_GFlags = run.m_GFlags;
+  SetUpLog(run, context);
+
+  const platform::SystemTime begin = platform::LocalTimeNow();
+  DriverOutcome outcome;
+  outcome.m_Cancelled = WalkFirst(job, statistics, failures, bar);
+  if (!outcome.m_Cancelled) outcome = SmartCopyDriver(job, kind, context, statistics, failures);
+  statistics.m_Begin = begin;
+  if (!outcome.m_LogWritten) statistics.m_End = platform::LocalTimeNow();
+  bar.End();
+  return Finish(run, statistics, failures, kReportWithoutRemoved, outcome.m_Cancelled);
+}
+
+int RunMirror(const TreeRun& run) {
+  const TreePair& pair = run.m_Pairs.front();
+  FileInfoContainer source, destination;
+  std::string error;
+  // The destination's anchors lead from its root back to the source root.
+  if (!FillJob(run, source, SourceAnchors(run.m_Pairs), error) ||
+      !FillJob(run, destination, {AnchorPath{pair.m_Destination, pair.m_Source, 0, 0, 0}}, error)) {
+    std::fprintf(stderr, "%s: %s\n", run.m_Name.c_str(), error.c_str());
+    return kExitUsage;
+  }
+  CopyStatistics statistics, destinationStatistics;
+  FailureList failures, destinationFailures;
+  Progressbar bar;
+  bar.SetTitle(Utf8ToUtf16(run.m_Name));
+  DriverContext context(bar);
+  context.m_GFlags = run.m_GFlags;
+  SetUpLog(run, context);
+  PlanLog plan;
+  if (!SetUpPlan(run, context, plan)) return kExitFailures;
+
+  const platform::SystemTime begin = platform::LocalTimeNow();
+  DriverOutcome outcome;
+  outcome.m_Cancelled = WalkFirst(source, statistics, failures, bar);
+  // A destination that does not exist yet is an empty tree.
+  if (!outcome.m_Cancelled && IsExistingDirectory(pair.m_Destination))
+    outcome.m_Cancelled = WalkFirst(destination, destinationStatistics, destinationFailures, bar);
+  if (!outcome.m_Cancelled) outcome = MirrorPairDriver(source, destination, context, statistics, failures);
+  statistics.m_Begin = begin;
+  if (!outcome.m_LogWritten) statistics.m_End = platform::LocalTimeNow();
+  // What could not be walked at the destination was not mirrored either.
+  failures.insert(failures.end(), destinationFailures.begin(), destinationFailures.end());
+  bar.End();
+  PrintPlan(run, plan);
+  return Finish(run, statistics, failures, kReportWithRemoved, outcome.m_Cancelled);
+}
+
+int RunBackup(const TreeRun& run) {
+  const TreePair& pair = run.m_Pairs.front();
+  const std::u16string& vault = pair.m_Destination;
+  std::string error;
+  // A plan makes no vault: a missing one is an empty one.
+  if (!run.m_Options.m_DryRun && !EnsureVault(vault, error)) {
+    std::fprintf(stderr, "%s: %s\n", run.m_Name.c_str(), error.c_str());
+    return kExitFailures;
+  }
+  std::u16string previous;
+  const std::vector<std::u16string> earlier = ListBackups(vault);
+  if (!earlier.empty()) previous = earlier.back();
+  std::u16string target;
+  if (!NewBackupName(vault, platform::LocalTimeNow(), target, error)) {
+    std::fprintf(stderr, "%s: %s\n", run.m_Name.c_str(), error.c_str());
+    return kExitFailures;
+  }
+
+  CopyStatistics statistics, previousStatistics;
+  FailureList failures, previousFailures;
+  Progressbar bar;
+  bar.SetTitle(Utf8ToUtf16(run.m_Name));
+  DriverContext context(bar);
+  context.m_GFlags = run.m_GFlags;
+  SetUpLog(run, context);
+  PlanLog plan;
+  if (!SetUpPlan(run, context, plan)) return kExitFailures;
+  const platform::SystemTime begin = platform::LocalTimeNow();
+  DriverOutcome outcome;
+
+  FileInfoContainer source;
+  if (!FillJob(run, source, {AnchorPath{pair.m_Source, target, 0, 0, 0}}, error)) {
+    std::fprintf(stderr, "%s: %s\n", run.m_Name.c_str(), error.c_str());
+    return kExitUsage;
+  }
+  if (previous.empty()) {
+    // The first backup is a full copy.
+    outcome.m_Cancelled = WalkFirst(source, statistics, failures, bar);
+    if (!outcome.m_Cancelled) outcome = SmartCopyDriver(source, kOpSmartCopy, context, statistics, failures);
+  } else {
+    // Job 1: the newest backup, cloned into the new one as hard links; job
+    // 2: the source, mirrored onto that clone, so that only what changed
+    // becomes a new file.
+    FileInfoContainer last;
+    JobFlags cloneFlags = run.m_Flags;
+    cloneFlags.m_Flags2 &= ~kFlags2MergeDuplicates;
+    TreeRun cloneRun = run;
+    cloneRun.m_Flags = cloneFlags;
+    if (!FillJob(cloneRun, last, {AnchorPath{previous, target, 0, 0, 0}}, error)) {
+      std::fprintf(stderr, "%s: %s\n", run.m_Name.c_str(), error.c_str());
+      return kExitUsage;
+    }
+    outcome.m_Cancelled = WalkFirst(last, previousStatistics, previousFailures, bar);
+    if (!outcome.m_Cancelled) outcome.m_Cancelled = WalkFirst(source, statistics, failures, bar);
+    // What could not be read of the earlier backup is not cloned; the mirror
+    // then copies it afresh from the source, so nothing is lost by it.
+    if (!outcome.m_Cancelled) outcome = TempvaultDriver(last, source, target, context, statistics, failures);
+  }
+  statistics.m_Begin = begin;
+  if (!outcome.m_LogWritten) statistics.m_End = platform::LocalTimeNow();
+  bar.End();
+  PrintPlan(run, plan);
+  const int status =
+      Finish(run, statistics, failures, previous.empty() ? kReportWithoutRemoved : kReportWithRemoved,
+             outcome.m_Cancelled);
+  if (!run.m_Options.m_Quiet && !run.m_Options.m_Json)
+    std::printf(run.m_Options.m_DryRun ? "backup (not made, a dry run): %s\n" : "backup: %s\n",
+                Utf16ToUtf8(target).c_str());
+  if ((status == kExitOk || status == kExitFailures) && !run.m_Options.m_DryRun) {
+    if (run.m_Options.m_Keep && !outcome.m_Cancelled) {
+      if (!PruneBackups(vault, *run.m_Options.m_Keep, target, error)) {
+        std::fprintf(stderr, "%s: %s\n", run.m_Name.c_str(), error.c_str());
+        return kExitFailures;
+      }
+    }
+  }
+  return status;
+}
+
+// Re-aims the links of a tree moved by a rename, where they are: anchor 0
+// walks the moved tree (its destination, the old place, is what the smart
+// move removes when it is left empty, and it is gone already); anchor 1, not
+// walked, turns targets inside the old place into targets inside the new.
+int ReaimMovedTree(const TreeRun& run, const TreePair& pair) {
+  FileInfoContainer job;
+  std::string error;
+  if (!FillJob(run, job,
+               {AnchorPath{pair.m_Destination, pair.m_Source, 0, 0, 0},
+                AnchorPath{pair.m_Source, pair.m_Destination, 0, 0, kAnchorStateNoWalk}},
+               error)) {
+    std::fprintf(stderr, "%s: %s\n", run.m_Name.c_str(), error.c_str());
+    return kExitUsage;
+  }
+  CopyStatistics statistics;
+  FailureList failures;
+  Progressbar bar;
+  bar.SetTitle(Utf8ToUtf16(run.m_Name));
+  DriverContext context(bar);
+  // The smart move logs as the settings say, or into --log.
+  context.m_GFlags = run.m_GFlags & ~GF_LOGGING;
+  if (!run.m_Options.m_LogFile.empty()) context.m_GFlags |= GF_LOGGING;
+  SetUpLog(run, context);
+  const platform::SystemTime begin = platform::LocalTimeNow();
+  DriverOutcome outcome;
+  outcome.m_Cancelled = WalkFirst(job, statistics, failures, bar);
+  if (!outcome.m_Cancelled) outcome = SmartMoveDriver(job, context, statistics, failures);
+  statistics.m_Begin = begin;
+  if (!outcome.m_LogWritten) statistics.m_End = platform::LocalTimeNow();
+  bar.End();
+  return Finish(run, statistics, failures, kReportWithoutRemoved, outcome.m_Cancelled);
+}
+
+int RunMove(const TreeRun& run) {
+  const TreePair& pair = run.m_Pairs.front();
+  const ErrorCode renamed = platform::MoveName(pair.m_Source, pair.m_Destination);
+  if (renamed == kErrSuccess) return ReaimMovedTree(run, pair);
+  if (renamed != kErrNotSameDevice) {
+    std::fprintf(stderr, "%s: cannot move '%s' to '%s': %s\n", run.m_Name.c_str(),
+                 Utf16ToUtf8(pair.m_Source).c_str(), Utf16ToUtf8(pair.m_Destination).c_str(),
+                 ErrorText(renamed).c_str());
+    return kExitFailures;
+  }
+  // Another file system: a smart copy (which re-aims the inner links itself),
+  // then the source goes, only when everything arrived.
+  // A move keeps the links that lead out of the tree as they are, unless
+  // told otherwise: cropping them would lose them with the source.
+  TreeRun copyRun = run;
+  if (!run.m_Options.m_Outer) {
+    copyRun.m_Flags.m_Flags = (copyRun.m_Flags.m_Flags & ~kFlagUnroll) | kFlagSplice;
+  }
+  const int copied = RunCopyOrClone(copyRun, kOpSmartCopy);
+  if (copied != kExitOk) {
+    std::fprintf(stderr, "%s: the source '%s' is kept, since the copy was not complete\n", run.m_Name.c_str(),
+                 Utf16ToUtf8(pair.m_Source).c_str());
+    return copied;
+  }
+  std::u16string source = pair.m_Source;
+  DeleteCounters counters;
+  (void)DeleteTree(source, counters);  // always "done"; whether it worked shows below
+  const ErrorCode removed = platform::RemoveDirectory(source);
+  if (removed != kErrSuccess) {
+    std::fprintf(stderr, "%s: copied, but the source '%s' could not be removed: %s\n", run.m_Name.c_str(),
+                 Utf16ToUtf8(source).c_str(), ErrorText(removed).c_str());
+    return kExitFailures;
+  }
+  return kExitOk;
+}
+
+// --argument-file: the same operation as the helper's record, written
+// instead of run. Without backup mode the trees are walked here and the
+// jobs list every entry; in backup mode the jobs ask the helper to walk.
+int WriteArgumentFileFor(const TreeRun& run) {
+  const TreePair& pair = run.m_Pairs.front();
+  std::string error;
+  std::vector<std::unique_ptr<FileInfoContainer>> jobs;
+  std::u16string target;
+  char letter = 's';
+  auto addJob = [&](std::vector<AnchorPath> anchors) {
+    jobs.push_back(std::make_unique<FileInfoContainer>());
+    return FillJob(run, *jobs.back(), anchors, error);
+  };
+  bool filled = true;
+  switch (run.m_Options.m_Command) {
+    case TreeCommand::Copy:
+    case TreeCommand::Clone:
+      letter = run.m_Options.m_Command == TreeCommand::Copy ? 's' : 't';
+      filled = addJob(SourceAnchors(run.m_Pairs));
+      break;
+    case TreeCommand::Mirror:
+      letter = 'w';
+      filled = addJob(SourceAnchors(run.m_Pairs)) &&
+               addJob({AnchorPath{pair.m_Destination, pair.m_Source, 0, 0, 0}});
+      break;
+    case TreeCommand::Backup: {
+      if (!EnsureVault(pair.m_Destination, error) ||
+          !NewBackupName(pair.m_Destination, platform::LocalTimeNow(), target, error)) {
+        std::fprintf(stderr, "%s: %s\n", run.m_Name.c_str(), error.c_str());
+        return kExitFailures;
+      }
+      const std::vector<std::u16string> earlier = ListBackups(pair.m_Destination);
+      if (earlier.empty()) {
+        filled = addJob({AnchorPath{pair.m_Source, target, 0, 0, 0}});
+      } else {
+        letter = 'v';
+        filled = addJob({AnchorPath{earlier.back(), target, 0, 0, 0}}) &&
+                 addJob({AnchorPath{pair.m_Source, target, 0, 0, 0}});
+      }
+      break;
+    }
+    case TreeCommand::Move:
+      letter = 'r';
+      filled = addJob(SourceAnchors(run.m_Pairs));
+      break;
+  }
+  if (!filled) {
+    std::fprintf(stderr, "%s: %s\n", run.m_Name.c_str(), error.c_str());
+    return kExitUsage;
+  }
+  FailureList failures;
+  std::vector<const FileInfoContainer*> written;
+  {
+    Progressbar bar;
+    for (auto& job : jobs) {
+      CopyStatistics statistics;
+      // A destination that does not exist yet is an empty tree.
+      const bool exists = job->m_Anchors.Empty() || IsExistingDirectory(job->m_Anchors[0].m_Source);
+      if (exists && WalkFirst(*job, statistics, failures, bar)) {
+        std::fprintf(stderr, "%s: cancelled; nothing written\n", run.m_Name.c_str());
+        return kExitCancelled;
+      }
+      written.push_back(job.get());
+    }
+  }
+  const ErrorCode result = WriteArgumentFile(Utf8ToUtf16(run.m_Options.m_ArgumentFile), letter, written, target);
+  if (result != kErrSuccess) {
+    std::fprintf(stderr, "%s: cannot write '%s': %s\n", run.m_Name.c_str(), run.m_Options.m_ArgumentFile.c_str(),
+                 ErrorText(result).c_str());
+    return kExitFailures;
+  }
+  PrintOutcome(run.m_Name.c_str(), CopyStatistics(), failures, kReportWithoutRemoved, false, true, false);
+  if (!run.m_Options.m_Quiet)
+    std::printf("wrote %s; run it with: TnvUacHelper %s\n", run.m_Options.m_ArgumentFile.c_str(),
+                run.m_Options.m_ArgumentFile.c_str());
+  return CountFailures(failures) == 0 ? kExitOk : kExitFailures;
+}
+
+}  // namespace
+
+int RunTreeCommand(TreeCommand command, const std::vector<std::string>& args) {
+  TreeRun run;
+  run.m_Name = std::string("tnv ") + TreeCommandName(command);
+  std::string error;
+  if (!ParseTreeOptions(command, args, run.m_Options, error)) {
+    std::fprintf(stderr, "%s: %s\n%s", run.m_Name.c_str(), error.c_str(), TreeCommandUsage(command));
+    return kExitUsage;
+  }
+  if (run.m_Options.m_Help) {
+    std::fputs(TreeCommandUsage(command), stdout);
+    return kExitOk;
+  }
+  if (!ResolveTreePairs(run.m_Options, run.m_Pairs, error)) {
+    std::fprintf(stderr, "%s: %s\n", run.m_Name.c_str(), error.c_str());
+    return kExitUsage;
+  }
+  run.m_GFlags = UserGFlags();
+  run.m_Flags = ComputeJobFlags(run.m_Options, run.m_GFlags);
+  if (!run.m_Options.m_ArgumentFile.empty()) return WriteArgumentFileFor(run);
+  // A dry run plans: the tree operations log and count every change instead
+  // of making it, into the log that the plan then prints.
+  if (run.m_Options.m_DryRun) run.m_Flags.m_Flags2 |= kFlags2Plan | kFlags2WriteLog;
+
+  switch (command) {
+    case TreeCommand::Copy: return RunCopyOrClone(run, kOpSmartCopy);
+    case TreeCommand::Clone: return RunCopyOrClone(run, kOpSmartClone);
+    case TreeCommand::Mirror: return RunMirror(run);
+    case TreeCommand::Backup: return RunBackup(run);
+    case TreeCommand::Move: return RunMove(run);
+  }
+  return kExitUsage;
+}
+
+}  // namespace tnv::tool

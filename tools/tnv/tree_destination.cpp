@@ -1,0 +1,139 @@
+#include "tools/tnv/tree_destination.h"
+
+#include "engine/path_contains.h"
+#include "links/path_style.h"
+#include "platform/directory_walk.h"
+#include "platform/text.h"
+#include "platform/volumes.h"
+
+namespace tnv::tool {
+namespace {
+
+constexpr char16_t kSeparator = Separator(kNativePathStyle);
+
+std::string Quoted(std::u16string_view path) { return "'" + Utf16ToUtf8(path) + "'"; }
+
+bool IsDirectory(std::u16string_view path, bool& exists) {
+  platform::ItemStatus status;
+  exists = platform::StatusOfPath(path, /*follow=*/true, status) == kErrSuccess;
+  if (!exists) {
+    // A link to nothing still takes the name.
+    platform::ItemStatus own;
+    exists = platform::StatusOfPath(path, /*follow=*/false, own) == kErrSuccess;
+    return false;
+  }
+  return (status.m_Attributes & platform::kAttrDirectory) != 0;
+}
+
+std::u16string_view ParentOf(std::u16string_view path) {
+  const std::size_t cut = path.find_last_of(kSeparator);
+  if (cut == std::u16string_view::npos) return {};
+  if (cut == 0 || (kNativePathStyle == PathStyle::Windows && cut == 2 && path[1] == u':'))
+    return path.substr(0, cut + 1);  // the root keeps its separator
+  return path.substr(0, cut);
+}
+
+// The real form of a path that may not exist yet: its nearest existing
+// ancestor resolved, the rest appended as written.
+std::u16string RealFormOf(const std::u16string& path) {
+  std::u16string head = path, tail;
+  while (!head.empty()) {
+    std::u16string real;
+    if (platform::RealPath(head, real) == kErrSuccess) {
+      if (!tail.empty() && !real.empty() && real.back() != kSeparator) real += kSeparator;
+      return real + tail;
+    }
+    const std::u16string_view parent = ParentOf(head);
+    if (parent.empty() || parent.size() >= head.size()) break;
+    const std::u16string_view name = LastComponent(head);
+    tail = tail.empty() ? std::u16string(name) : std::u16string(name) + kSeparator + tail;
+    head = std::u16string(parent);
+  }
+  return path;
+}
+
+}  // namespace
+
+bool IsExistingDirectory(std::u16string_view path) {
+  bool exists = false;
+  return IsDirectory(path, exists);
+}
+
+std::u16string_view LastComponent(std::u16string_view path) {
+  while (path.size() > 1 && path.back() == kSeparator) path.remove_suffix(1);
+  const std::size_t cut = path.find_last_of(kSeparator);
+  return cut == std::u16string_view::npos ? path : path.substr(cut + 1);
+}
+
+bool ResolveTreePairs(const TreeOptions& options, std::vector<TreePair>& out, std::string& error) {
+  out.clear();
+  const TreeCommand command = options.m_Command;
+  std::u16string destination;
+  if (platform::AbsolutePath(Utf8ToUtf16(options.m_Destination), destination) != kErrSuccess) {
+    error = "cannot make " + Quoted(Utf8ToUtf16(options.m_Destination)) + " absolute";
+    return false;
+  }
+  bool destinationExists = false;
+  const bool destinationIsDirectory = IsDirectory(destination, destinationExists);
+  const char* destinationName = command == TreeCommand::Backup ? "VAULT" : "DEST";
+  if (destinationExists && !destinationIsDirectory) {
+    error = std::string(destinationName) + " " + Quoted(destination) + " exists and is not a directory";
+    return false;
+  }
+  const bool rootToRoot = command == TreeCommand::Mirror || command == TreeCommand::Backup;
+  const bool into = !rootToRoot && !options.m_TargetIsCopy && destinationExists;
+  if (!into && options.m_Sources.size() > 1) {
+    error = "DEST " + Quoted(destination) + " is not an existing directory, and there are several SOURCEs";
+    return false;
+  }
+
+  for (const std::string& text : options.m_Sources) {
+    std::u16string source;
+    if (platform::AbsolutePath(Utf8ToUtf16(text), source) != kErrSuccess) {
+      error = "cannot make " + Quoted(Utf8ToUtf16(text)) + " absolute";
+      return false;
+    }
+    bool exists = false;
+    if (!IsDirectory(source, exists)) {
+      error = "SOURCE " + Quoted(source) + (exists ? " is not a directory" : " does not exist");
+      return false;
+    }
+    TreePair pair{source, destination};
+    if (into) {
+      const std::u16string_view name = LastComponent(source);
+      if (name.empty() || name == u"/" ) {
+        error = "SOURCE " + Quoted(source) + " has no name to copy it under; use -T";
+        return false;
+      }
+      if (pair.m_Destination.back() != kSeparator) pair.m_Destination += kSeparator;
+      pair.m_Destination += name;
+    }
+    // The new root's folder must be there, as cp wants it.
+    bool parentExists = false;
+    const std::u16string parent(ParentOf(pair.m_Destination));
+    if (!parent.empty() && !IsDirectory(parent, parentExists)) {
+      error = std::string(destinationName) + " " + Quoted(pair.m_Destination) + ": the folder " + Quoted(parent) +
+              (parentExists ? " is not a directory" : " does not exist");
+      return false;
+    }
+    const std::u16string realSource = RealFormOf(source);
+    const std::u16string realDestination = RealFormOf(pair.m_Destination);
+    if (PathsEqual(realSource, realDestination)) {
+      error = "SOURCE " + Quoted(source) + " and " + destinationName + " " + Quoted(pair.m_Destination) +
+              " are the same directory";
+      return false;
+    }
+    if (PathContains(realDestination, realSource).has_value()) {
+      error = std::string(destinationName) + " " + Quoted(pair.m_Destination) + " is inside SOURCE " + Quoted(source);
+      return false;
+    }
+    if (command == TreeCommand::Move && PathContains(realSource, realDestination).has_value()) {
+      error = "SOURCE " + Quoted(source) + " is inside DEST " + Quoted(pair.m_Destination);
+      return false;
+    }
+    out.push_back(std::move(pair));
+  }
+  return true;
+}
+
+}  // namespace tnv::tool

@@ -1,0 +1,280 @@
+#include "tools/tnv/tree_options.h"
+
+#include <charconv>
+
+namespace tnv::tool {
+namespace {
+
+// Which commands take an option.
+constexpr unsigned kCopy = 1, kClone = 2, kMirror = 4, kBackup = 8, kMove = 16;
+constexpr unsigned kAll = kCopy | kClone | kMirror | kBackup | kMove;
+
+unsigned Bit(TreeCommand command) {
+  switch (command) {
+    case TreeCommand::Copy: return kCopy;
+    case TreeCommand::Clone: return kClone;
+    case TreeCommand::Mirror: return kMirror;
+    case TreeCommand::Backup: return kBackup;
+    case TreeCommand::Move: return kMove;
+  }
+  return 0;
+}
+
+#define TNV_COMMON_OPTIONS                                                                     \
+  "Outer links (junctions and symbolic links that point out of the SOURCE trees):\n"          \
+  "  --outer=crop        leave them out (\"#j\", \"#s\" in the log)\n"                           \
+  "  --outer=splice      re-make them pointing at their original targets\n"                    \
+  "  --outer=unroll      copy what they point at as if it were inside\n"                       \
+  "  --splice-pattern P  splice only the outer links whose path matches the extended\n"         \
+  "                      regular expression P (without case; repeatable)\n"                   \
+  "Links:\n"                                                                                   \
+  "  --relative-links    re-made symbolic links get targets relative to their folder\n"        \
+  "  --absolute-links    re-made symbolic links get absolute targets\n"                        \
+  "Content:\n"                                                                                 \
+  "  --backup-mode       also carry owner, group, ACLs, security.* attributes and all\n"       \
+  "                      three times (as root)\n"                                              \
+  "  --no-xattrs         leave extended attributes out\n"                                      \
+  "Output:\n"                                                                                  \
+  "  --log FILE          write the operation log (item lines, failures, report) to FILE\n"     \
+  "  --json              print the final report as one JSON object instead of the table\n"     \
+  "  --quiet             print no report, only failures\n"                                     \
+  "  --argument-file F   write the helper's argument file for this operation to F instead\n"   \
+  "                      of running it (an administrator runs `TnvUacHelper F`)\n"             \
+  "  -h, --help          show this text\n"                                                     \
+  "Defaults come from the user's settings (gFlags, see `tnvreg`); an option wins.\n"           \
+  "\n"                                                                                         \
+  "Exit status: 0 when everything was done, 1 when some items failed (the report\n"            \
+  "says how many), 2 on a usage error, 130 after Ctrl-C.\n"
+
+const char kCopyUsage[] =
+    "usage: tnv copy [OPTIONS] SOURCE... DEST\n"
+    "\n"
+    "Smart copy: copies the SOURCE trees with their link structure. Every hard-link\n"
+    "group is copied once and linked for its other names; junctions and symbolic\n"
+    "links inside the trees are re-made and re-aimed at the copy. An existing\n"
+    "directory DEST receives each SOURCE under its own name; otherwise, with one\n"
+    "SOURCE, DEST becomes the copy.\n"
+    "\n"
+    "  -T                  treat DEST as the copy itself, even when it exists\n"
+    "  --merge-duplicates  store files of equal content once, as hard links\n" TNV_COMMON_OPTIONS;
+
+const char kCloneUsage[] =
+    "usage: tnv clone [OPTIONS] SOURCE... DEST\n"
+    "\n"
+    "Smart clone: makes the directories of the SOURCE trees under DEST and every\n"
+    "file a hard link of its source file; junctions and symbolic links are re-made\n"
+    "and re-aimed at the clone. DEST follows the rules of `tnv copy`.\n"
+    "\n"
+    "  -T                  treat DEST as the clone itself, even when it exists\n"
+    "  --symbolic          make every file a symbolic link to its source file\n" TNV_COMMON_OPTIONS;
+
+const char kMirrorUsage[] =
+    "usage: tnv mirror [OPTIONS] SOURCE DEST\n"
+    "\n"
+    "Smart mirror: makes DEST equal to SOURCE. What SOURCE no longer has is removed\n"
+    "from DEST (links are removed, never followed), new and changed files are\n"
+    "copied, unchanged ones are left alone; hard-link groups and links as in\n"
+    "`tnv copy`. SOURCE and DEST are always the roots themselves.\n"
+    "\n"
+    "  --dry-run           compare and print the change lines a real run would log;\n"
+    "                      change nothing\n" TNV_COMMON_OPTIONS;
+
+const char kBackupUsage[] =
+    "usage: tnv backup [OPTIONS] SOURCE VAULT\n"
+    "\n"
+    "Dated backup: makes VAULT/YYYY-MM-DD_HH-MM-SS (local time) a copy of SOURCE in\n"
+    "which unchanged files are hard links of the newest earlier backup in VAULT and\n"
+    "changed files are fresh copies; the first backup is a full copy. Earlier\n"
+    "backups are never changed.\n"
+    "\n"
+    "  --keep N            afterwards remove the oldest backups beyond the newest N\n"
+    "                      (only when this backup finished without cancel)\n"
+    "  --dry-run           compare with the newest backup and print the change lines\n"
+    "                      a real run would log; change nothing\n" TNV_COMMON_OPTIONS;
+
+const char kMoveUsage[] =
+    "usage: tnv move [OPTIONS] SOURCE DEST\n"
+    "\n"
+    "Smart move: moves the tree (a rename on one file system; across file systems a\n"
+    "smart copy, then the source is removed when the copy had no failure), then\n"
+    "re-aims the junctions and absolute symbolic links that pointed into the moved\n"
+    "tree, where they are. DEST follows the rules of `tnv copy`.\n"
+    "\n"
+    "  -T                  treat DEST as the moved tree itself, even when it exists\n" TNV_COMMON_OPTIONS;
+
+#undef TNV_COMMON_OPTIONS
+
+[[nodiscard]] bool ParseCount(const std::string& text, unsigned& out) {
+  if (text.empty()) return false;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+}  // namespace
+
+const char* TreeCommandName(TreeCommand command) {
+  switch (command) {
+    case TreeCommand::Copy: return "copy";
+    case TreeCommand::Clone: return "clone";
+    case TreeCommand::Mirror: return "mirror";
+    case TreeCommand::Backup: return "backup";
+    case TreeCommand::Move: return "move";
+  }
+  return "";
+}
+
+const char* TreeCommandUsage(TreeCommand command) {
+  switch (command) {
+    case TreeCommand::Copy: return kCopyUsage;
+    case TreeCommand::Clone: return kCloneUsage;
+    case TreeCommand::Mirror: return kMirrorUsage;
+    case TreeCommand::Backup: return kBackupUsage;
+    case TreeCommand::Move: return kMoveUsage;
+  }
+  return "";
+}
+
+bool ParseTreeOptions(TreeCommand command, const std::vector<std::string>& args, TreeOptions& out,
+                      std::string& error) {
+  out = TreeOptions{};
+  out.m_Command = command;
+  const unsigned self = Bit(command);
+  std::vector<std::string> operands;
+  bool optionsEnded = false;
+
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      operands.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    // "--name=value" or "--name value" for the options that take a value.
+    std::string name = arg, value;
+    bool hasValue = false;
+    if (const std::size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+      hasValue = true;
+    }
+    struct Option {
+      const char* m_Name;
+      unsigned m_Commands;
+      bool m_TakesValue;
+    };
+    static const Option kOptions[] = {
+        {"--outer", kAll, true},           {"--splice-pattern", kAll, true}, {"--absolute-links", kAll, false},
+        {"--relative-links", kAll, false}, {"--backup-mode", kAll, false},   {"--merge-duplicates", kCopy, false},
+        {"--no-xattrs", kAll, false},      {"--log", kAll, true},            {"--json", kAll, false},
+        {"--quiet", kAll, false},          {"--dry-run", kMirror | kBackup, false},
+        {"--argument-file", kAll, true},   {"--keep", kBackup, true},
+        {"--symbolic", kClone, false},     {"-T", kCopy | kClone | kMove, false},
+        {"--help", kAll, false},           {"-h", kAll, false},
+    };
+    const Option* option = nullptr;
+    for (const Option& o : kOptions)
+      if (name == o.m_Name) option = &o;
+    if (option == nullptr || !(option->m_Commands & self)) {
+      error = "unknown option " + name + " for tnv " + TreeCommandName(command);
+      return false;
+    }
+    if (option->m_TakesValue && !hasValue) {
+      if (i + 1 >= args.size()) {
+        error = "option " + name + " needs a value";
+        return false;
+      }
+      value = args[++i];
+    } else if (!option->m_TakesValue && hasValue) {
+      error = "option " + name + " takes no value";
+      return false;
+    }
+
+    if (name == "--outer") {
+      if (value == "crop") out.m_Outer = OuterLinks::Crop;
+      else if (value == "splice") out.m_Outer = OuterLinks::Splice;
+      else if (value == "unroll") out.m_Outer = OuterLinks::Unroll;
+      else {
+        error = "--outer takes crop, splice or unroll, not '" + value + "'";
+        return false;
+      }
+    } else if (name == "--splice-pattern") {
+      if (value.empty()) {
+        error = "--splice-pattern needs a non-empty pattern";
+        return false;
+      }
+      out.m_SplicePatterns.push_back(value);
+    } else if (name == "--absolute-links") {
+      out.m_AbsoluteLinks = true;
+    } else if (name == "--relative-links") {
+      out.m_AbsoluteLinks = false;
+    } else if (name == "--backup-mode") {
+      out.m_BackupMode = true;
+    } else if (name == "--merge-duplicates") {
+      out.m_MergeDuplicates = true;
+    } else if (name == "--no-xattrs") {
+      out.m_NoXattrs = true;
+    } else if (name == "--log") {
+      if (value.empty()) {
+        error = "--log needs a file name";
+        return false;
+      }
+      out.m_LogFile = value;
+    } else if (name == "--json") {
+      out.m_Json = true;
+    } else if (name == "--quiet") {
+      out.m_Quiet = true;
+    } else if (name == "--dry-run") {
+      out.m_DryRun = true;
+    } else if (name == "--argument-file") {
+      if (value.empty()) {
+        error = "--argument-file needs a file name";
+        return false;
+      }
+      out.m_ArgumentFile = value;
+    } else if (name == "--keep") {
+      unsigned n = 0;
+      if (!ParseCount(value, n) || n == 0) {
+        error = "--keep takes a number of at least 1, not '" + value + "'";
+        return false;
+      }
+      out.m_Keep = n;
+    } else if (name == "--symbolic") {
+      out.m_Symbolic = true;
+    } else if (name == "-T") {
+      out.m_TargetIsCopy = true;
+    } else {  // --help, -h
+      out.m_Help = true;
+    }
+  }
+  if (out.m_Help) return true;
+
+  if (operands.size() < 2) {
+    error = operands.empty() ? "no SOURCE and DEST given" : "no DEST given";
+    return false;
+  }
+  const bool single = command == TreeCommand::Mirror || command == TreeCommand::Backup ||
+                      command == TreeCommand::Move;
+  if (single && operands.size() != 2) {
+    error = std::string("tnv ") + TreeCommandName(command) + " takes one SOURCE and one " +
+            (command == TreeCommand::Backup ? "VAULT" : "DEST");
+    return false;
+  }
+  for (const std::string& operand : operands)
+    if (operand.empty()) {
+      error = "an empty path was given";
+      return false;
+    }
+  out.m_Destination = operands.back();
+  operands.pop_back();
+  out.m_Sources = std::move(operands);
+  if (out.m_TargetIsCopy && out.m_Sources.size() != 1) {
+    error = "-T takes exactly one SOURCE";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace tnv::tool

@@ -1,0 +1,49 @@
+// The command line of tnv's tree commands: copy, clone, mirror, backup, move.
+// One option has one meaning across the commands that take it; what a command
+// does not take is a usage error there.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tnv::tool {
+
+enum class TreeCommand { Copy, Clone, Mirror, Backup, Move };
+
+// What becomes of a junction or symbolic link that points out of the trees.
+enum class OuterLinks { Crop, Splice, Unroll };
+
+struct TreeOptions {
+  TreeCommand m_Command = TreeCommand::Copy;
+  // Unset means: as the user's settings say.
+  std::optional<OuterLinks> m_Outer;
+  std::vector<std::string> m_SplicePatterns;
+  std::optional<bool> m_AbsoluteLinks;
+  std::optional<bool> m_BackupMode;
+  bool m_MergeDuplicates = false;
+  bool m_NoXattrs = false;
+  bool m_Symbolic = false;         // clone: symbolic links instead of hard links
+  bool m_TargetIsCopy = false;     // -T: DEST is the copy itself
+  bool m_Json = false;
+  bool m_Quiet = false;
+  bool m_DryRun = false;
+  bool m_Help = false;
+  std::optional<unsigned> m_Keep;  // backup: keep the newest N
+  std::string m_LogFile;
+  std::string m_ArgumentFile;
+  std::vector<std::string> m_Sources;
+  std::string m_Destination;
+};
+
+// Parses the arguments after the command's name. False with `error` set on a
+// usage error (the message names the option or argument at fault).
+[[nodiscard]] bool ParseTreeOptions(TreeCommand command, const std::vector<std::string>& args,
+                                    TreeOptions& out, std::string& error);
+
+// The command's name as typed, and its --help text.
+const char* TreeCommandName(TreeCommand command);
+const char* TreeCommandUsage(TreeCommand command);
+
+}  // namespace tnv::tool
