@@ -3,6 +3,8 @@
 // (read back as UTF-16LE with BOM and CR LF), and the trees, checked with an
 // lstat oracle, are untouched by the plan; a backup plan makes no vault and
 // no dated folder.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <regex>

@@ -284,13 +284,14 @@ TEST_F(MergeDuplicatesTest, EveryWalkedFileOfAVolumeWithoutIdentitiesStays) {
                        const std::string first = Utf16ToUtf8((*a)->m_Path.View());
                        for (auto it = a; it != b; ++it) {
                          const std::string path = Utf16ToUtf8((*it)->m_Path.View());
-                         files.insert(path);
+                         // Compared without the Windows long-path prefix the walk gives.
+                         files.insert(path.rfind("\\\\?\\", 0) == 0 ? path.substr(4) : path);
                          groups[first].insert(test::ReadBytes(path));
                        }
                        return kErrSuccess;
                      });
   std::set<std::string> expected;
-  for (const auto& [path, content] : contents) expected.insert(path);
+  for (const auto& [path, content] : contents) expected.insert(std::filesystem::path(path).make_preferred().string());
   EXPECT_EQ(files, expected);
   std::size_t sharedGroups = 0;
   for (const auto& [first, texts] : groups) {

@@ -24,7 +24,8 @@ class TreeDestinationTest : public testing::Test {
     fs::create_directories(m_Temp / "dst");
     test::WriteBytes(m_Temp / "file", "x");
   }
-  std::string P(const std::string& relative) const { return (m_Temp / relative).string(); }
+  // Paths in the platform's own spelling, as the resolution gives them.
+  std::string P(const std::string& relative) const { return (m_Temp / relative).make_preferred().string(); }
 
   bool Resolve(TreeCommand command, std::vector<std::string> args, std::vector<TreePair>& pairs,
                std::string& error) const {
