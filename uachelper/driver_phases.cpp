@@ -26,7 +26,13 @@ void SetTotals(Progressbar& bar, const ProgressCounters& estimate) {
 
 bool WalkPhase(FileInfoContainer& container, CopyStatistics& statistics, FailureList& failures,
                ProgressChannel& channel, Progressbar& bar, std::uint32_t interval, std::string_view pausePoint) {
-  std::vector<AnchorPath> anchors(container.m_Anchors.m_Paths);
+  return WalkAnchorsPhase(container, container.m_Anchors.m_Paths, statistics, failures, channel, bar, interval,
+                          pausePoint);
+}
+
+bool WalkAnchorsPhase(FileInfoContainer& container, std::vector<AnchorPath> anchors, CopyStatistics& statistics,
+                      FailureList& failures, ProgressChannel& channel, Progressbar& bar, std::uint32_t interval,
+                      std::string_view pausePoint) {
   bool cancelled = false;
   if (StartWalkThread(std::move(anchors), 0, container, statistics, failures, channel, pausePoint) == 0) {
     while (!WaitThread(channel, interval)) {

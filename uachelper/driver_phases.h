@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "engine/file_info_container.h"
 #include "platform/local_time.h"
@@ -22,6 +23,12 @@ namespace tnv {
 // afterwards. True when the user cancelled.
 bool WalkPhase(FileInfoContainer& container, CopyStatistics& statistics, FailureList& failures,
                ProgressChannel& channel, Progressbar& bar, std::uint32_t interval, std::string_view pausePoint);
+// The same walk over `anchors`, which the walk appends to the container's
+// own (a caller that fills a container only by walking passes its anchors
+// here and leaves the container's list empty).
+bool WalkAnchorsPhase(FileInfoContainer& container, std::vector<AnchorPath> anchors, CopyStatistics& statistics,
+                      FailureList& failures, ProgressChannel& channel, Progressbar& bar, std::uint32_t interval,
+                      std::string_view pausePoint);
 
 // Runs operation `kind` on a worker thread over the prepared container and
 // pumps until it ends. With `overall`, the channel's growth is added to it

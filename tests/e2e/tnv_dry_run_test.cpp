@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/tnv_fixture.h"
 #include "tests/e2e/tree_oracle.h"
 
 namespace tnv::test {
@@ -79,18 +80,8 @@ std::string Joined(const std::vector<std::string>& lines) {
   return text;
 }
 
-class TnvDryRunTest : public testing::Test {
+class TnvDryRunTest : public TnvFixture {
  protected:
-  void SetUp() override { fs::create_directories(m_Temp / "tmp"); }
-
-  RunResult Tnv(std::vector<std::string> args) const {
-    args.insert(args.begin(), TNV_EXE_tnv);
-    return RunProgram(args, {{"TARNVELL_REGISTRY_DIR", (m_Temp / "registry").string()},
-                             {"TMPDIR", (m_Temp / "tmp").string()}});
-  }
-  fs::path P(const std::string& name) const { return m_Temp / name; }
-  std::string S(const std::string& name) const { return P(name).string(); }
-
   // Changes between two mirrors: a changed file, a new file and folder, a
   // removed link, and extras at the destination (a file, a folder with a
   // file, a link), and a file where the source now has a folder.
@@ -105,8 +96,6 @@ class TnvDryRunTest : public testing::Test {
     MakeSymlink("a.txt", P("dst/extralink"));
     MakeFile(P("dst/bin/tool"), "a file where a folder goes\n", 0644, 550);
   }
-
-  TempDir m_Temp;
 };
 
 TEST_F(TnvDryRunTest, MirrorPlanPrintsWhatTheRealRunLogsAndTouchesNothing) {

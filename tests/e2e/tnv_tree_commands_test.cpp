@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/tnv_fixture.h"
 #include "tests/e2e/tree_oracle.h"
 
 namespace tnv::test {
@@ -21,18 +22,8 @@ namespace fs = std::filesystem;
 
 #ifdef TNV_EXE_tnv
 
-class TnvTreeCommandTest : public testing::Test {
+class TnvTreeCommandTest : public TnvFixture {
  protected:
-  void SetUp() override { fs::create_directories(m_Temp / "tmp"); }
-
-  RunResult Tnv(std::vector<std::string> args) const {
-    args.insert(args.begin(), TNV_EXE_tnv);
-    return RunProgram(args, {{"TARNVELL_REGISTRY_DIR", (m_Temp / "registry").string()},
-                             {"TMPDIR", (m_Temp / "tmp").string()}});
-  }
-  fs::path P(const std::string& name) const { return m_Temp / name; }
-  std::string S(const std::string& name) const { return P(name).string(); }
-
   // The sample tree, plus what a Linux user's trees hold besides: an inner
   // absolute link, a junction into the tree, a link out of it, a FIFO, a
   // sparse file, an extended attribute, a nanosecond time and a name with a
@@ -59,7 +50,6 @@ class TnvTreeCommandTest : public testing::Test {
     FixDirectoryTimes(root);
   }
 
-  test::TempDir m_Temp;
   bool m_HaveXattr = false;
 };
 

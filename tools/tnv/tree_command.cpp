@@ -103,25 +103,10 @@ void SetUpLog(const TreeRun& run, DriverContext& context) {
 // cancelled.
 bool WalkFirst(FileInfoContainer& job, CopyStatistics& statistics, FailureList& failures, Progressbar& bar) {
   if ((job.m_Flags & kWalkRequest) != 0) return false;
-  const std::vector<AnchorPath> anchors = job.m_Anchors.m_Paths;
+  std::vector<AnchorPath> anchors = std::move(job.m_Anchors.m_Paths);
   job.m_Anchors.Clear();
   ProgressChannel channel;
-  bool cancelled = false;
-  if (StartWalkThread(anchors, 0, job, statistics, failures, channel, "walk") != kErrSuccess) {
-    job.m_Anchors.m_Paths = anchors;
-    failures.push_back(PathNameStatus(0, anchors.empty() ? u"" : anchors.front().m_Source, kErrNotEnoughMemory));
-    return false;
-  }
-  while (!WaitThread(channel, kRunInterval)) {
-    if (bar.PumpWalk(channel)) {
-      channel.Cancel();
-      cancelled = true;
-      break;
-    }
-  }
-  WaitEnded(channel);
-  bar.SetMode(platform::kProgressModeDefault);
-  return cancelled;
+  return WalkAnchorsPhase(job, std::move(anchors), statistics, failures, channel, bar, kRunInterval, "walk");
 }
 
 // --dry-run: the log goes into the plan's own file (SetUpLog's file is not
@@ -157,65 +142,71 @@ int Finish(const TreeRun& run, const CopyStatistics& statistics, const FailureLi
   return kExitOk;
 }
 
+// What every run of a tree command has: the display, the drivers' context
+// with the log, the report's statistics and failures, and when it began.
+struct RunFrame {
+  explicit RunFrame(const TreeRun& run, std::uint32_t gFlags) : m_Context(m_Bar) {
+    m_Bar.SetTitle(Utf8ToUtf16(run.m_Name));
+    m_Context.m_GFlags = gFlags;
+    SetUpLog(run, m_Context);
+  }
+  // Closes the display; the statistics get the run's begin and, unless the
+  // log's report recorded it, its end.
+  void End() {
+    m_Statistics.m_Begin = m_Begin;
+    if (!m_Outcome.m_LogWritten) m_Statistics.m_End = platform::LocalTimeNow();
+    m_Bar.End();
+  }
+
+  Progressbar m_Bar;
+  DriverContext m_Context;
+  CopyStatistics m_Statistics;
+  FailureList m_Failures;
+  DriverOutcome m_Outcome;
+  const platform::SystemTime m_Begin = platform::LocalTimeNow();
+};
+
+// FillJob, with a usage message when it refuses.
+[[nodiscard]] bool FillJobOrSay(const TreeRun& run, FileInfoContainer& job, const std::vector<AnchorPath>& anchors) {
+  std::string error;
+  if (FillJob(run, job, anchors, error)) return true;
+  std::fprintf(stderr, "%s: %s\n", run.m_Name.c_str(), error.c_str());
+  return false;
+}
+
 int RunCopyOrClone(const TreeRun& run, std::uint32_t kind) {
   FileInfoContainer job;
-  std::string error;
-  if (!FillJob(run, job, SourceAnchors(run.m_Pairs), error)) {
-    std::fprintf(stderr, "%s: %s\n", run.m_Name.c_str(), error.c_str());
-    return kExitUsage;
-  }
-  CopyStatistics statistics;
-  FailureList failures;
-  Progressbar bar;
-  bar.SetTitle(Utf8ToUtf16(run.m_Name));
-  DriverContext context(bar);
-  context.m_GFlags = run.m_GFlags;
-  SetUpLog(run, context);
-
-  const platform::SystemTime begin = platform::LocalTimeNow();
-  DriverOutcome outcome;
-  outcome.m_Cancelled = WalkFirst(job, statistics, failures, bar);
-  if (!outcome.m_Cancelled) outcome = SmartCopyDriver(job, kind, context, statistics, failures);
-  statistics.m_Begin = begin;
-  if (!outcome.m_LogWritten) statistics.m_End = platform::LocalTimeNow();
-  bar.End();
-  return Finish(run, statistics, failures, kReportWithoutRemoved, outcome.m_Cancelled);
+  if (!FillJobOrSay(run, job, SourceAnchors(run.m_Pairs))) return kExitUsage;
+  RunFrame f(run, run.m_GFlags);
+  f.m_Outcome.m_Cancelled = WalkFirst(job, f.m_Statistics, f.m_Failures, f.m_Bar);
+  if (!f.m_Outcome.m_Cancelled) f.m_Outcome = SmartCopyDriver(job, kind, f.m_Context, f.m_Statistics, f.m_Failures);
+  f.End();
+  return Finish(run, f.m_Statistics, f.m_Failures, kReportWithoutRemoved, f.m_Outcome.m_Cancelled);
 }
 
 int RunMirror(const TreeRun& run) {
   const TreePair& pair = run.m_Pairs.front();
   FileInfoContainer source, destination;
-  std::string error;
   // The destination's anchors lead from its root back to the source root.
-  if (!FillJob(run, source, SourceAnchors(run.m_Pairs), error) ||
-      !FillJob(run, destination, {AnchorPath{pair.m_Destination, pair.m_Source, 0, 0, 0}}, error)) {
-    std::fprintf(stderr, "%s: %s\n", run.m_Name.c_str(), error.c_str());
+  if (!FillJobOrSay(run, source, SourceAnchors(run.m_Pairs)) ||
+      !FillJobOrSay(run, destination, {AnchorPath{pair.m_Destination, pair.m_Source, 0, 0, 0}}))
     return kExitUsage;
-  }
-  CopyStatistics statistics, destinationStatistics;
-  FailureList failures, destinationFailures;
-  Progressbar bar;
-  bar.SetTitle(Utf8ToUtf16(run.m_Name));
-  DriverContext context(bar);
-  context.m_GFlags = run.m_GFlags;
-  SetUpLog(run, context);
+  RunFrame f(run, run.m_GFlags);
   PlanLog plan;
-  if (!SetUpPlan(run, context, plan)) return kExitFailures;
-
-  const platform::SystemTime begin = platform::LocalTimeNow();
-  DriverOutcome outcome;
-  outcome.m_Cancelled = WalkFirst(source, statistics, failures, bar);
+  if (!SetUpPlan(run, f.m_Context, plan)) return kExitFailures;
+  CopyStatistics destinationStatistics;
+  FailureList destinationFailures;
+  f.m_Outcome.m_Cancelled = WalkFirst(source, f.m_Statistics, f.m_Failures, f.m_Bar);
   // A destination that does not exist yet is an empty tree.
-  if (!outcome.m_Cancelled && IsExistingDirectory(pair.m_Destination))
-    outcome.m_Cancelled = WalkFirst(destination, destinationStatistics, destinationFailures, bar);
-  if (!outcome.m_Cancelled) outcome = MirrorPairDriver(source, destination, context, statistics, failures);
-  statistics.m_Begin = begin;
-  if (!outcome.m_LogWritten) statistics.m_End = platform::LocalTimeNow();
+  if (!f.m_Outcome.m_Cancelled && IsExistingDirectory(pair.m_Destination))
+    f.m_Outcome.m_Cancelled = WalkFirst(destination, destinationStatistics, destinationFailures, f.m_Bar);
+  if (!f.m_Outcome.m_Cancelled)
+    f.m_Outcome = MirrorPairDriver(source, destination, f.m_Context, f.m_Statistics, f.m_Failures);
+  f.End();
   // What could not be walked at the destination was not mirrored either.
-  failures.insert(failures.end(), destinationFailures.begin(), destinationFailures.end());
-  bar.End();
+  f.m_Failures.insert(f.m_Failures.end(), destinationFailures.begin(), destinationFailures.end());
   PrintPlan(run, plan);
-  return Finish(run, statistics, failures, kReportWithRemoved, outcome.m_Cancelled);
+  return Finish(run, f.m_Statistics, f.m_Failures, kReportWithRemoved, f.m_Outcome.m_Cancelled);
 }
 
 int RunBackup(const TreeRun& run) {
@@ -236,58 +227,42 @@ int RunBackup(const TreeRun& run) {
     return kExitFailures;
   }
 
-  CopyStatistics statistics, previousStatistics;
-  FailureList failures, previousFailures;
-  Progressbar bar;
-  bar.SetTitle(Utf8ToUtf16(run.m_Name));
-  DriverContext context(bar);
-  context.m_GFlags = run.m_GFlags;
-  SetUpLog(run, context);
+  RunFrame f(run, run.m_GFlags);
   PlanLog plan;
-  if (!SetUpPlan(run, context, plan)) return kExitFailures;
-  const platform::SystemTime begin = platform::LocalTimeNow();
-  DriverOutcome outcome;
-
+  if (!SetUpPlan(run, f.m_Context, plan)) return kExitFailures;
   FileInfoContainer source;
-  if (!FillJob(run, source, {AnchorPath{pair.m_Source, target, 0, 0, 0}}, error)) {
-    std::fprintf(stderr, "%s: %s\n", run.m_Name.c_str(), error.c_str());
-    return kExitUsage;
-  }
+  if (!FillJobOrSay(run, source, {AnchorPath{pair.m_Source, target, 0, 0, 0}})) return kExitUsage;
   if (previous.empty()) {
     // The first backup is a full copy.
-    outcome.m_Cancelled = WalkFirst(source, statistics, failures, bar);
-    if (!outcome.m_Cancelled) outcome = SmartCopyDriver(source, kOpSmartCopy, context, statistics, failures);
+    f.m_Outcome.m_Cancelled = WalkFirst(source, f.m_Statistics, f.m_Failures, f.m_Bar);
+    if (!f.m_Outcome.m_Cancelled)
+      f.m_Outcome = SmartCopyDriver(source, kOpSmartCopy, f.m_Context, f.m_Statistics, f.m_Failures);
   } else {
     // Job 1: the newest backup, cloned into the new one as hard links; job
     // 2: the source, mirrored onto that clone, so that only what changed
     // becomes a new file.
     FileInfoContainer last;
-    JobFlags cloneFlags = run.m_Flags;
-    cloneFlags.m_Flags2 &= ~kFlags2MergeDuplicates;
     TreeRun cloneRun = run;
-    cloneRun.m_Flags = cloneFlags;
-    if (!FillJob(cloneRun, last, {AnchorPath{previous, target, 0, 0, 0}}, error)) {
-      std::fprintf(stderr, "%s: %s\n", run.m_Name.c_str(), error.c_str());
-      return kExitUsage;
-    }
-    outcome.m_Cancelled = WalkFirst(last, previousStatistics, previousFailures, bar);
-    if (!outcome.m_Cancelled) outcome.m_Cancelled = WalkFirst(source, statistics, failures, bar);
+    cloneRun.m_Flags.m_Flags2 &= ~kFlags2MergeDuplicates;
+    if (!FillJobOrSay(cloneRun, last, {AnchorPath{previous, target, 0, 0, 0}})) return kExitUsage;
+    CopyStatistics previousStatistics;
+    FailureList previousFailures;
+    f.m_Outcome.m_Cancelled = WalkFirst(last, previousStatistics, previousFailures, f.m_Bar);
+    if (!f.m_Outcome.m_Cancelled) f.m_Outcome.m_Cancelled = WalkFirst(source, f.m_Statistics, f.m_Failures, f.m_Bar);
     // What could not be read of the earlier backup is not cloned; the mirror
     // then copies it afresh from the source, so nothing is lost by it.
-    if (!outcome.m_Cancelled) outcome = TempvaultDriver(last, source, target, context, statistics, failures);
+    if (!f.m_Outcome.m_Cancelled)
+      f.m_Outcome = TempvaultDriver(last, source, target, f.m_Context, f.m_Statistics, f.m_Failures);
   }
-  statistics.m_Begin = begin;
-  if (!outcome.m_LogWritten) statistics.m_End = platform::LocalTimeNow();
-  bar.End();
+  f.End();
   PrintPlan(run, plan);
-  const int status =
-      Finish(run, statistics, failures, previous.empty() ? kReportWithoutRemoved : kReportWithRemoved,
-             outcome.m_Cancelled);
+  const int status = Finish(run, f.m_Statistics, f.m_Failures,
+                            previous.empty() ? kReportWithoutRemoved : kReportWithRemoved, f.m_Outcome.m_Cancelled);
   if (!run.m_Options.m_Quiet && !run.m_Options.m_Json)
     std::printf(run.m_Options.m_DryRun ? "backup (not made, a dry run): %s\n" : "backup: %s\n",
                 Utf16ToUtf8(target).c_str());
   if ((status == kExitOk || status == kExitFailures) && !run.m_Options.m_DryRun) {
-    if (run.m_Options.m_Keep && !outcome.m_Cancelled) {
+    if (run.m_Options.m_Keep && !f.m_Outcome.m_Cancelled) {
       if (!PruneBackups(vault, *run.m_Options.m_Keep, target, error)) {
         std::fprintf(stderr, "%s: %s\n", run.m_Name.c_str(), error.c_str());
         return kExitFailures;
@@ -303,31 +278,18 @@ int RunBackup(const TreeRun& run) {
 // walked, turns targets inside the old place into targets inside the new.
 int ReaimMovedTree(const TreeRun& run, const TreePair& pair) {
   FileInfoContainer job;
-  std::string error;
-  if (!FillJob(run, job,
-               {AnchorPath{pair.m_Destination, pair.m_Source, 0, 0, 0},
-                AnchorPath{pair.m_Source, pair.m_Destination, 0, 0, kAnchorStateNoWalk}},
-               error)) {
-    std::fprintf(stderr, "%s: %s\n", run.m_Name.c_str(), error.c_str());
+  if (!FillJobOrSay(run, job,
+                    {AnchorPath{pair.m_Destination, pair.m_Source, 0, 0, 0},
+                     AnchorPath{pair.m_Source, pair.m_Destination, 0, 0, kAnchorStateNoWalk}}))
     return kExitUsage;
-  }
-  CopyStatistics statistics;
-  FailureList failures;
-  Progressbar bar;
-  bar.SetTitle(Utf8ToUtf16(run.m_Name));
-  DriverContext context(bar);
   // The smart move logs as the settings say, or into --log.
-  context.m_GFlags = run.m_GFlags & ~GF_LOGGING;
-  if (!run.m_Options.m_LogFile.empty()) context.m_GFlags |= GF_LOGGING;
-  SetUpLog(run, context);
-  const platform::SystemTime begin = platform::LocalTimeNow();
-  DriverOutcome outcome;
-  outcome.m_Cancelled = WalkFirst(job, statistics, failures, bar);
-  if (!outcome.m_Cancelled) outcome = SmartMoveDriver(job, context, statistics, failures);
-  statistics.m_Begin = begin;
-  if (!outcome.m_LogWritten) statistics.m_End = platform::LocalTimeNow();
-  bar.End();
-  return Finish(run, statistics, failures, kReportWithoutRemoved, outcome.m_Cancelled);
+  std::uint32_t gFlags = run.m_GFlags & ~GF_LOGGING;
+  if (!run.m_Options.m_LogFile.empty()) gFlags |= GF_LOGGING;
+  RunFrame f(run, gFlags);
+  f.m_Outcome.m_Cancelled = WalkFirst(job, f.m_Statistics, f.m_Failures, f.m_Bar);
+  if (!f.m_Outcome.m_Cancelled) f.m_Outcome = SmartMoveDriver(job, f.m_Context, f.m_Statistics, f.m_Failures);
+  f.End();
+  return Finish(run, f.m_Statistics, f.m_Failures, kReportWithoutRemoved, f.m_Outcome.m_Cancelled);
 }
 
 int RunMove(const TreeRun& run) {
