@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "tests/e2e/driver_harness.h"
-#include "tests/links/mount_guard.h"
+#include "tests/support/mount_guard.h"
 
 namespace tnv::test {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/e2e/helper_runner.h"
-#include "tests/links/mount_guard.h"
+#include "tests/support/mount_guard.h"
 #include "tests/support/test_support.h"
 
 #ifdef TNV_EXE_TnvUacHelper

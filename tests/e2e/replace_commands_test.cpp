@@ -15,7 +15,7 @@
 #include "platform/registry.h"
 #include "platform/user_identity.h"
 #include "tests/e2e/helper_runner.h"
-#include "tests/links/mount_guard.h"
+#include "tests/support/mount_guard.h"
 #include "tests/support/test_support.h"
 
 #ifdef TNV_EXE_TnvUacHelper

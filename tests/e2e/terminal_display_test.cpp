@@ -61,7 +61,7 @@ TEST(TerminalDisplay, ShowsTheCopyInAPaneAndClearsItAfterCtrlC) {
   const fs::path dst = h.Dir() / "dst";
   MakeSampleTree(src);
   // Enough directories that the bar has moved once they stand.
-  for (int i = 0; i < 100; ++i) fs::create_directories(src / "many" / ("d" + std::to_string(i)));
+  for (int i = 0; i < 100; ++i) fs::create_directories(src / "many" / test::Numbered("d", i));
   FileInfoContainer job;
   AddAnchor(job, src, dst);
   job.m_Flags |= kJobWalk;

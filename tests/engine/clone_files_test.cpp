@@ -4,8 +4,6 @@
 #include "engine/clone_files.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 
@@ -23,8 +21,8 @@ class CloneFilesTest : public test::TreeOperationTest {
   void MakeTree() {
     fs::create_directories(m_Src / "sub");
     test::WriteBytes(m_Src / "a", "grouped");
-    fs::create_hard_link(m_Src / "a", m_Src / "sub" / "b");
-    fs::create_hard_link(m_Src / "a", m_Src / "sub" / "c");
+    ASSERT_FALSE(test::MakeHardLink(m_Src / "a", m_Src / "sub" / "b"));
+    ASSERT_FALSE(test::MakeHardLink(m_Src / "a", m_Src / "sub" / "c"));
     test::WriteBytes(m_Src / "d", "single!!!");
   }
   // The folders a clone's directory step makes before the files.
@@ -38,7 +36,7 @@ class CloneFilesTest : public test::TreeOperationTest {
     std::sort(lines.begin(), lines.end());
     return lines;
   }
-  std::string D(const std::string& relative) const { return (m_Dst / relative).string(); }
+  std::string D(const std::string& relative) const { return test::Below(m_Dst, relative).string(); }
 };
 
 TEST_F(CloneFilesTest, GroupOfThreeBecomesThreeNamesOfTheSourceFile) {
@@ -100,6 +98,7 @@ TEST_F(CloneFilesTest, RootThatCannotBeMadeFailsEachFileBelowIt) {
 }
 
 TEST_F(CloneFilesTest, SymbolicLinkCloneAimsEachNameAtItsSourceFile) {
+  TNV_SKIP_UNDER_WINE("symbolic links");
   MakeTree();
   m_C.m_Flags |= kFlagSymlinkToSource;
   WalkAndPrepare(kOpSmartClone);
@@ -109,7 +108,7 @@ TEST_F(CloneFilesTest, SymbolicLinkCloneAimsEachNameAtItsSourceFile) {
     EXPECT_TRUE(test::IsSymlink(m_Dst / name)) << name;
     EXPECT_EQ(Inode(m_Dst / name), Inode(m_Src / name)) << name;  // stat -L
   }
-  EXPECT_EQ(test::Readlink(m_Dst / "sub" / "b"), (m_Src / "sub" / "b").string());
+  EXPECT_EQ(test::Readlink(m_Dst / "sub" / "b"), test::Below(m_Src, "sub/b").string());
   EXPECT_EQ(SortedLog(), (std::vector<std::string>{"+s " + D("a"), "+s " + D("d"), "+s " + D("sub/b"),
                                                    "+s " + D("sub/c")}));
   EXPECT_EQ(m_Stats.Get(Counter::FilesLinked), 4u);
@@ -124,11 +123,12 @@ TEST_F(CloneFilesTest, SymbolicLinkCloneAimsEachNameAtItsSourceFile) {
 }
 
 TEST_F(CloneFilesTest, RelativeSymbolicLinkCloneWithBit2) {
+  TNV_SKIP_UNDER_WINE("symbolic links");
   test::WriteBytes(m_Src / "f", "x");
   m_C.m_Flags |= kFlagSymlinkToSource | kFlagRelativeSymlinks;
   WalkAndPrepare(kOpSmartClone);
   ASSERT_EQ(Clone(), 0u);
-  EXPECT_EQ(test::Readlink(m_Dst / "f"), "../src/f");
+  EXPECT_EQ(test::Readlink(m_Dst / "f"), fs::path("../src/f").make_preferred().string());
   EXPECT_EQ(Inode(m_Dst / "f"), Inode(m_Src / "f"));
 }
 
@@ -137,16 +137,16 @@ TEST_F(CloneFilesTest, RelativeSymbolicLinkCloneWithBit2) {
 // copied once; the other four names become links of the copy.
 TEST_F(CloneFilesTest, FileNearTheLinkLimitIsCopiedOnceAndTheRestLinkedToTheCopy) {
   test::WriteBytes(m_Src / "n0", "near the limit");
-  for (int i = 1; i < 5; ++i) fs::create_hard_link(m_Src / "n0", m_Src / ("n" + std::to_string(i)));
+  for (int i = 1; i < 5; ++i) ASSERT_FALSE(test::MakeHardLink(m_Src / "n0", m_Src / ("n" + std::to_string(i))));
   m_C.m_Flags |= kFlagFindFirstFileWalk;  // the walk then records each file's link count
   WalkAndPrepare(kOpSmartClone);
   ASSERT_EQ(DirStart() - LinkStart(), 5);
   ASSERT_EQ((*LinkStart())->LinkCount(), 5u);
   (*LinkStart())->m_GroupSize = 5;  // as the worker's group check writes it
   m_C.m_MaxLinks = 9;
-  const std::string first = D(U8((*LinkStart())->m_Path.View().substr(m_Src.string().size() + 1)));
+  const std::string first = D(U8((*LinkStart())->m_Path.View().substr((*LinkStart())->m_RootLength + 1)));
   ASSERT_EQ(Clone(), 0u);
-  const ino_t copy = Inode(first);
+  const test::FileId copy = Inode(first);
   EXPECT_NE(copy, Inode(m_Src / "n0"));
   EXPECT_EQ(test::ReadBytes(first), "near the limit");
   for (int i = 0; i < 5; ++i) EXPECT_EQ(Inode(m_Dst / ("n" + std::to_string(i))), copy) << i;

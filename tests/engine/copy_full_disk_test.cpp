@@ -10,7 +10,7 @@
 
 #include "engine/copy_file_full.h"
 #include "platform/text.h"
-#include "tests/links/mount_guard.h"
+#include "tests/support/mount_guard.h"
 #include "tests/support/test_support.h"
 
 namespace tnv {

@@ -14,7 +14,7 @@
 #include "platform/directory_walk.h"
 #include "platform/text.h"
 #include "platform/worker_thread.h"
-#include "tests/links/mount_guard.h"
+#include "tests/support/mount_guard.h"
 #include "tests/support/test_support.h"
 #include "tests/uachelper/capability_drop.h"
 

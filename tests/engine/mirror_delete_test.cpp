@@ -4,10 +4,6 @@
 // lstat, the log line by line and the statistics counter by counter.
 #include "engine/mirror_delete.h"
 
-#include <sys/stat.h>
-#include <sys/xattr.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,6 +15,7 @@
 #include "engine/prepare.h"
 #include "platform/text.h"
 #include "tests/engine/tree_oracle.h"
+#include "tests/support/wine.h"
 
 namespace tnv {
 namespace {
@@ -28,13 +25,28 @@ using test::ExpectCounters;
 using test::Sorted;
 using test::TestAnchor;
 
+// How Linux spells a junction: "/." and the absolute target.
 std::string Junction(const fs::path& target) { return "/." + target.string(); }
+
+// The tests make symbolic links where the platform makes real ones (Wine
+// fakes them), junctions only in the Linux spelling.
+#define SKIP_WITHOUT_SYMLINKS() TNV_SKIP_UNDER_WINE("symbolic links")
+#ifdef _WIN32
+#define SKIP_WITHOUT_LINUX_JUNCTIONS() GTEST_SKIP() << "the junction is made as Linux spells one"
+#else
+#define SKIP_WITHOUT_LINUX_JUNCTIONS() (void)0
+#endif
+
+void Symlink(const fs::path& target, const fs::path& link, bool directory = false) {
+  ASSERT_FALSE(test::MakeSymlink(target.string(), link, directory)) << link;
+}
 
 class MirrorDeleteTest : public ::testing::Test {
  protected:
   fs::path Src() const { return m_Temp / "src"; }
   fs::path Dst() const { return m_Temp / "dst"; }
-  std::string D(const std::string& relative) const { return (Dst() / relative).string(); }
+  // A destination path as the log writes it, from a name written with '/'.
+  std::string D(const std::string& relative) const { return (Dst() / fs::path(relative).make_preferred()).string(); }
 
   void Walk(FileInfoContainer& c, const std::vector<AnchorPath>& anchors) {
     CopyStatistics walkStatistics;
@@ -95,41 +107,50 @@ TEST_F(MirrorDeleteTest, RemovesWhatTheSourceNoLongerHasByPath) {
   test::WriteBytes(Dst() / "same", "1");
   test::WriteBytes(Dst() / "extra", "seven b");
   test::WriteBytes(Dst() / "gone" / "deeper" / "x", "xyz");
-  fs::create_symlink("same", Dst() / "extralink");
+  const bool withLink = !test::RunningUnderWine();  // Wine fakes symbolic links
+  if (withLink) Symlink("same", Dst() / "extralink");
 
   ASSERT_EQ(RemoveExtras(), kErrSuccess);
   EXPECT_TRUE(m_Failures.empty());
-  EXPECT_EQ(Sorted(m_Lines), Sorted({"-f " + D("extra"), "-f " + D("gone/deeper/x"), "-s " + D("extralink"),
-                                     "-d " + D("gone/deeper"), "-d " + D("gone")}));
+  std::vector<std::string> expected{"-f " + D("extra"), "-f " + D("gone/deeper/x"), "-d " + D("gone/deeper"),
+                                    "-d " + D("gone")};
+  if (withLink) expected.push_back("-s " + D("extralink"));
+  EXPECT_EQ(Sorted(m_Lines), Sorted(expected));
   EXPECT_TRUE(fs::exists(Dst() / "kept" / "f"));
   EXPECT_TRUE(fs::exists(Dst() / "same"));
   EXPECT_FALSE(fs::exists(Dst() / "gone"));
   ExpectCounters(m_Stats, {{Counter::FilesRemoved, 2},
                            {Counter::BytesRemoved, 7 + 3},
-                           {Counter::SymlinksRemoved, 1},
+                           {Counter::SymlinksRemoved, withLink ? 1u : 0u},
                            {Counter::FoldersRemoved, 2}});
 }
 
 TEST_F(MirrorDeleteTest, ReadOnlyFileWithAnotherNameOutsideKeepsItsAttributesThere) {
+  if (test::RunningUnderWine())
+    GTEST_SKIP() << "Wine has no FindFirstFileNameW: the forced deletion lists the file's other names";
   fs::create_directories(Src());
   fs::create_directories(Dst());
   fs::create_directories(m_Temp / "outside");
   test::WriteBytes(Dst() / "ro", "protected");
-  fs::create_hard_link(Dst() / "ro", m_Temp / "outside" / "ro");
-  const bool haveAttributes = ::setxattr((Dst() / "ro").c_str(), "user.DOSATTRIB", "0x1", 3, 0) == 0;
+  ASSERT_FALSE(test::MakeHardLink(Dst() / "ro", m_Temp / "outside" / "ro"));
+  const bool haveAttributes = !test::SetDosAttributes(Dst() / "ro", 0x1);
   fs::permissions(Dst() / "ro", fs::perms(0444));
 
   ASSERT_EQ(RemoveExtras(), kErrSuccess);
-  EXPECT_EQ(m_Lines, std::vector<std::string>{"-f " + D("ro")});
+  EXPECT_EQ(m_Lines, std::vector<std::string>{"-f " + D("ro")}) << test::DescribeFailures(m_Failures);
   EXPECT_FALSE(fs::exists(Dst() / "ro"));
-  struct stat st {};
-  ASSERT_EQ(::lstat((m_Temp / "outside" / "ro").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0444u);
-  EXPECT_EQ(st.st_nlink, 1u);
+  const test::ItemFacts outside = test::QueryItem(m_Temp / "outside" / "ro", test::Follow::No);
+  ASSERT_TRUE(outside.m_Exists);
+#ifdef _WIN32
+  EXPECT_NE(outside.m_Mode & 0x1, 0u) << "still read-only";
+#else
+  EXPECT_EQ(outside.m_Mode, 0444u);
+#endif
+  EXPECT_EQ(outside.m_Links, 1u);
   if (haveAttributes) {
-    char value[16] = {};
-    const ssize_t n = ::getxattr((m_Temp / "outside" / "ro").c_str(), "user.DOSATTRIB", value, sizeof value);
-    EXPECT_EQ(std::string(value, n > 0 ? static_cast<std::size_t>(n) : 0), "0x1");
+    std::uint32_t bits = 0;
+    EXPECT_FALSE(test::DosAttributes(m_Temp / "outside" / "ro", bits));
+    EXPECT_EQ(bits & 0x7, 0x1u);
   }
   ExpectCounters(m_Stats, {{Counter::FilesRemoved, 1}, {Counter::BytesRemoved, 9}});
 }
@@ -154,7 +175,7 @@ TEST_F(MirrorDeleteTest, HardLinkMirrorRemovesANameWhoseFileIsNoLongerTheSources
   fs::create_directories(Dst());
   test::WriteBytes(Src() / "linked", "l");
   test::WriteBytes(Src() / "copied", "cc");
-  fs::create_hard_link(Src() / "linked", Dst() / "linked");
+  ASSERT_FALSE(test::MakeHardLink(Src() / "linked", Dst() / "linked"));
   test::WriteBytes(Dst() / "copied", "cc");  // replaced by a copy
   m_Destination.m_Flags2 |= kFlags2LinkFiles;
   ASSERT_EQ(RemoveExtras(), kErrSuccess);
@@ -164,6 +185,7 @@ TEST_F(MirrorDeleteTest, HardLinkMirrorRemovesANameWhoseFileIsNoLongerTheSources
 }
 
 TEST_F(MirrorDeleteTest, SymbolicLinkMirrorKeepsOnlyDirectoriesAndLinksWithASource) {
+  SKIP_WITHOUT_SYMLINKS();
   fs::create_directories(Src() / "d");
   fs::create_directories(Src() / "kept");
   test::WriteBytes(Src() / "f", "f");
@@ -171,14 +193,14 @@ TEST_F(MirrorDeleteTest, SymbolicLinkMirrorKeepsOnlyDirectoriesAndLinksWithASour
   fs::create_directories(Dst() / "d");
   fs::create_directories(Dst() / "nosource");
   test::WriteBytes(Dst() / "f", "f");  // a file with a source is removed all the same
-  fs::create_symlink(Src() / "d" / "g", Dst() / "d" / "g");
-  fs::create_directory_symlink(Src() / "kept", Dst() / "kept");
+  Symlink(Src() / "d" / "g", Dst() / "d" / "g");
+  Symlink(Src() / "kept", Dst() / "kept", true);
   m_Destination.m_Flags2 |= kFlags2LinkFiles;
   m_Destination.m_Flags |= kFlagSymlinkToSource;
   ASSERT_EQ(RemoveExtras(), kErrSuccess);
   EXPECT_EQ(Sorted(m_Lines), Sorted({"-f " + D("f"), "-d " + D("nosource")}));
-  EXPECT_TRUE(fs::is_symlink(Dst() / "d" / "g"));
-  EXPECT_TRUE(fs::is_symlink(Dst() / "kept"));
+  EXPECT_TRUE(test::IsSymlink(Dst() / "d" / "g"));
+  EXPECT_TRUE(test::IsSymlink(Dst() / "kept"));
   EXPECT_TRUE(fs::exists(Dst() / "d"));
   ExpectCounters(m_Stats, {{Counter::FilesRemoved, 1}, {Counter::BytesRemoved, 1}, {Counter::FoldersRemoved, 1}});
 }
@@ -194,14 +216,15 @@ TEST_F(MirrorDeleteTest, WithoutAReferenceEveryEntryIsRemoved) {
 }
 
 TEST_F(MirrorDeleteTest, JunctionWithoutSourceIsRemovedAsALinkAndItsTargetStays) {
+  SKIP_WITHOUT_LINUX_JUNCTIONS();
   fs::create_directories(Src());
   fs::create_directories(Dst());
   fs::create_directories(m_Temp / "target");
   test::WriteBytes(m_Temp / "target" / "inside", "stays");
-  fs::create_symlink(Junction(m_Temp / "target"), Dst() / "j");
+  Symlink(Junction(m_Temp / "target"), Dst() / "j");
   ASSERT_EQ(RemoveExtras(), kErrSuccess);
   EXPECT_EQ(m_Lines, std::vector<std::string>{"-j " + D("j")});
-  EXPECT_FALSE(fs::exists(fs::symlink_status(Dst() / "j")));
+  EXPECT_FALSE(test::Exists(Dst() / "j"));
   EXPECT_EQ(test::ReadBytes(m_Temp / "target" / "inside"), "stays");
   ExpectCounters(m_Stats, {{Counter::JunctionsRemoved, 1}});
 }
@@ -271,14 +294,18 @@ TEST_P(RemoveDestinationItemCase, RemovesCountsAndLogsByTheEntrysKind) {
       test::WriteBytes(item, "content");
       break;
     case kAttrReparsePoint:
+      SKIP_WITHOUT_SYMLINKS();
       test::WriteBytes(temp / "file", "");
-      fs::create_symlink(temp / "file", item);
+      Symlink(temp / "file", item);
       break;
     default:
-      if ((k.m_Attributes & 0x1) != 0)
-        fs::create_directory_symlink(temp / "target", item);
-      else
-        fs::create_symlink(Junction(temp / "target"), item);
+      SKIP_WITHOUT_SYMLINKS();
+      if ((k.m_Attributes & 0x1) != 0) {
+        Symlink(temp / "target", item, true);
+      } else {
+        SKIP_WITHOUT_LINUX_JUNCTIONS();
+        Symlink(Junction(temp / "target"), item);
+      }
   }
   FileInfoContainer c;
   const fs::path logPath = temp / "log";
@@ -291,7 +318,7 @@ TEST_P(RemoveDestinationItemCase, RemovesCountsAndLogsByTheEntrysKind) {
   FailureList failures;
   EXPECT_EQ(RemoveDestinationItem(c, U16(item.string()), existing, failures, statistics), k.m_Removed);
   (void)log.Close();  // read back below
-  EXPECT_EQ(fs::exists(fs::symlink_status(item)), !k.m_Removed);
+  EXPECT_EQ(test::Exists(item), !k.m_Removed);
   EXPECT_TRUE(fs::exists(temp / "target"));
   EXPECT_EQ(test::LogLines(logPath), std::vector<std::string>{std::string(k.m_Line) + " " + item.string()});
   ExpectCounters(statistics, {{k.m_Counter, 1}});

@@ -5,10 +5,6 @@
 // times).
 #include "engine/plan_mode.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,6 +17,7 @@
 #include "engine/tree_operations.h"
 #include "platform/text.h"
 #include "tests/engine/tree_oracle.h"
+#include "tests/support/wine.h"
 
 namespace tnv {
 namespace {
@@ -32,10 +29,14 @@ using test::TestAnchor;
 constexpr long long kOld = 1500000000LL * 1000000000LL;
 constexpr long long kNew = 1600000000LL * 1000000000LL;
 
-void SetTime(const fs::path& path, long long ns) {
-  const timespec times[2] = {{ns / 1000000000LL, ns % 1000000000LL}, {ns / 1000000000LL, ns % 1000000000LL}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+void SetTime(const fs::path& path, long long ns) { ASSERT_FALSE(test::SetTimesNs(path, ns)) << path; }
+
+void Symlink(const std::string& text, const fs::path& link) {
+  ASSERT_FALSE(test::MakeSymlink(text, link, false)) << link;
 }
+
+// Wine fakes symbolic links: the trees hold none there.
+bool WithLinks() { return !test::RunningUnderWine(); }
 
 void File(const fs::path& path, const std::string& content, long long ns) {
   fs::create_directories(path.parent_path());
@@ -67,15 +68,17 @@ class PlanModeTest : public ::testing::Test {
     File(Dst() / "a" / "changed.txt", "old", kOld);
     File(Src() / "new.txt", "brand new", kNew);
     File(Src() / "g1", "grouped", kNew);
-    fs::create_hard_link(Src() / "g1", Src() / "g2");
+    ASSERT_FALSE(test::MakeHardLink(Src() / "g1", Src() / "g2"));
     File(Src() / "t" / "inner.txt", "inside", kNew);
     File(Dst() / "t", "a file where a folder goes", kOld);
     fs::create_directories(Src() / "newdir" / "empty");
-    fs::create_symlink("a/same.txt", Src() / "link");
-    fs::create_symlink("new.txt", Src() / "newlink");
+    if (WithLinks()) {
+      Symlink("a/same.txt", Src() / "link");
+      Symlink("new.txt", Src() / "newlink");
+    }
     File(Dst() / "extra.txt", "extra", kOld);
     File(Dst() / "extradir" / "x.txt", "xyz", kOld);
-    fs::create_symlink("a/same.txt", Dst() / "extralink");
+    if (WithLinks()) Symlink("a/same.txt", Dst() / "extralink");
   }
 
   // One mirror as the mirror driver runs it: both trees walked, the
@@ -123,10 +126,8 @@ std::map<std::string, std::string> Snapshot(const fs::path& root) {
   std::map<std::string, std::string> out;
   for (const auto& [name, item] : test::OracleWalk(root)) out[name] = Describe(item);
   // The root itself: a plan leaves its times as well.
-  struct stat st {};
-  if (::lstat(root.c_str(), &st) == 0)
-    out["."] = "ino " + std::to_string(st.st_ino) + " mtime " + std::to_string(st.st_mtim.tv_sec) + "." +
-               std::to_string(st.st_mtim.tv_nsec);
+  const test::ItemFacts facts = test::QueryItem(root, test::Follow::No);
+  if (facts.m_Exists) out["."] = "ino " + std::to_string(facts.m_Id) + " mtime " + std::to_string(facts.m_MTimeNs);
   return out;
 }
 
@@ -154,19 +155,21 @@ TEST_F(PlanModeTest, APlannedMirrorLogsAndCountsWhatTheRealRunDoesAndChangesNoth
   }
   // The real run did change the destination, so the plan had something to
   // show: every kind of change is among its lines.
-  const std::string d = Dst().string();
-  const std::vector<std::string> expected = {"-f " + d + "/extra.txt",  "-d " + d + "/extradir",
-                                             "-s " + d + "/extralink",  "+f " + d + "/a/changed.txt",
-                                             "=f " + d + "/a/same.txt", "+f " + d + "/new.txt",
-                                             "*h " + d + "/g2",         "+d " + d + "/newdir/empty",
-                                             "-f " + d + "/t",          "+d " + d + "/t",
-                                             "+s " + d + "/newlink",    "+s " + d + "/link"};
+  const auto d = [this](const std::string& relative) {
+    return (Dst() / fs::path(relative).make_preferred()).string();
+  };
+  std::vector<std::string> expected = {"-f " + d("extra.txt"),  "-d " + d("extradir"),   "+f " + d("a/changed.txt"),
+                                       "=f " + d("a/same.txt"), "+f " + d("new.txt"),    "*h " + d("g2"),
+                                       "+d " + d("newdir/empty"), "-f " + d("t"),        "+d " + d("t")};
+  if (WithLinks()) expected.insert(expected.end(), {"-s " + d("extralink"), "+s " + d("newlink"), "+s " + d("link")});
   for (const std::string& line : expected) {
     EXPECT_NE(std::find(planned.m_Lines.begin(), planned.m_Lines.end(), line), planned.m_Lines.end())
         << "missing: " << line;
   }
   EXPECT_FALSE(fs::exists(Dst() / "extra.txt"));
-  EXPECT_EQ(fs::read_symlink(Dst() / "newlink"), Dst() / "new.txt");
+  if (WithLinks()) {
+    EXPECT_EQ(test::LinkTextOf(Dst() / "newlink"), (Dst() / "new.txt").string());
+  }
 }
 
 // A plan sees what it has made and removed: a second step that asks the disk
@@ -183,7 +186,7 @@ TEST_F(PlanModeTest, ThePlanRemembersWhatItMadeAndRemoved) {
   bool called = false;
   EXPECT_EQ(PlannedChange(c, made, true, [&] { called = true; return ErrorCode{5}; }), kErrSuccess);
   EXPECT_FALSE(called);
-  PlanRecord(reference, there + u"/", false);
+  PlanRecord(reference, there + static_cast<char16_t>(fs::path::preferred_separator), false);
   EXPECT_TRUE(PlannedNameExists(c, made));
   EXPECT_FALSE(PlannedNameExists(c, there)) << "the reference's removal counts";
   EXPECT_FALSE(fs::exists(m_Temp / "made"));

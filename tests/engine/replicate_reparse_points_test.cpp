@@ -6,6 +6,7 @@
 #include "engine/replicate_reparse_points.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +14,7 @@
 
 #include "engine/restore_times.h"
 #include "tests/engine/tree_operation_fixture.h"
-#include "tests/links/mount_guard.h"
+#include "tests/support/mount_guard.h"
 
 namespace tnv {
 namespace {

@@ -5,9 +5,6 @@
 #include "engine/restore_times.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/xattr.h>
-#include <unistd.h>
 
 #include <thread>
 
@@ -24,13 +21,16 @@ constexpr long long kOld = 1300000000LL * 1000000000LL + 123456700LL;  // 2011, 
 
 class RestoreTimesTest : public test::TreeOperationTest {
  protected:
-  // src/a/b with a file in b, a symbolic link, each folder with its own old
-  // time (set after the contents were made).
+  // src/a/b with a file in b, a symbolic link (where the platform makes real
+  // ones), each folder with its own old time (set after the contents were
+  // made).
   void MakeTree() {
     fs::create_directories(m_Src / "a" / "b");
     test::WriteBytes(m_Src / "a" / "b" / "f", "x");
-    fs::create_symlink("a/b/f", m_Src / "l");
-    SetMTimeNs(m_Src / "l", kOld - 300);
+    if (test::SymlinksWork()) {
+      test::Symlink("a/b/f", m_Src / "l");
+      SetMTimeNs(m_Src / "l", kOld - 300);
+    }
     SetMTimeNs(m_Src / "a" / "b", kOld - 200);
     SetMTimeNs(m_Src / "a", kOld - 100);
     SetMTimeNs(m_Src, kOld);
@@ -40,7 +40,7 @@ class RestoreTimesTest : public test::TreeOperationTest {
   void MakeCopyWithNewTimes() {
     fs::create_directories(m_Dst / "a" / "b");
     test::WriteBytes(m_Dst / "a" / "b" / "f", "x");
-    fs::create_symlink("a/b/f", m_Dst / "l");
+    if (test::SymlinksWork()) test::Symlink("a/b/f", m_Dst / "l");
   }
   [[nodiscard]] ErrorCode RestoreAll(std::uint32_t mode, ProgressChannel* progress = nullptr) {
     ErrorCode result = RestoreTimes(m_C, Begin(), LinkStart(), progress, mode);
@@ -61,9 +61,11 @@ TEST_F(RestoreTimesTest, CopiedFoldersAndLinksGetTheirSourceTimes) {
   EXPECT_EQ(MTimeNs(m_Dst), kOld);
   EXPECT_EQ(MTimeNs(m_Dst / "a"), kOld - 100);
   EXPECT_EQ(MTimeNs(m_Dst / "a" / "b"), kOld - 200);
-  EXPECT_EQ(MTimeNs(m_Dst / "l"), kOld - 300);  // the link itself
-  EXPECT_TRUE(test::IsSymlink(m_Dst / "l"));
-  EXPECT_NE(MTimeNs(m_Dst / "a" / "b" / "f"), kOld - 300);  // what the link leads to is not touched
+  if (test::SymlinksWork()) {
+    EXPECT_EQ(MTimeNs(m_Dst / "l"), kOld - 300);  // the link itself
+    EXPECT_TRUE(test::IsSymlink(m_Dst / "l"));
+    EXPECT_NE(MTimeNs(m_Dst / "a" / "b" / "f"), kOld - 300);  // what the link leads to is not touched
+  }
 }
 
 TEST_F(RestoreTimesTest, MoveRestoresTheItemsThemselves) {
@@ -75,7 +77,9 @@ TEST_F(RestoreTimesTest, MoveRestoresTheItemsThemselves) {
   ASSERT_EQ(RestoreAll(kOpSmartMove), 0u);
   EXPECT_EQ(MTimeNs(m_Src / "a"), kOld - 100);
   EXPECT_EQ(MTimeNs(m_Src / "a" / "b"), kOld - 200);
-  EXPECT_EQ(MTimeNs(m_Src / "l"), kOld - 300);
+  if (test::SymlinksWork()) {
+    EXPECT_EQ(MTimeNs(m_Src / "l"), kOld - 300);
+  }
   EXPECT_FALSE(test::Exists(m_Dst));  // nothing is made at the destination
 }
 
@@ -104,10 +108,11 @@ TEST_F(RestoreTimesTest, KeptDosAttributeIsWrittenBesideTheTimes) {
   fs::create_directories(m_Dst / "h");
   for (FileInfo* e : m_C.m_Entries) e->m_Attributes |= 0x2;  // hidden, as a job may give it
   ASSERT_EQ(RestoreTimes(m_C, DirStart(), End(), nullptr, kOpSmartCopy), 0u);
-  char value[32] = {};
-  const ssize_t n = ::getxattr((m_Dst / "h").c_str(), "user.DOSATTRIB", value, sizeof value - 1);
-  if (n < 0 && errno == ENOTSUP) GTEST_SKIP() << "the temporary folder's file system keeps no extended attributes";
-  EXPECT_EQ(std::string(value, n > 0 ? static_cast<std::size_t>(n) : 0), "0x2");
+  std::uint32_t bits = 0;
+  const std::error_code read = test::DosAttributes(m_Dst / "h", bits);
+  if (read == std::errc::not_supported) GTEST_SKIP() << "the temporary folder's file system keeps no extended attributes";
+  ASSERT_FALSE(read) << read.message();
+  EXPECT_EQ(bits & ~0x10u, 0x2u) << "hidden kept (beside the directory bit on Windows)";
 }
 
 TEST_F(RestoreTimesTest, CancelBeforeTheFirstItemLeavesEverythingAlone) {
@@ -172,9 +177,9 @@ TEST_F(RestoreTimesTest, RootsGetTheAttributesOfTheirSourceRoots) {
   fs::create_directories(m_Dst);
   fs::permissions(m_Dst, fs::perms::all);
   ASSERT_EQ(CopyRootAttributes(m_C, m_C.m_Roots.begin(), m_C.m_Roots.end(), nullptr, kOpSmartCopy), 0u);
-  struct stat st {};
-  ASSERT_EQ(::lstat(m_Dst.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0750u);
+#ifndef _WIN32  // permission bits are Linux's; Windows has no such bits on a folder
+  EXPECT_EQ(test::QueryItem(m_Dst, test::Follow::No).m_Mode, 0750u);
+#endif
   EXPECT_EQ(MTimeNs(m_Dst), kOld);
   EXPECT_FALSE(test::Exists(m_Temp / "dst2"));
 }

@@ -4,10 +4,6 @@
 // by counter.
 #include "engine/tree_copy.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,6 +17,7 @@
 #include "platform/file_names.h"
 #include "platform/text.h"
 #include "tests/engine/tree_oracle.h"
+#include "tests/support/wine.h"
 
 namespace tnv {
 namespace {
@@ -32,20 +29,21 @@ using test::Sorted;
 using test::TestAnchor;
 
 void SetMtime(const fs::path& path, std::int64_t seconds, long nanoseconds = 0) {
-  const struct timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+  ASSERT_FALSE(test::SetTimesNs(path, seconds * 1'000'000'000 + nanoseconds)) << path;
 }
 
-ino_t Inode(const fs::path& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+test::FileId Inode(const fs::path& path) { return test::QueryItem(path, test::Follow::No).m_Id; }
+
+void HardLink(const fs::path& existing, const fs::path& link) {
+  ASSERT_FALSE(test::MakeHardLink(existing, link)) << link;
 }
 
 class TreeCopyTest : public ::testing::Test {
  protected:
   fs::path Src() const { return m_Temp / "src"; }
   fs::path Dst() const { return m_Temp / "dst"; }
-  std::string D(const std::string& relative) const { return (Dst() / relative).string(); }
+  // A destination path as the log writes it, from a name written with '/'.
+  std::string D(const std::string& relative) const { return (Dst() / fs::path(relative).make_preferred()).string(); }
 
   // Walks the anchors' sources into `c` and prepares it for `kind`.
   void Fill(FileInfoContainer& c, const std::vector<AnchorPath>& anchors, std::uint32_t kind) {
@@ -105,8 +103,8 @@ class TreeCopyTest : public ::testing::Test {
 void MakeGroupTree(const fs::path& src) {
   fs::create_directories(src / "sub");
   test::WriteBytes(src / "a", "group content");
-  fs::create_hard_link(src / "a", src / "b");
-  fs::create_hard_link(src / "a", src / "sub" / "c");
+  HardLink(src / "a", src / "b");
+  HardLink(src / "a", src / "sub" / "c");
   test::WriteBytes(src / "p", "plain");
   fs::permissions(src / "p", fs::perms(0750));
   fs::permissions(src / "sub", fs::perms(0710));
@@ -239,7 +237,7 @@ TEST_F(MirrorCopyTest, ItemThatDiffersOnlyInTheCompressedBitIsKept) {
   fs::create_directories(Src() / "d");
   test::WriteBytes(Src() / "f", "content");
   FirstCopy();
-  const ino_t inode = Inode(Dst() / "f");
+  const test::FileId inode = Inode(Dst() / "f");
   auto reference = std::make_unique<FileInfoContainer>();
   FillReference(*reference, {TestAnchor(Dst(), Src())});
   // The destination's items read as compressed (a file system that
@@ -271,13 +269,13 @@ TEST_F(MirrorCopyTest, TempvaultKeepsUnchangedLinksAndGivesChangedFilesAFreshCop
   SetMtime(prev / "kept", 1'200'000'000);
   SetMtime(prev / "edited", 1'100'000'000);
   SetMtime(Src() / "edited", 1'250'000'000);
-  fs::create_hard_link(prev / "kept", next / "kept");
-  fs::create_hard_link(prev / "edited", next / "edited");
+  HardLink(prev / "kept", next / "kept");
+  HardLink(prev / "edited", next / "edited");
 
   // The reference: the previous backup's entries re-rooted onto the new one.
   auto reference = std::make_unique<FileInfoContainer>();
   Fill(*reference, {TestAnchor(prev, Src())}, kOpMirrorDelete);
-  Rebase(*reference, U16(next.string()), {TestAnchor(next, Src())});
+  Rebase(*reference, test::LongForm(next), {TestAnchor(next, Src())});
   FileInfoContainer source;
   Fill(source, {TestAnchor(Src(), next)}, kOpMirrorCopy);
   source.m_Reference = reference.get();
@@ -305,8 +303,8 @@ TEST_F(MirrorCopyTest, UnchangedFirstNameWithNewNamesIsMarkedOnceBeforeItsFirstL
   fs::create_directories(src2);
   test::WriteBytes(Src() / "a", "shared");
   FirstCopy();
-  fs::create_hard_link(Src() / "a", src2 / "b");
-  fs::create_hard_link(Src() / "a", src2 / "c");
+  HardLink(Src() / "a", src2 / "b");
+  HardLink(Src() / "a", src2 / "c");
 
   ASSERT_EQ(MirrorCopy({TestAnchor(Src(), Dst()), TestAnchor(src2, dst2)}, {TestAnchor(Dst(), Src())}),
             kErrSuccess);
@@ -323,18 +321,19 @@ TEST_F(MirrorCopyTest, UnchangedFirstNameWithNewNamesIsMarkedOnceBeforeItsFirstL
 }
 
 TEST_F(MirrorCopyTest, RelinkingMakesEveryKnownNameOfTheDestinationFileANameOfTheSource) {
+  if (test::RunningUnderWine()) GTEST_SKIP() << "Wine has no FindFirstFileNameW: relinking lists a file's names";
   fs::create_directories(Src());
   test::WriteBytes(Src() / "s", "same bytes");
   SetMtime(Src() / "s", 1'234'567'890);
   FirstCopy();
-  fs::create_hard_link(Dst() / "s", Dst() / "s2");  // another name of the destination file
+  HardLink(Dst() / "s", Dst() / "s2");  // another name of the destination file
   ASSERT_NE(Inode(Dst() / "s"), Inode(Src() / "s"));
 
   ASSERT_EQ(MirrorCopy({TestAnchor(Src(), Dst())}, {TestAnchor(Dst(), Src())}, kFlags2Relink), kErrSuccess);
   EXPECT_EQ(FileLines(), std::vector<std::string>{"\u00b0f " + D("s")});
   EXPECT_EQ(Inode(Dst() / "s"), Inode(Src() / "s"));
   EXPECT_EQ(Inode(Dst() / "s2"), Inode(Src() / "s"));
-  EXPECT_TRUE(m_Failures.empty());
+  EXPECT_TRUE(m_Failures.empty()) << test::DescribeFailures(m_Failures);
   ExpectCounters(*m_Stats, {{Counter::FoldersPresent, 1}, {Counter::FilesLinked, 2}, {Counter::BytesLinked, 20}});
 
   // Once more: the destination is the source file already.
@@ -344,12 +343,13 @@ TEST_F(MirrorCopyTest, RelinkingMakesEveryKnownNameOfTheDestinationFileANameOfTh
 }
 
 TEST_F(MirrorCopyTest, RelinkingThatWouldReachTheLinkLimitIsLeftOut) {
+  if (test::RunningUnderWine()) GTEST_SKIP() << "Wine has no FindFirstFileNameW: relinking lists a file's names";
   fs::create_directories(Src());
   test::WriteBytes(Src() / "s", "same bytes");
   SetMtime(Src() / "s", 1'234'567'890);
   FirstCopy();
-  fs::create_hard_link(Dst() / "s", Dst() / "s2");
-  const ino_t inode = Inode(Dst() / "s");
+  HardLink(Dst() / "s", Dst() / "s2");
+  const test::FileId inode = Inode(Dst() / "s");
   // One source name and two destination names reach a limit of three.
   ASSERT_EQ(MirrorCopy({TestAnchor(Src(), Dst())}, {TestAnchor(Dst(), Src())}, kFlags2Relink, 3), kErrSuccess);
   EXPECT_EQ(FileLines(), std::vector<std::string>{"\u00b0~f " + D("s")});
@@ -362,9 +362,7 @@ TEST(HardLinkLimit, IsTheFileSystemsOwn) {
   test::TempDir temp;
   std::uint32_t limit = 0;
   ASSERT_EQ(platform::HardLinkLimit(U16(temp.Str()), limit), kErrSuccess);
-  errno = 0;
-  const long expected = ::pathconf(temp.Str().c_str(), _PC_LINK_MAX);
-  EXPECT_EQ(limit, expected < 0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(expected));
+  EXPECT_EQ(limit, test::HardLinkLimitOf(temp.Path()));
   EXPECT_GT(limit, 1u);
 }
 
@@ -400,7 +398,8 @@ TEST_F(TreeCopyTest, DestinationThatWouldNotFitThePathBufferIsNotBuilt) {
   // a file, so that nothing of it can be made).
   test::WriteBytes(m_Temp / "file", "");
   std::string root = (m_Temp / "file").string();
-  while (root.size() < kPathBufferChars - 3) root += "/ddddddddd";
+  const std::string separator(1, static_cast<char>(fs::path::preferred_separator));
+  while (root.size() < kPathBufferChars - 3) root += separator + "ddddddddd";
   root.resize(kPathBufferChars - 3);
   FileInfoContainer c;
   Fill(c, {TestAnchor(Src(), root)}, kOpSmartCopy);
@@ -435,6 +434,8 @@ struct CancelAtFile {
 };
 
 TEST_F(TreeCopyTest, CancelDuringTheGroupsEndsAfterTheCurrentFileAndTouchesNothingAfterIt) {
+  if (test::RunningUnderWine())
+    GTEST_SKIP() << "Wine's CopyFileExW does not call the progress routine at a file's end, where this test cancels";
   fs::create_directories(Src());
   for (int i = 0; i < 5; ++i) test::WriteBytes(Src() / ("f" + std::to_string(i)), std::string(100 + i, 'x'));
   FileInfoContainer c;

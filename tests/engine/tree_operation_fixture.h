@@ -2,13 +2,11 @@
 // destination folder in a test's own temporary folder, a container filled by
 // the walk and prepared as the workers find it, the operation log written to
 // a file and read back as whole lines, and facts about the result read with
-// plain system calls, never with the code under test.
+// plain system calls (tests/support/file_facts.h), never with the code under
+// test.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -22,8 +20,11 @@
 #include "platform/worker_thread.h"
 #include "report/copy_statistics.h"
 #include "report/path_name_status.h"
+#include "tests/engine/tree_oracle.h"
 #include "tests/report/log_file_support.h"
+#include "tests/support/file_facts.h"
 #include "tests/support/test_support.h"
+#include "tests/support/wine.h"
 
 namespace tnv::test {
 
@@ -47,7 +48,7 @@ class TreeOperationTest : public ::testing::Test {
     FileInfoContainer& c = container != nullptr ? *container : m_C;
     std::vector<AnchorPath> list;
     for (const auto& [source, destination] : anchors) {
-      list.push_back({U16(source.string()), U16(destination.string()), 0, 0, 0});
+      list.push_back(TestAnchor(source, destination));
     }
     ErrorCode result = kErrGenFailure;
     CopyStatistics walkStats;
@@ -106,43 +107,28 @@ class TreeOperationTest : public ::testing::Test {
   FailureList m_Failures;
 };
 
-// Facts read with the system calls themselves.
-inline ino_t Inode(const fs::path& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
-}
-inline nlink_t Links(const fs::path& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 ? st.st_nlink : 0;
-}
-inline bool IsSymlink(const fs::path& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-inline bool Exists(const fs::path& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
-}
-// Whether the path leads to a directory (links followed, as stat -L does).
-inline bool LeadsToDirectory(const fs::path& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-inline std::string Readlink(const fs::path& path) {
-  char buffer[4096];
-  const ssize_t n = ::readlink(path.c_str(), buffer, sizeof buffer);
-  return n < 0 ? std::string() : std::string(buffer, static_cast<std::size_t>(n));
-}
+// Facts read with the system calls themselves (Exists, IsSymlink and
+// LeadsToDirectory come with file_facts.h).
+inline FileId Inode(const fs::path& path) { return FileIdOf(path); }
+inline std::uint64_t Links(const fs::path& path) { return LinkCountOf(path); }
+inline std::string Readlink(const fs::path& path) { return LinkTextOf(path); }
 // Last-write time in nanoseconds, of the item itself (not followed).
 inline long long MTimeNs(const fs::path& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return -1;
-  return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  const ItemFacts facts = QueryItem(path, Follow::No);
+  return facts.m_Exists ? facts.m_MTimeNs : -1;
 }
 // Sets the last-write and last-access times of the item itself.
-inline void SetMTimeNs(const fs::path& path, long long ns) {
-  const struct timespec times[2] = {{ns / 1000000000LL, ns % 1000000000LL}, {ns / 1000000000LL, ns % 1000000000LL}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+inline void SetMTimeNs(const fs::path& path, long long ns) { ASSERT_FALSE(SetTimesNs(path, ns)) << path; }
+// Whether this platform makes real symbolic links (Wine fakes them).
+inline bool SymlinksWork() { return !RunningUnderWine(); }
+// A symbolic link holding `text`, made as a test's tree needs it.
+inline void Symlink(const std::string& text, const fs::path& link, bool directory = false) {
+  ASSERT_FALSE(MakeSymlink(text, link, directory)) << link;
+}
+// A path below `root` from a relative name written with '/', in the
+// platform's own separators (as the operations write it to the log).
+inline fs::path Below(const fs::path& root, const std::string& relative) {
+  return root / fs::path(relative).make_preferred();
 }
 
 }  // namespace tnv::test

@@ -21,15 +21,15 @@ class TreeOperations : public TreeOperationTest {
     WriteBytes(m_Src / "two.txt", "22");
     fs::create_directories(m_Src / "sub");
     WriteBytes(m_Src / "sub" / "three.txt", "333");
-    fs::create_symlink("one.txt", m_Src / "link");
+    if (SymlinksWork()) Symlink("one.txt", m_Src / "link");
   }
   // Every file of the prepared container made to claim one index, as a
   // share that reports the same index for all its files does.
   void OneIndexForAll() {
     for (auto it = LinkStart(); it != DirStart(); ++it) (*it)->m_FileIndex = 7;
   }
-  std::set<ino_t> DestinationInodes(const std::vector<std::string>& names) {
-    std::set<ino_t> inodes;
+  std::set<FileId> DestinationInodes(const std::vector<std::string>& names) {
+    std::set<FileId> inodes;
     for (const std::string& name : names) inodes.insert(Inode(m_Dst / name));
     return inodes;
   }
@@ -45,7 +45,7 @@ TEST_F(TreeOperations, RepeatedIndexesOfDifferentSizesCopyEveryFileAloneAndSayWh
   ASSERT_EQ(m_Failures.size(), 1u) << FailureText();
   EXPECT_EQ(m_Failures[0].m_Kind, kFailHardlink);
   EXPECT_EQ(m_Failures[0].m_Error, 1413u);
-  EXPECT_EQ(U8(m_Failures[0].m_Path), "/") << "the volume's root";
+  EXPECT_EQ(U8(m_Failures[0].m_Path), m_Src.root_path().string()) << "the volume's root";
   EXPECT_EQ(m_Stats.Get(Counter::FilesCopied), 3u);
 }
 
@@ -71,7 +71,9 @@ TEST_F(TreeOperations, SkippingFilesStillMakesDirectoriesAndLinks) {
   m_C.m_Flags |= kFlagSkipFiles;
   ASSERT_EQ(SmartCopy(m_C, m_Stats, m_Failures, nullptr), 0u);
   EXPECT_TRUE(LeadsToDirectory(m_Dst / "sub"));
-  EXPECT_TRUE(IsSymlink(m_Dst / "link"));
+  if (SymlinksWork()) {
+    EXPECT_TRUE(IsSymlink(m_Dst / "link"));
+  }
   EXPECT_FALSE(Exists(m_Dst / "one.txt"));
   EXPECT_FALSE(Exists(m_Dst / "sub" / "three.txt"));
 }

@@ -1,11 +1,9 @@
 // Independent checks for the tree operations' end-to-end tests: walks a tree
-// with lstat alone, compares two trees (names, kinds, content, the partition
-// of names into inodes, permission bits, file times), reads the operation log
-// back line by line, and runs the steps of a tree copy on a container the way
+// with lstat alone (tests/support/file_facts.h), compares two trees (names,
+// kinds, content, the partition of names into inodes, permission bits, file
+// times), reads the operation log back line by line, and runs the steps of a tree copy on a container the way
 // a worker runs them.
 #pragma once
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -22,7 +20,9 @@
 #include "platform/text.h"
 #include "platform/utf16_writer.h"
 #include "report/copy_statistics.h"
+#include "report/path_name_status.h"
 #include "tests/report/log_file_support.h"
+#include "tests/support/file_facts.h"
 #include "tests/support/test_support.h"
 
 namespace tnv::test {
@@ -31,9 +31,11 @@ namespace tnv::test {
 struct OracleItem {
   char m_Kind = '?';  // 'd' directory, 'f' file, 'l' symbolic link
   std::string m_Content;  // file content or link text
-  ino_t m_Inode = 0;
-  nlink_t m_Links = 0;
-  mode_t m_Mode = 0;  // permission bits
+  FileId m_Inode = 0;
+  std::uint64_t m_Links = 0;
+  // Permission bits on Linux; on Windows the attributes a copy carries
+  // (read-only, hidden, system).
+  std::uint32_t m_Mode = 0;
   std::int64_t m_MtimeSec = 0;
   long m_MtimeNsec = 0;
 };
@@ -44,20 +46,24 @@ inline std::map<std::string, OracleItem> OracleWalk(const std::filesystem::path&
   std::error_code ec;
   for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
        it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    struct stat st {};
-    if (::lstat(it->path().c_str(), &st) != 0) continue;
+    const ItemFacts facts = QueryItem(it->path(), Follow::No);
+    if (!facts.m_Exists) continue;
     OracleItem item;
-    item.m_Inode = st.st_ino;
-    item.m_Links = st.st_nlink;
-    item.m_Mode = st.st_mode & 07777;
-    item.m_MtimeSec = st.st_mtim.tv_sec;
-    item.m_MtimeNsec = st.st_mtim.tv_nsec;
-    if (S_ISDIR(st.st_mode)) {
+    item.m_Inode = facts.m_Id;
+    item.m_Links = facts.m_Links;
+#ifdef _WIN32
+    item.m_Mode = facts.m_Mode & 0x7;
+#else
+    item.m_Mode = facts.m_Mode;
+#endif
+    item.m_MtimeSec = facts.m_MTimeNs / 1000000000;
+    item.m_MtimeNsec = static_cast<long>(facts.m_MTimeNs % 1000000000);
+    if (facts.m_Kind == 'd') {
       item.m_Kind = 'd';
-    } else if (S_ISLNK(st.st_mode)) {
+    } else if (facts.m_Kind == 'l') {
       item.m_Kind = 'l';
-      item.m_Content = std::filesystem::read_symlink(it->path()).string();
-    } else if (S_ISREG(st.st_mode)) {
+      item.m_Content = LinkTextOf(it->path());
+    } else if (facts.m_Kind == 'f') {
       item.m_Kind = 'f';
       item.m_Content = ReadBytes(it->path());
     }
@@ -68,7 +74,7 @@ inline std::map<std::string, OracleItem> OracleWalk(const std::filesystem::path&
 
 // Names grouped by inode, each group a sorted set; the set of groups.
 inline std::set<std::set<std::string>> InodePartition(const std::map<std::string, OracleItem>& items) {
-  std::map<ino_t, std::set<std::string>> byInode;
+  std::map<FileId, std::set<std::string>> byInode;
   for (const auto& [name, item] : items)
     if (item.m_Kind == 'f') byInode[item.m_Inode].insert(name);
   std::set<std::set<std::string>> groups;
@@ -133,8 +139,16 @@ inline void ExpectCounters(const CopyStatistics& statistics, const std::map<Coun
   }
 }
 
+// The failure records, one a line, for a test's message.
+inline std::string DescribeFailures(const FailureList& failures) {
+  std::string text;
+  for (const PathNameStatus& f : failures)
+    text += std::to_string(f.m_Kind) + " " + std::to_string(f.m_Error) + " " + U8(f.m_Path) + "\n";
+  return text;
+}
+
 inline AnchorPath TestAnchor(const std::filesystem::path& source, const std::filesystem::path& destination) {
-  return AnchorPath{U16(source.string()), U16(destination.string()), 0, 0, 0};
+  return AnchorPath{LongForm(source), LongForm(destination), 0, 0, 0};
 }
 
 }  // namespace tnv::test

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "tests/e2e/helper_runner.h"
@@ -49,6 +50,26 @@ TEST_F(InstalledPrograms, AreAllThereWithTheHelpersMessageTexts) {
   }
 #endif
 }
+
+#ifdef TNV_HAVE_TNVCONFIG
+// The configuration program answers --help and --version without a display,
+// so that help2man can make its manual page on a build machine.
+TEST_F(InstalledPrograms, TnvConfigAnswersHelpWithoutADisplay) {
+  const std::map<std::string, std::string> noDisplay{
+      {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}};
+  const test::RunResult help = test::RunProgram({(Bin() / "TnvConfig").string(), "--help"}, noDisplay);
+  EXPECT_EQ(help.m_ExitCode, 0) << help.m_Stderr;
+  EXPECT_TRUE(help.m_Stdout.starts_with("Usage: TnvConfig")) << help.m_Stdout;
+  const test::RunResult version = test::RunProgram({(Bin() / "TnvConfig").string(), "--version"}, noDisplay);
+  EXPECT_EQ(version.m_ExitCode, 0) << version.m_Stderr;
+  EXPECT_TRUE(version.m_Stdout.starts_with("TnvConfig (Tarnvell) ")) << version.m_Stdout;
+#ifdef TNV_HAVE_HELP2MAN
+  const std::string page = test::ReadBytes(Usr() / "share" / "man" / "man1" / "TnvConfig.1");
+  EXPECT_NE(page.find(".TH"), std::string::npos);
+  EXPECT_NE(page.find("\\-\\-page"), std::string::npos) << "the page lists the options";
+#endif
+}
+#endif
 
 TEST_F(InstalledPrograms, TnvAnswersHelp) {
   const test::RunResult help = test::RunProgram({(Bin() / "tnv").string(), "--help"});

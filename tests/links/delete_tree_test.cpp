@@ -3,9 +3,6 @@
 #include "links/delete_tree.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/xattr.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -15,18 +12,17 @@
 
 #include "links/delete_file.h"
 #include "platform/text.h"
-#include "tests/links/mount_guard.h"
+#include "tests/support/file_facts.h"
+#include "tests/support/mount_guard.h"
 #include "tests/support/test_support.h"
+#include "tests/support/wine.h"
 
 namespace tnv {
 namespace {
 
 namespace fs = std::filesystem;
 
-bool Exists(const fs::path& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
-}
+using test::Exists;
 
 class DeleteTreeTest : public ::testing::Test {
  protected:
@@ -47,6 +43,9 @@ class DeleteTreeTest : public ::testing::Test {
 };
 
 TEST_F(DeleteTreeTest, DeletesEverythingBelowCountsItAndNeverFollowsALink) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the tree's junction is made as Linux spells one (a link to \"/.\" and the target)";
+#endif
   const fs::path tree = m_Dir / "tree";
   const fs::path outside = m_Dir / "outside";
   fs::create_directories(tree / "sub" / "deeper");
@@ -94,6 +93,7 @@ TEST_F(DeleteTreeTest, AMountPointInsideStaysMountedAndItsFolderStays) {
 // again and again, while the deletion runs: the outside folder is never
 // touched, whichever moment the swap hits.
 TEST_F(DeleteTreeTest, ADirectorySwappedForALinkWhileDeletingNeverLeadsOutside) {
+  TNV_SKIP_UNDER_WINE("symbolic links");
   const fs::path outside = m_Dir / "outside";
   fs::create_directories(outside / "inner");
   for (int i = 0; i < 20; ++i) test::WriteBytes(outside / ("precious" + std::to_string(i)), "p");
@@ -132,19 +132,19 @@ TEST_F(DeleteTreeTest, ADirectorySwappedForALinkWhileDeletingNeverLeadsOutside) 
 }
 
 TEST(DeleteFileTest, ForcedDeletionOfAReadOnlyNameKeepsTheOtherLinksAttributes) {
+  if (test::RunningUnderWine())
+    GTEST_SKIP() << "Wine has no FindFirstFileNameW: the forced deletion lists the file's other names";
   test::TempDir dir;
   const fs::path first = dir / "first";
   const fs::path second = dir / "second";
   test::WriteBytes(first, "shared");
-  ASSERT_EQ(::link(first.c_str(), second.c_str()), 0);
-  const std::string readOnly = std::string("0x1") + '\0';
-  if (::setxattr(first.c_str(), "user.DOSATTRIB", readOnly.data(), readOnly.size(), 0) != 0)
-    GTEST_SKIP() << "no user xattrs here";
+  ASSERT_FALSE(test::MakeHardLink(first, second));
+  if (test::SetDosAttributes(first, 0x1)) GTEST_SKIP() << "no user xattrs here";
   EXPECT_TRUE(DeleteFileForced(Utf8ToUtf16(first.string()), 0x1));
   EXPECT_FALSE(Exists(first));
-  char value[16] = {};
-  ASSERT_GT(::getxattr(second.c_str(), "user.DOSATTRIB", value, sizeof value), 0);
-  EXPECT_EQ(std::string(value), "0x1");
+  std::uint32_t bits = 0;
+  ASSERT_FALSE(test::DosAttributes(second, bits));
+  EXPECT_EQ(bits & ~0x20u, 0x1u) << "read-only kept (and the archive bit, on Windows, left as it was)";
   EXPECT_EQ(test::ReadBytes(second), "shared");
 }
 

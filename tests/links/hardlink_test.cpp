@@ -2,17 +2,18 @@
 #include "links/hardlink.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/last_error.h"
 #include "platform/text.h"
 #include "tests/links/link_test_helpers.h"
-#include "tests/links/mount_guard.h"
+#include "tests/support/file_facts.h"
+#include "tests/support/mount_guard.h"
 #include "tests/support/test_support.h"
+#include "tests/support/wine.h"
 
 namespace tnv {
 namespace {
@@ -23,10 +24,19 @@ struct Entry {  // the tree engine's entry, as far as hard links look at it
   std::uint64_t m_FileIndex = 0;
 };
 
-struct stat StatOf(const fs::path& path) {
-  struct stat st {};
-  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
-  return st;
+test::ItemFacts StatOf(const fs::path& path) {
+  const test::ItemFacts facts = test::QueryItem(path, test::Follow::No);
+  EXPECT_TRUE(facts.m_Exists) << path;
+  return facts;
+}
+
+// Whether a file can be made in `folder` (and removed again).
+bool CanWriteIn(const fs::path& folder, const std::string& probeName) {
+  const fs::path probe = folder / probeName;
+  if (!std::ofstream(probe)) return false;
+  std::error_code ec;
+  fs::remove(probe, ec);
+  return true;
 }
 
 using test::P;
@@ -41,23 +51,23 @@ class HardlinkTest : public ::testing::Test {
 
 TEST_F(HardlinkTest, MakesTheLinkAndTheLinkCountRises) {
   EXPECT_EQ(CreateHardlink(P(m_Existing), P(m_New)), kErrSuccess);
-  EXPECT_EQ(StatOf(m_Existing).st_ino, StatOf(m_New).st_ino);
-  EXPECT_EQ(StatOf(m_Existing).st_nlink, 2u);
+  EXPECT_EQ(StatOf(m_Existing).m_Id, StatOf(m_New).m_Id);
+  EXPECT_EQ(StatOf(m_Existing).m_Links, 2u);
 }
 
 TEST_F(HardlinkTest, AlreadyThereGives183AndChangesNothing) {
-  ASSERT_EQ(::link(m_Existing.c_str(), m_New.c_str()), 0);
+  ASSERT_FALSE(test::MakeHardLink(m_Existing, m_New));
   platform::SetLastError(0);
   EXPECT_EQ(CreateHardlink(P(m_Existing), P(m_New)), kErrAlreadyExists);
   EXPECT_EQ(platform::LastError(), kErrAlreadyExists);
-  EXPECT_EQ(StatOf(m_Existing).st_nlink, 2u);
+  EXPECT_EQ(StatOf(m_Existing).m_Links, 2u);
 }
 
 TEST_F(HardlinkTest, AnotherFileAtTheNewNameIsNeverOverwritten) {
   test::WriteBytes(m_New, "other");
   EXPECT_EQ(CreateHardlink(P(m_Existing), P(m_New)), kErrAlreadyExists);
   EXPECT_EQ(test::ReadBytes(m_New), "other");
-  EXPECT_EQ(StatOf(m_Existing).st_nlink, 1u);
+  EXPECT_EQ(StatOf(m_Existing).m_Links, 1u);
 }
 
 TEST_F(HardlinkTest, MissingSourceGivesFileNotFound) {
@@ -79,9 +89,10 @@ TEST_F(HardlinkTest, ADirectoryCannotBeLinked) {
 }
 
 TEST_F(HardlinkTest, NewNameThatIsALinkToNothingFailsOnItsTarget) {
-  fs::create_symlink(m_Dir / "nothing", m_New);
+  TNV_SKIP_UNDER_WINE("symbolic links");
+  ASSERT_FALSE(test::MakeSymlink((m_Dir / "nothing").string(), m_New, false));
   EXPECT_EQ(CreateHardlink(P(m_Existing), P(m_New)), kErrFileNotFound);
-  EXPECT_TRUE(fs::is_symlink(m_New));
+  EXPECT_TRUE(test::IsSymlink(m_New));
 }
 
 TEST_F(HardlinkTest, AcrossVolumesGivesNotSameDevice) {
@@ -91,8 +102,10 @@ TEST_F(HardlinkTest, AcrossVolumesGivesNotSameDevice) {
   fs::path other;
   if (test::MountTmpfs(volume, why)) {
     other = volume / "new.txt";
-  } else if (StatOf("/dev/shm").st_dev != StatOf(m_Dir.Path()).st_dev && ::access("/dev/shm", W_OK) == 0) {
-    other = fs::path("/dev/shm") / ("tnvtest-" + std::to_string(::getpid()));
+  } else if (const test::ItemFacts shm = test::QueryItem("/dev/shm", test::Follow::Yes);
+             shm.m_Kind == 'd' && shm.m_Volume != StatOf(m_Dir.Path()).m_Volume &&
+             CanWriteIn("/dev/shm", m_Dir.Path().filename().string())) {
+    other = fs::path("/dev/shm") / m_Dir.Path().filename();
   } else {
     GTEST_SKIP() << why << ", and /dev/shm is not another writable file system";
   }
@@ -101,7 +114,7 @@ TEST_F(HardlinkTest, AcrossVolumesGivesNotSameDevice) {
 }
 
 TEST_F(HardlinkTest, ToEntryComparesWithTheEntrysFileIndex) {
-  const Entry entry{StatOf(m_Existing).st_ino};
+  const Entry entry{StatOf(m_Existing).m_Id};
   EXPECT_EQ(CreateHardlinkToEntry(P(m_Existing), P(m_New), entry), kErrSuccess);
   platform::SetLastError(0);
   EXPECT_EQ(CreateHardlinkToEntry(P(m_Existing), P(m_New), entry), kErrAlreadyExists);
@@ -112,18 +125,21 @@ TEST_F(HardlinkTest, ToEntryComparesWithTheEntrysFileIndex) {
   test::WriteBytes(other, "other");
   EXPECT_EQ(CreateHardlinkToEntry(P(m_Existing), P(other), entry), kErrAlreadyExists);
   EXPECT_EQ(test::ReadBytes(other), "other");
-  EXPECT_EQ(StatOf(m_Existing).st_nlink, 2u);
+  EXPECT_EQ(StatOf(m_Existing).m_Links, 2u);
 }
 
 TEST_F(HardlinkTest, TooManyLinksGives1142) {
-  // ext4 allows 65000 links per file; file systems without a small limit skip.
+  // ext4 allows 65000 links per file, NTFS 1023; file systems without a small
+  // limit skip.
+  if (test::RunningUnderWine()) GTEST_SKIP() << "Wine takes minutes to make the 65000 links of its host's limit";
   const fs::path links = m_Dir / "links";
   fs::create_directory(links);
   ErrorCode last = kErrSuccess;
   for (int i = 0; i < 70000 && last == kErrSuccess; ++i) {
-    const std::string name = (links / std::to_string(i)).string();
-    if (::link(m_Existing.c_str(), name.c_str()) != 0) {
-      if (errno != EMLINK) GTEST_SKIP() << "link failed: " << std::strerror(errno);
+    if (const std::error_code ec = test::MakeHardLink(m_Existing, links / std::to_string(i))) {
+      constexpr int kWindowsTooManyLinks = 1142;
+      if (ec != std::errc::too_many_links && ec.value() != kWindowsTooManyLinks)
+        GTEST_SKIP() << "link failed: " << ec.message();
       last = CreateHardlink(P(m_Existing), P(links / "one-more"));
     }
   }

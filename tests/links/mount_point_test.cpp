@@ -12,7 +12,7 @@
 #include "links/link_target.h"
 #include "platform/text.h"
 #include "tests/links/link_test_helpers.h"
-#include "tests/links/mount_guard.h"
+#include "tests/support/mount_guard.h"
 #include "tests/support/test_support.h"
 
 namespace tnv {

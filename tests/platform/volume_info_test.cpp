@@ -10,7 +10,7 @@
 #include "platform/posix/mount_table.h"
 #include "platform/text.h"
 #include "tests/support/case_name.h"
-#include "tests/links/mount_guard.h"
+#include "tests/support/mount_guard.h"
 #include "tests/support/test_support.h"
 
 namespace tnv::platform {

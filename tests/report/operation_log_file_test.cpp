@@ -1,8 +1,6 @@
 // The log file itself: where it is, its encoding, create versus append, and
 // the smart-move header.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,20 +9,29 @@
 
 #include "report/operation_log.h"
 #include "tests/report/log_file_support.h"
+#include "tests/support/file_facts.h"
+#include "tests/support/wine.h"
 
 namespace tnv {
 namespace {
+
+// The variable that names the temporary folder: Windows takes TMP first.
+#ifdef _WIN32
+constexpr const char kTempVariable[] = "TMP";
+#else
+constexpr const char kTempVariable[] = "TMPDIR";
+#endif
 
 // Points the temporary folder at a test folder for the test's duration.
 class OperationLogFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (const char* old = std::getenv("TMPDIR")) m_OldTmpDir = old;
-    ::setenv("TMPDIR", m_Dir.Str().c_str(), 1);
+    if (const char* old = std::getenv(kTempVariable)) m_OldTmpDir = old;
+    ::setenv(kTempVariable, m_Dir.Str().c_str(), 1);
   }
   void TearDown() override {
-    if (m_OldTmpDir) ::setenv("TMPDIR", m_OldTmpDir->c_str(), 1);
-    else ::unsetenv("TMPDIR");
+    if (m_OldTmpDir) ::setenv(kTempVariable, m_OldTmpDir->c_str(), 1);
+    else ::unsetenv(kTempVariable);
   }
   std::filesystem::path LogPath() const { return m_Dir.Path() / "Tarnvell.log"; }
 
@@ -91,9 +98,10 @@ TEST_F(OperationLogFileTest, AppendToAMissingLogCreatesItWithTheMark) {
 TEST_F(OperationLogFileTest, NeverWritesThroughALinkInTheTemporaryFolder) {
   // A helper running with full rights must not be turned into a writer of the
   // file a planted link points at.
+  TNV_SKIP_UNDER_WINE("symbolic links");
   const std::filesystem::path victim = m_Dir.Path() / "victim";
   test::WriteBytes(victim, "keep");
-  std::filesystem::create_symlink(victim, LogPath());
+  ASSERT_FALSE(test::MakeSymlink(victim.string(), LogPath(), false));
   for (const bool append : {false, true}) {
     Utf16Writer log;
     EXPECT_NE(OpenOperationLog(append, log), 0u);

@@ -121,7 +121,10 @@ void AppendPart(std::string& out, Number value) {
 // character its code (U00E4); numbers in decimal, flags as yes or no.
 template <typename... Parts>
 std::string CaseName(std::size_t row, const Parts&... parts) {
-  std::string out = row < 10 ? "0" + std::to_string(row) : std::to_string(row);
+  // Padded by an insert: "0" + std::to_string() draws a false -Wrestrict
+  // from GCC 12 at -O3.
+  std::string out = std::to_string(row);
+  if (row < 10) out.insert(out.begin(), '0');
   (case_name_detail::AppendPart(out, parts), ...);
   return out;
 }

@@ -8,6 +8,14 @@
 
 namespace tnv::test {
 
+std::u16string LongForm(const std::filesystem::path& path) {
+  std::u16string text = U16(path.string());
+#ifdef _WIN32
+  if (!text.starts_with(u"\\\\?\\")) text.insert(0, u"\\\\?\\");
+#endif
+  return text;
+}
+
 std::string ReadBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;

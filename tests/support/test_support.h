@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tnv::test {
@@ -34,6 +35,19 @@ struct RunResult {
 // (an empty value removes one) and standard input from `stdinText`.
 RunResult RunProgram(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {},
                      const std::string& stdinText = {});
+
+// A path in the form a job gives it: on Windows with the long-path prefix
+// ("\\?\"), which the walk puts before every path it lists; on Linux as it is.
+std::u16string LongForm(const std::filesystem::path& path);
+
+// `prefix` followed by `number` in decimal ("d" and 7 give "d7"). Built by
+// appending: "d" + std::to_string() draws a false -Wrestrict from GCC 12 at
+// -O3, which a plain Release build shows.
+inline std::string Numbered(std::string_view prefix, long long number) {
+  std::string text(prefix);
+  text += std::to_string(number);
+  return text;
+}
 
 std::string ReadBytes(const std::filesystem::path& path);
 void WriteBytes(const std::filesystem::path& path, const std::string& bytes);

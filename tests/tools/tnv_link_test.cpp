@@ -1,13 +1,13 @@
 // tnv link and tnv relink run as a user runs them, checked with lstat and
 // readlink.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
+#include "tests/support/file_facts.h"
 #include "tests/support/test_support.h"
+#include "tests/support/wine.h"
 
 namespace tnv {
 namespace {
@@ -16,11 +16,14 @@ namespace fs = std::filesystem;
 
 #ifdef TNV_EXE_tnv
 
-std::string ReadLink(const fs::path& p) {
-  char buffer[4096];
-  const ssize_t n = readlink(p.c_str(), buffer, sizeof buffer);
-  return n < 0 ? std::string() : std::string(buffer, static_cast<std::size_t>(n));
-}
+std::string ReadLink(const fs::path& p) { return test::LinkTextOf(p); }
+
+// What a line of the program's standard error ends with (text mode on Windows).
+#ifdef _WIN32
+constexpr const char kLineEnd[] = "\r\n";
+#else
+constexpr const char kLineEnd[] = "\n";
+#endif
 
 class TnvLinkTest : public testing::Test {
  protected:
@@ -38,17 +41,21 @@ class TnvLinkTest : public testing::Test {
 
 TEST_F(TnvLinkTest, HardLinkIsANameOfTheSameInodeAndAgainIsNoFailure) {
   ASSERT_EQ(Tnv({"link", "hard", P("file"), P("second")}).m_ExitCode, 0);
-  struct stat a {}, b {};
-  ASSERT_EQ(lstat(P("file").c_str(), &a), 0);
-  ASSERT_EQ(lstat(P("second").c_str(), &b), 0);
-  EXPECT_EQ(a.st_ino, b.st_ino);
-  EXPECT_EQ(a.st_nlink, 2u);
+  const test::ItemFacts a = test::QueryItem(P("file"), test::Follow::No);
+  const test::ItemFacts b = test::QueryItem(P("second"), test::Follow::No);
+  ASSERT_TRUE(a.m_Exists);
+  ASSERT_TRUE(b.m_Exists);
+  EXPECT_EQ(a.m_Id, b.m_Id);
+  EXPECT_EQ(a.m_Links, 2u);
   const test::RunResult again = Tnv({"link", "hard", P("file"), P("second")});
   EXPECT_EQ(again.m_ExitCode, 0);
   EXPECT_NE(again.m_Stderr.find("is already a name of"), std::string::npos) << again.m_Stderr;
 }
 
 TEST_F(TnvLinkTest, SymbolicAndJunctionLinksStoreTheirTargets) {
+#ifdef _WIN32
+  GTEST_SKIP() << "expects the Linux spellings of symbolic links and junctions";
+#endif
   ASSERT_EQ(Tnv({"link", "symbolic", P("dir"), P("abs")}).m_ExitCode, 0);
   EXPECT_EQ(ReadLink(m_Temp / "abs"), P("dir"));
   ASSERT_EQ(Tnv({"link", "symbolic", "--relative", P("dir"), P("rel")}).m_ExitCode, 0);
@@ -59,15 +66,17 @@ TEST_F(TnvLinkTest, SymbolicAndJunctionLinksStoreTheirTargets) {
 }
 
 TEST_F(TnvLinkTest, AFailureNamesThePathAndTheReason) {
-  test::WriteBytes(m_Temp / "taken", "x");
-  const test::RunResult taken = Tnv({"link", "symbolic", P("dir"), P("taken")});
-  EXPECT_EQ(taken.m_ExitCode, 1);
-  EXPECT_EQ(taken.m_Stderr, "tnv link symbolic: '" + P("taken") + "': the name exists (183)\n");
-  EXPECT_EQ(test::ReadBytes(m_Temp / "taken"), "x");  // nothing replaced
+  if (!test::RunningUnderWine()) {  // Wine fakes symbolic links: it makes one over the name
+    test::WriteBytes(m_Temp / "taken", "x");
+    const test::RunResult taken = Tnv({"link", "symbolic", P("dir"), P("taken")});
+    EXPECT_EQ(taken.m_ExitCode, 1);
+    EXPECT_EQ(taken.m_Stderr, "tnv link symbolic: '" + P("taken") + "': the name exists (183)" + kLineEnd);
+    EXPECT_EQ(test::ReadBytes(m_Temp / "taken"), "x");  // nothing replaced
+  }
 
   const test::RunResult missing = Tnv({"link", "hard", P("nothing"), P("new")});
   EXPECT_EQ(missing.m_ExitCode, 1);
-  EXPECT_EQ(missing.m_Stderr, "tnv link hard: '" + P("new") + "': no such file (2)\n");
+  EXPECT_EQ(missing.m_Stderr, "tnv link hard: '" + P("new") + "': no such file (2)" + kLineEnd);
 }
 
 TEST_F(TnvLinkTest, UsageErrorsExitWithTwo) {

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "platform/text.h"
-#include "tests/links/mount_guard.h"
+#include "tests/support/mount_guard.h"
 #include "tests/support/test_support.h"
 #include "tools/tnv/json_text.h"
 #include "tools/tnv/scan_options.h"
@@ -44,12 +44,12 @@ TEST(TnvScanTest, HardLinkGroupsEqualThoseStatShows) {
   for (int d = 0; d < 10; ++d) fs::create_directories(src / ("d" + std::to_string(d)) / "sub");
   std::vector<fs::path> files;
   for (int i = 0; i < 60; ++i) {
-    const fs::path p = src / ("d" + std::to_string(i % 10)) / (i % 3 ? "sub" : "") / ("f" + std::to_string(i));
+    const fs::path p = src / test::Numbered("d", i % 10) / (i % 3 ? "sub" : "") / test::Numbered("f", i);
     test::WriteBytes(p, std::string(static_cast<std::size_t>(i), 'x'));
     files.push_back(p);
   }
   for (int i = 0; i < 25; ++i) {
-    const fs::path p = src / ("d" + std::to_string(rng() % 10)) / ("h" + std::to_string(i));
+    const fs::path p = src / test::Numbered("d", static_cast<long long>(rng() % 10)) / test::Numbered("h", i);
     fs::create_hard_link(files[rng() % files.size()], p);
     files.push_back(p);
   }

@@ -194,7 +194,7 @@ TEST_F(TnvregProgram, ManyRunsInParallelLoseNothing) {
   for (int w = 0; w < kWriters; ++w) {
     threads.emplace_back([&, w] {
       for (int i = 0; i < kValuesEach; ++i) {
-        const std::string name = "w" + std::to_string(w) + "_" + std::to_string(i);
+        const std::string name = Numbered(Numbered("w", w) + "_", i);
         const RunResult r = RunProgram({TNV_EXE_tnvreg, "add", "HKCU\\Software\\Tarnvell", "/v", name, "/t",
                                         "REG_DWORD", "/d", std::to_string(w * 100 + i)},
                                        {{"TARNVELL_REGISTRY_DIR", m_Dir.Str()}});
@@ -207,7 +207,7 @@ TEST_F(TnvregProgram, ManyRunsInParallelLoseNothing) {
   for (int w = 0; w < kWriters; ++w) {
     for (int i = 0; i < kValuesEach; ++i) {
       std::uint32_t type = 0;
-      const std::u16string name = U16("w" + std::to_string(w) + "_" + std::to_string(i));
+      const std::u16string name = U16(Numbered(Numbered("w", w) + "_", i));
       const auto data = Stored(RegistryHive::CurrentUser, u"Software\\Tarnvell", name, type);
       ASSERT_EQ(data.size(), 4u) << U8(name);
       EXPECT_EQ(data[0] | data[1] << 8, w * 100 + i);

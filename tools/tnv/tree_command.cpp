@@ -341,6 +341,13 @@ int WriteArgumentFileFor(const TreeRun& run) {
     jobs.push_back(std::make_unique<FileInfoContainer>());
     return FillJob(run, *jobs.back(), anchors, error);
   };
+  // One anchor, pushed rather than listed in braces: GCC 12 at -O3 warns of
+  // an initializer list's string temporaries (-Wmaybe-uninitialized).
+  auto addOneJob = [&](const std::u16string& source, const std::u16string& destination) {
+    std::vector<AnchorPath> anchors;
+    anchors.push_back(AnchorPath{source, destination, 0, 0, 0});
+    return addJob(std::move(anchors));
+  };
   bool filled = true;
   switch (run.m_Options.m_Command) {
     case TreeCommand::Copy:
@@ -351,7 +358,7 @@ int WriteArgumentFileFor(const TreeRun& run) {
     case TreeCommand::Mirror:
       letter = 'w';
       filled = addJob(SourceAnchors(run.m_Pairs)) &&
-               addJob({AnchorPath{pair.m_Destination, pair.m_Source, 0, 0, 0}});
+               addOneJob(pair.m_Destination, pair.m_Source);
       break;
     case TreeCommand::Backup: {
       if (!EnsureVault(pair.m_Destination, error) ||
@@ -361,11 +368,11 @@ int WriteArgumentFileFor(const TreeRun& run) {
       }
       const std::vector<std::u16string> earlier = ListBackups(pair.m_Destination);
       if (earlier.empty()) {
-        filled = addJob({AnchorPath{pair.m_Source, target, 0, 0, 0}});
+        filled = addOneJob(pair.m_Source, target);
       } else {
         letter = 'v';
-        filled = addJob({AnchorPath{earlier.back(), target, 0, 0, 0}}) &&
-                 addJob({AnchorPath{pair.m_Source, target, 0, 0, 0}});
+        filled = addOneJob(earlier.back(), target) &&
+                 addOneJob(pair.m_Source, target);
       }
       break;
     }

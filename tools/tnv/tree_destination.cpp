@@ -11,7 +11,14 @@ namespace {
 
 constexpr char16_t kSeparator = Separator(kNativePathStyle);
 
-std::string Quoted(std::u16string_view path) { return "'" + Utf16ToUtf8(path) + "'"; }
+// Built by appending: GCC 12 at -O3 sees a false overlap (-Wrestrict) in
+// "'" + std::string.
+std::string Quoted(std::u16string_view path) {
+  std::string quoted(1, '\'');
+  quoted += Utf16ToUtf8(path);
+  quoted += '\'';
+  return quoted;
+}
 
 bool IsDirectory(std::u16string_view path, bool& exists) {
   platform::ItemStatus status;

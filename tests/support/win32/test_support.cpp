@@ -1,4 +1,4 @@
-// The Windows twin of ../test_support.cpp: the same helpers over the wide
+// The Windows twin of ../posix/test_support.cpp: the same helpers over the wide
 // Windows API (the POSIX calls of the Linux file have no Windows form).
 #include "tests/support/test_support.h"
 
