@@ -6,6 +6,7 @@
 
 #include "engine/file_info_container.h"
 #include "engine/outer_pattern.h"
+#include "engine/parallel_group_copy.h"
 #include "engine/prepare.h"
 #include "links/delete_tree.h"
 #include "platform/copy_item.h"
@@ -72,6 +73,7 @@ std::uint32_t UserGFlags() {
     job.m_OuterPatterns.push_back(std::move(pattern));
   }
   for (const AnchorPath& anchor : anchors) job.m_Anchors.Append(anchor);
+  job.m_CopyThreads = run.m_Options.m_Threads.value_or(DefaultCopyThreads(job.m_ProcessorCount));
   // Hard links per file as the destination's file system allows them.
   if (!anchors.empty()) {
     std::uint32_t limit = 0;
