@@ -42,6 +42,8 @@ FileInfoContainer::~FileInfoContainer() { Clear(); }
 
 int FileInfoContainer::Clear() {
   m_PathIndex.clear();
+  m_PathSlots.clear();
+  m_PathSlots.shrink_to_fit();
   m_Entries.clear();
   m_FillOrder.clear();
   m_Roots.clear();

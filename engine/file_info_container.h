@@ -145,7 +145,8 @@ class FileInfoContainer {
   std::vector<FileInfo*> m_Entries;     // the job's entries and what the walk found
   std::vector<FileInfo*> m_FillOrder;   // m_Entries as it was before Prepare reordered it
   std::vector<FileInfo*> m_Roots;       // one directory entry per walked source root
-  std::vector<PathIndexEntry> m_PathIndex;  // fill order; sorted by path for FindByPath
+  std::vector<PathIndexEntry> m_PathIndex;  // fill order
+  std::vector<std::uint64_t> m_PathSlots;   // hash table over m_PathIndex (BuildPathIndex)
 
   // Boundaries in m_Entries (positions), set by Prepare: reparse points and
   // resolved unrolled links before m_LinkStart; files on identity volumes,
