@@ -24,7 +24,8 @@ unsigned Bit(TreeCommand command) {
 #define TNV_COMMON_OPTIONS                                                                     \
   "Outer links (junctions and symbolic links that point out of the SOURCE trees):\n"          \
   "  --outer=crop        leave them out (\"#j\", \"#s\" in the log)\n"                           \
-  "  --outer=splice      re-make them pointing at their original targets\n"                    \
+  "  --outer=splice      re-make them pointing at their original targets (the\n"              \
+  "                      default, unless the settings choose another way)\n"                 \
   "  --outer=unroll      copy what they point at as if it were inside\n"                       \
   "  --splice-pattern P  splice only the outer links whose path matches the extended\n"         \
   "                      regular expression P (without case; repeatable)\n"                   \
