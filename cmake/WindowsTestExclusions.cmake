@@ -18,7 +18,8 @@ set(TNV_WINDOWS_EXCLUDED_TESTS
   platform/read_guard_test.cpp
   # The owner and mode checks of a private $TMPDIR; Windows has no such bits.
   platform/temp_folder_test.cpp
-  # Linux file-system types (statfs) and tmpfs mounts made by the test.
+  # The Linux backend's mount table (platform/posix/mount_table.h), file-system
+  # types and tmpfs mounts made by the test.
   platform/volume_info_test.cpp
   # Junctions in their Linux spelling (a link to "/." and the target), read
   # back with readlink; Wine fakes junctions, so none would run there.

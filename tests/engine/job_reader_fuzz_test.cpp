@@ -61,7 +61,14 @@ class JobFuzzer {
     return out;
   }
 
-  std::u16string Number() { return Pick(10) == 0 ? u"-" + Hex(m_Random()) : Hex(m_Random()); }
+  std::u16string Number() {
+    // The sign inserted, not added in front: u"-" + a string draws a false
+    // -Wrestrict from GCC 12 at -O3.
+    const bool negative = Pick(10) == 0;
+    std::u16string number = Hex(m_Random());
+    if (negative) number.insert(number.begin(), u'-');
+    return number;
+  }
 
   std::u16string WellFormed() {
     std::u16string job;

@@ -162,7 +162,8 @@ TEST_F(JobWriterTest, AJobLargerThanTheBufferReadsBack) {
   FileInfoContainer c;
   for (std::size_t i = 0; i < 600; ++i) {
     const std::size_t length = i == 0 ? kJobTextLimit : 1 + (i * 37) % 300;
-    std::u16string path = u"/" + std::u16string(length - 1, static_cast<char16_t>(u'a' + i % 26));
+    std::u16string path(length, static_cast<char16_t>(u'a' + i % 26));
+    path[0] = u'/';
     FileInfo* entry = c.NewEntry();
     entry->m_Path.Assign(path);
     if (i % 3 == 0) {

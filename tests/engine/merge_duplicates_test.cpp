@@ -440,8 +440,8 @@ TEST_F(MergeDuplicatesTest, OnTwoProcessorsAtMostTwentyFourHashingThreadsAreHeld
   std::vector<std::pair<FileInfo*, FileInfo*>> pairs;
   for (int i = 0; i < 80; ++i) {
     const std::string content(static_cast<std::size_t>(20 + i), static_cast<char>('a' + i % 26));
-    pairs.emplace_back(File("p" + std::to_string(i), content, static_cast<std::uint64_t>(1000 + 2 * i)),
-                       File("q" + std::to_string(i), content, static_cast<std::uint64_t>(1001 + 2 * i)));
+    pairs.emplace_back(File(test::Numbered("p", i), content, static_cast<std::uint64_t>(1000 + 2 * i)),
+                       File(test::Numbered("q", i), content, static_cast<std::uint64_t>(1001 + 2 * i)));
   }
   MergeAndGroup();
   EXPECT_GT(m_Report.m_PeakThreads, 0u);

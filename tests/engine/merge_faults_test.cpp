@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Passes, TruncatedWhileHashedTest,
 TEST_F(MergeFaultsTest, FileCutWhileTheMergeRunsNeverEndsTheProcess) {
   const std::string content = Pages(2048);  // 8 MiB with 4 KiB pages
   std::vector<FileInfo*> kept;
-  for (int i = 0; i < 3; ++i) kept.push_back(File("k" + std::to_string(i), content, static_cast<std::uint64_t>(10 + i)));
+  for (int i = 0; i < 3; ++i) kept.push_back(File(test::Numbered("k", i), content, static_cast<std::uint64_t>(10 + i)));
   FileInfo* cut = File("cut", content, 20);
   std::atomic<bool> started{false};
   std::thread cutter([&] {

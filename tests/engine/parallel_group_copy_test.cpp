@@ -5,9 +5,6 @@
 // some items fail in both.
 #include "engine/parallel_group_copy.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,6 +18,7 @@
 #include "platform/text.h"
 #include "tests/engine/tree_oracle.h"
 #include "tests/support/case_name.h"
+#include "tests/support/file_facts.h"
 
 namespace tnv {
 namespace {
@@ -50,12 +48,17 @@ class ParallelGroupCopyTest : public ::testing::TestWithParam<std::uint32_t> {
   // 120 files in 6 folders: every fifth in a group of 2 or 3 names (one name
   // in another folder), sizes from 0 to about 70 KB.
   void MakeSource() {
-    for (int d = 0; d < 6; ++d) fs::create_directories(Src() / ("d" + std::to_string(d)));
+    using test::Numbered;
+    for (int d = 0; d < 6; ++d) fs::create_directories(Src() / Numbered("d", d));
     for (int i = 0; i < 120; ++i) {
-      const fs::path file = Src() / ("d" + std::to_string(i % 6)) / ("f" + std::to_string(i));
+      const fs::path file = Src() / Numbered("d", i % 6) / Numbered("f", i);
       test::WriteBytes(file, std::string(static_cast<std::size_t>(i * 577 % 70000), static_cast<char>('a' + i % 26)));
-      if (i % 5 == 0) fs::create_hard_link(file, Src() / ("d" + std::to_string((i + 1) % 6)) / ("g" + std::to_string(i)));
-      if (i % 10 == 0) fs::create_hard_link(file, Src() / ("d" + std::to_string((i + 2) % 6)) / ("h" + std::to_string(i)));
+      if (i % 5 == 0) {
+        ASSERT_FALSE(test::MakeHardLink(file, Src() / Numbered("d", (i + 1) % 6) / Numbered("g", i)));
+      }
+      if (i % 10 == 0) {
+        ASSERT_FALSE(test::MakeHardLink(file, Src() / Numbered("d", (i + 2) % 6) / Numbered("h", i)));
+      }
     }
   }
 
@@ -65,8 +68,7 @@ class ParallelGroupCopyTest : public ::testing::TestWithParam<std::uint32_t> {
     for (const char* name : {"d1/f7", "d0/f30", "d2/h10", "d5/f5", "d0/g5"}) {
       fs::create_directories(destination / name);
       test::WriteBytes(destination / name / "keep", "kept");
-      const struct timespec times[2] = {{1'500'000'000, 0}, {1'500'000'000, 0}};
-      ASSERT_EQ(::utimensat(AT_FDCWD, (destination / name / "keep").c_str(), times, 0), 0);
+      ASSERT_FALSE(test::SetTimesNs(destination / name / "keep", 1'500'000'000LL * 1'000'000'000LL));
     }
   }
 
@@ -137,7 +139,7 @@ TEST_P(ParallelGroupCopyTest, GivesWhatOneThreadGivesLineForLine) {
 TEST(ParallelGroupCopy, CancelledChannelCopiesNothing) {
   test::TempDir temp;
   fs::create_directories(temp / "src");
-  for (int i = 0; i < 20; ++i) test::WriteBytes(temp / "src" / ("f" + std::to_string(i)), "x");
+  for (int i = 0; i < 20; ++i) test::WriteBytes(temp / "src" / test::Numbered("f", i), "x");
   fs::create_directories(temp / "dst");
   FileInfoContainer c;
   CopyStatistics walkStatistics;

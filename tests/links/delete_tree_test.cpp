@@ -103,7 +103,7 @@ TEST_F(DeleteTreeTest, ADirectorySwappedForALinkWhileDeletingNeverLeadsOutside) 
     const fs::path tree = m_Dir / ("tree" + std::to_string(round));
     const fs::path victim = tree / "victim";
     fs::create_directories(victim / "inner");
-    for (int i = 0; i < 20; ++i) test::WriteBytes(victim / ("f" + std::to_string(i)), "x");
+    for (int i = 0; i < 20; ++i) test::WriteBytes(victim / test::Numbered("f", i), "x");
     test::WriteBytes(victim / "inner" / "deep", "x");
 
     std::atomic<bool> stop{false};

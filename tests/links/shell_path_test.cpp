@@ -137,7 +137,9 @@ TEST(ShellPath, ShellLimitIs260CharactersWithTheTerminator) {
   EXPECT_FALSE(Combine(u"C:\\x\\", std::u16string(255, u'a'), out, kWin));
   EXPECT_TRUE(Combine(u"C:\\x\\", std::u16string(254, u'a'), out, kWin));
   // The Posix style has only the path buffer's limit.
-  EXPECT_TRUE(Canonicalize(u"/" + std::u16string(4000, u'a'), out, kPosix));
+  std::u16string deep(4001, u'a');
+  deep[0] = u'/';
+  EXPECT_TRUE(Canonicalize(deep, out, kPosix));
 }
 
 struct CombineCase {

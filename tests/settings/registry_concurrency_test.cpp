@@ -48,7 +48,7 @@ std::vector<int> RunTogether(const std::vector<std::function<int()>>& bodies) {
 }
 
 std::u16string ValueName(int process, int index) {
-  return U16("p" + std::to_string(process) + "_" + std::to_string(index));
+  return U16(Numbered(Numbered("p", process) + "_", index));
 }
 
 using RegistryConcurrency = RegistryTestEnv;

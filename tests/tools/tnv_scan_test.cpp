@@ -41,7 +41,7 @@ TEST(TnvScanTest, HardLinkGroupsEqualThoseStatShows) {
   test::TempDir temp;
   const fs::path src = temp / "src";
   std::mt19937 rng(7);
-  for (int d = 0; d < 10; ++d) fs::create_directories(src / ("d" + std::to_string(d)) / "sub");
+  for (int d = 0; d < 10; ++d) fs::create_directories(src / test::Numbered("d", d) / "sub");
   std::vector<fs::path> files;
   for (int i = 0; i < 60; ++i) {
     const fs::path p = src / test::Numbered("d", i % 10) / (i % 3 ? "sub" : "") / test::Numbered("f", i);
