@@ -17,7 +17,8 @@ constexpr std::uint64_t kShortFile = 16;  // a file this short is compared by it
 constexpr std::uint64_t kViewWindow = 256 * 1024;
 
 std::uint64_t ViewWindow(const FileInfoContainer& c) {
-  return c.m_MapGranularity;  // PROTOTYPE: reads, not mappings; a read of the first granule only
+  const std::uint64_t g = c.m_MapGranularity;
+  return std::max<std::uint64_t>(g, kViewWindow / g * g);
 }
 
 void Fail(FileInfo* e) {
@@ -32,7 +33,7 @@ bool InPlay(const FileInfo* e) { return (e->m_DupeState & (DUPE_ERROR | DUPE_UNI
 constexpr std::uint64_t kBatchHeldLimit = 256u << 20;
 
 // What a thread's batch may keep of groups it has finished.
-constexpr std::uint64_t kBatchKept = 0;  // PROTOTYPE: giving back costs nothing
+constexpr std::uint64_t kBatchKept = 16u << 20;
 
 // Every view of [first, last) forgotten and the batch's views given back in
 // one call.

@@ -115,7 +115,7 @@ class ViewBatch {
   ViewBatch() = default;
   ViewBatch(const ViewBatch&) = delete;
   ViewBatch& operator=(const ViewBatch&) = delete;
-  ~ViewBatch();
+  ~ViewBatch() { (void)ReleaseAll(); }  // nobody to tell in a destructor
 
   // Maps [offset, offset + length) of the mapping read-only into the batch,
   // as MapReadOnlyView does. With `fill`, the view's pages are made present

@@ -110,63 +110,47 @@ void FillView(const MappedView& view) {
 #endif
 }
 
-// PROTOTYPE for comparison only: the "views" of a batch are copies read
-// with pread into memory the batch keeps, instead of mappings.
 ErrorCode ViewBatch::Map(const FileMapping& mapping, std::uint64_t offset, std::uint64_t length, bool fill,
                          MappedView& out) {
-  (void)fill;
-  (void)out.Unmap();
+  (void)out.Unmap();  // the old view is given up either way
   if (const ErrorCode refused = CheckRange(mapping, offset, length); refused != kErrSuccess) return refused;
+  const std::size_t page = PageSize();
   const std::size_t bytes = static_cast<std::size_t>(length);
-  const std::size_t room = (bytes + 63) / 64 * 64;
-  Region* region = nullptr;
-  for (Region& r : m_Regions)
-    if (r.m_Size - r.m_Used >= room) {
-      region = &r;
-      break;
-    }
-  if (region == nullptr) {
-    const std::size_t size = std::max<std::size_t>(4u << 20, room);
-    void* memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED) return Win32ErrorFromErrno(errno);
-    m_Regions.push_back(Region{static_cast<unsigned char*>(memory), size, 0});
-    region = &m_Regions.back();
+  const std::size_t room = (bytes + page - 1) / page * page;
+  if (m_Regions.empty() || m_Regions.back().m_Size - m_Regions.back().m_Used < room) {
+    // Address space only: no memory, no file behind it until a view is
+    // mapped into it.
+    const std::size_t size = std::max(kBatchRegion, room);
+    void* reserved = ::mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (reserved == MAP_FAILED) return Win32ErrorFromErrno(errno);
+    m_Regions.push_back(Region{static_cast<unsigned char*>(reserved), size, 0});
   }
-  unsigned char* at = region->m_Base + region->m_Used;
-  std::size_t got = 0;
-  while (got < bytes) {
-    const ssize_t n = ::pread(static_cast<int>(mapping.Native()), at + got, bytes - got, static_cast<off_t>(offset + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n == 0 ? kErrAccessDenied : Win32ErrorFromErrno(errno);  // cut short: the file shrank
-    got += static_cast<std::size_t>(n);
+  Region& region = m_Regions.back();
+  unsigned char* at = region.m_Base + region.m_Used;
+  const int flags = MAP_SHARED | MAP_FIXED | (fill ? MAP_POPULATE : 0);
+  void* base = ::mmap(at, bytes, PROT_READ, flags, static_cast<int>(mapping.Native()), static_cast<off_t>(offset));
+  if (base == MAP_FAILED) {
+    const int error = errno;
+    // A failed MAP_FIXED may have taken the reservation there away: the
+    // rest of this region is no longer ours to map into.
+    region.m_Used = region.m_Size;
+    return Win32ErrorFromErrno(error);
   }
-  region->m_Used += room;
+  region.m_Used += room;
   m_Held += room;
-  out.m_Base = at;
+  out.m_Base = static_cast<const unsigned char*>(base);
   out.m_Length = bytes;
   out.m_InBatch = true;
   return kErrSuccess;
 }
 
 ErrorCode ViewBatch::ReleaseAll() {
-  // The memory stays for the next views; only a large batch is trimmed.
-  std::size_t kept = 0;
-  for (auto it = m_Regions.begin(); it != m_Regions.end();) {
-    it->m_Used = 0;
-    if (kept + it->m_Size > (8u << 20)) {
-      ::munmap(it->m_Base, it->m_Size);
-      it = m_Regions.erase(it);
-    } else {
-      kept += it->m_Size;
-      ++it;
-    }
-  }
+  ErrorCode result = kErrSuccess;
+  for (const Region& region : m_Regions)
+    if (::munmap(region.m_Base, region.m_Size) != 0 && result == kErrSuccess) result = Win32ErrorFromErrno(errno);
+  m_Regions.clear();
   m_Held = 0;
-  return kErrSuccess;
-}
-
-ViewBatch::~ViewBatch() {
-  for (const Region& region : m_Regions) ::munmap(region.m_Base, region.m_Size);
+  return result;
 }
 
 }  // namespace tnv::platform

@@ -89,8 +89,6 @@ ErrorCode ViewBatch::Map(const FileMapping& mapping, std::uint64_t offset, std::
   return kErrSuccess;
 }
 
-ViewBatch::~ViewBatch() { (void)ReleaseAll(); }  // nobody to tell in a destructor
-
 ErrorCode ViewBatch::ReleaseAll() {
   ErrorCode result = kErrSuccess;
   for (const Region& region : m_Regions)
