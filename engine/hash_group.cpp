@@ -33,7 +33,7 @@ bool InPlay(const FileInfo* e) { return (e->m_DupeState & (DUPE_ERROR | DUPE_UNI
 constexpr std::uint64_t kBatchHeldLimit = 256u << 20;
 
 // What a thread's batch may keep of groups it has finished.
-constexpr std::uint64_t kBatchKept = 16u << 20;
+constexpr std::uint64_t kBatchKept = 4u << 20;
 
 // Every view of [first, last) forgotten and the batch's views given back in
 // one call.

@@ -78,7 +78,8 @@ int MmfObject::MapRange(std::u16string_view path, SharedFailureList& failures, s
   if (Holds(offset, length)) {
     // The first view, read a page at a time so far, is now read on: its
     // pages come at once.
-    if (!m_Filled) platform::FillView(m_View);
+    if (!m_Filled && m_Batch != nullptr) m_Batch->Fill(m_View);
+    if (!m_Filled && m_Batch == nullptr) platform::FillView(m_View);
     m_Filled = true;
     return 0;
   }

@@ -122,11 +122,14 @@ class ViewBatch {
   // at once (for a range that is read whole), instead of fault by fault.
   [[nodiscard]] ErrorCode Map(const FileMapping& mapping, std::uint64_t offset, std::uint64_t length, bool fill,
                               MappedView& out);
+  // FillView on a view of the batch mapped without `fill`.
+  void Fill(const MappedView& view);
   // Gives back every view mapped since the last release. Views made from
   // the batch must not be read afterwards; their MappedView objects only
   // forget them.
   [[nodiscard]] ErrorCode ReleaseAll();
-  // Bytes of views held since the last release.
+  // The memory that the views held since the last release take: a filled
+  // view whole, any other view its first page (the pages that are read).
   std::uint64_t HeldBytes() const { return m_Held; }
 
  private:

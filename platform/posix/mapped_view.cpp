@@ -21,7 +21,7 @@ constexpr std::uint64_t kPopulateFrom = 64 * 1024;
 
 // The address space a batch reserves at a time: room for many views side by
 // side. Only reserved, never backed by memory.
-constexpr std::size_t kBatchRegion = 64u << 20;
+constexpr std::size_t kBatchRegion = 256u << 20;
 
 std::size_t PageSize() {
   static const std::size_t size = [] {
@@ -120,8 +120,13 @@ ErrorCode ViewBatch::Map(const FileMapping& mapping, std::uint64_t offset, std::
   if (m_Regions.empty() || m_Regions.back().m_Size - m_Regions.back().m_Used < room) {
     // Address space only: no memory, no file behind it until a view is
     // mapped into it.
-    const std::size_t size = std::max(kBatchRegion, room);
+    std::size_t size = std::max(kBatchRegion, room);
     void* reserved = ::mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (reserved == MAP_FAILED && size > room) {
+      // Address space is short (a 32-bit process): room for this view alone.
+      size = room;
+      reserved = ::mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    }
     if (reserved == MAP_FAILED) return Win32ErrorFromErrno(errno);
     m_Regions.push_back(Region{static_cast<unsigned char*>(reserved), size, 0});
   }
@@ -137,11 +142,18 @@ ErrorCode ViewBatch::Map(const FileMapping& mapping, std::uint64_t offset, std::
     return Win32ErrorFromErrno(error);
   }
   region.m_Used += room;
-  m_Held += room;
+  m_Held += fill ? room : page;
   out.m_Base = static_cast<const unsigned char*>(base);
   out.m_Length = bytes;
   out.m_InBatch = true;
   return kErrSuccess;
+}
+
+void ViewBatch::Fill(const MappedView& view) {
+  FillView(view);
+  const std::size_t page = PageSize();
+  const std::size_t room = (view.Length() + page - 1) / page * page;
+  m_Held += room - page;
 }
 
 ErrorCode ViewBatch::ReleaseAll() {

@@ -89,6 +89,8 @@ ErrorCode ViewBatch::Map(const FileMapping& mapping, std::uint64_t offset, std::
   return kErrSuccess;
 }
 
+void ViewBatch::Fill(const MappedView& view) { FillView(view); }
+
 ErrorCode ViewBatch::ReleaseAll() {
   ErrorCode result = kErrSuccess;
   for (const Region& region : m_Regions)
