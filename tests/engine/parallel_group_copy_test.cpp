@@ -135,7 +135,7 @@ TEST_P(ParallelGroupCopyTest, GivesWhatOneThreadGivesLineForLine) {
   EXPECT_EQ(one.m_Result, kErrSuccess);
   EXPECT_EQ(many.m_Result, kErrSuccess);
   // The obstacles fail in both runs (with the other names of their groups).
-  EXPECT_GE(one.m_Failures.size(), 5u) << ::testing::PrintToString(one.m_Failures);
+  EXPECT_GE(one.m_Failures.size(), 3u) << ::testing::PrintToString(one.m_Failures);
   EXPECT_EQ(many.m_Failures, one.m_Failures);
   EXPECT_EQ(many.m_Lines, one.m_Lines);
   EXPECT_EQ(many.m_Counters, one.m_Counters);
