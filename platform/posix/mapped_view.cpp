@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <string>
 
 #include "platform/posix/errno_map.h"
@@ -22,6 +23,9 @@ constexpr std::uint64_t kPopulateFrom = 64 * 1024;
 // The address space a batch reserves at a time: room for many views side by
 // side. Only reserved, never backed by memory.
 constexpr std::size_t kBatchRegion = 256u << 20;
+
+// The large pages of x86-64 (a page table entry one level up maps them).
+constexpr std::size_t kLargePage = 2u << 20;
 
 std::size_t PageSize() {
   static const std::size_t size = [] {
@@ -117,10 +121,19 @@ ErrorCode ViewBatch::Map(const FileMapping& mapping, std::uint64_t offset, std::
   const std::size_t page = PageSize();
   const std::size_t bytes = static_cast<std::size_t>(length);
   const std::size_t room = (bytes + page - 1) / page * page;
-  if (m_Regions.empty() || m_Regions.back().m_Size - m_Regions.back().m_Used < room) {
+  // A view long enough to hold a large page of the file starts at an
+  // address that lies as far into a large page as the offset does into the
+  // file's, so the kernel can map the file's large pages with one entry each
+  // instead of one per page.
+  const auto padding = [&](const Region& region) -> std::size_t {
+    if (bytes < kLargePage) return 0;
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(region.m_Base) + region.m_Used;
+    return static_cast<std::size_t>((offset % kLargePage + kLargePage - at % kLargePage) % kLargePage);
+  };
+  if (m_Regions.empty() || m_Regions.back().m_Size - m_Regions.back().m_Used < padding(m_Regions.back()) + room) {
     // Address space only: no memory, no file behind it until a view is
     // mapped into it.
-    std::size_t size = std::max(kBatchRegion, room);
+    std::size_t size = std::max(kBatchRegion, room + (bytes >= kLargePage ? kLargePage : 0));
     void* reserved = ::mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (reserved == MAP_FAILED && size > room) {
       // Address space is short (a 32-bit process): room for this view alone.
@@ -131,6 +144,8 @@ ErrorCode ViewBatch::Map(const FileMapping& mapping, std::uint64_t offset, std::
     m_Regions.push_back(Region{static_cast<unsigned char*>(reserved), size, 0});
   }
   Region& region = m_Regions.back();
+  const std::size_t pad = std::min(padding(region), region.m_Size - region.m_Used - room);
+  region.m_Used += pad;
   unsigned char* at = region.m_Base + region.m_Used;
   const int flags = MAP_SHARED | MAP_FIXED | (fill ? MAP_POPULATE : 0);
   void* base = ::mmap(at, bytes, PROT_READ, flags, static_cast<int>(mapping.Native()), static_cast<off_t>(offset));

@@ -104,6 +104,24 @@ TEST_F(ViewBatchTest, ViewLongerThanTheBatchsRoomIsMappedToo) {
   EXPECT_EQ(batch.ReleaseAll(), kErrSuccess);
 }
 
+// Views of several megabytes, at offsets in and out of step with the large
+// pages, after a small view that puts the batch's next address off step.
+TEST_F(ViewBatchTest, LongViewsAtAnyOffsetReadTheirBytes) {
+  const std::string content = Content(5u << 20, 'm');
+  OpenFile small, large;
+  Open("small", "s", small);
+  Open("large", content, large);
+  ViewBatch batch;
+  MappedView first, inStep, offStep;
+  ASSERT_EQ(batch.Map(small.m_Mapping, 0, 1, false, first), kErrSuccess);
+  ASSERT_EQ(batch.Map(large.m_Mapping, 2u << 20, 3u << 20, true, inStep), kErrSuccess);
+  ASSERT_EQ(batch.Map(large.m_Mapping, m_Page, (3u << 20) + 7, true, offStep), kErrSuccess);
+  EXPECT_EQ(Bytes(first), "s");
+  EXPECT_TRUE(Bytes(inStep) == content.substr(2u << 20, 3u << 20));
+  EXPECT_TRUE(Bytes(offStep) == content.substr(m_Page, (3u << 20) + 7));
+  EXPECT_EQ(batch.ReleaseAll(), kErrSuccess);
+}
+
 TEST_F(ViewBatchTest, RangesPastTheMappingAreRefusedAsForASingleView) {
   OpenFile f;
   Open("f", Content(m_Page + 10, 'x'), f);
