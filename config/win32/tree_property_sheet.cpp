@@ -84,7 +84,7 @@ INT_PTR CALLBACK TreePropertySheet::DialogProc(HWND window, UINT message, WPARAM
     ::SetWindowLongPtrW(window, DWLP_USER, lParam);
     sheet->m_Window = window;
     sheet->OnInitDialog();
-    return TRUE;
+    return FALSE;  // the focus is on the page tree
   }
   auto* sheet = reinterpret_cast<TreePropertySheet*>(::GetWindowLongPtrW(window, DWLP_USER));
   if (sheet == nullptr) return FALSE;
@@ -98,6 +98,12 @@ INT_PTR CALLBACK TreePropertySheet::DialogProc(HWND window, UINT message, WPARAM
         return TRUE;
       }
       return FALSE;
+    }
+    case WM_DRAWITEM: {
+      const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+      if (item->CtlID != TNV_IDC_PAGE_CAPTION) return FALSE;
+      sheet->DrawCaption(*item);
+      return TRUE;
     }
     case kDestroySheet:
       ::DestroyWindow(window);
@@ -116,14 +122,12 @@ void TreePropertySheet::OnInitDialog() {
   ::SendMessageW(m_Window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_LargeIcon.Get()));
   ::SendMessageW(m_Window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_SmallIcon.Get()));
 
-  // The page caption in the dialog's font, bold.
+  // The page caption is drawn in the dialog's font, bold.
   HFONT font = reinterpret_cast<HFONT>(::SendMessageW(m_Window, WM_GETFONT, 0, 0));
   LOGFONTW description{};
   if (font != nullptr && ::GetObjectW(font, sizeof(description), &description) == sizeof(description)) {
     description.lfWeight = FW_BOLD;
     m_CaptionFont = ::CreateFontIndirectW(&description);
-    if (m_CaptionFont != nullptr)
-      ::SendDlgItemMessageW(m_Window, TNV_IDC_PAGE_CAPTION, WM_SETFONT, reinterpret_cast<WPARAM>(m_CaptionFont), FALSE);
   }
 
   // The caption and the empty-page text are markers in the template.
@@ -132,8 +136,40 @@ void TreePropertySheet::OnInitDialog() {
   BuildTree();
   InstallSheetWindowProcedure(m_Window, m_Model);
   // The first page is the one shown first.
-  if (HTREEITEM first = TreeView_GetRoot(::GetDlgItem(m_Window, TNV_IDC_PAGE_TREE)))
-    TreeView_SelectItem(::GetDlgItem(m_Window, TNV_IDC_PAGE_TREE), first);
+  HWND tree = ::GetDlgItem(m_Window, TNV_IDC_PAGE_TREE);
+  if (HTREEITEM first = TreeView_GetRoot(tree)) TreeView_SelectItem(tree, first);
+  ::SetFocus(tree);
+}
+
+void TreePropertySheet::DrawCaption(const DRAWITEMSTRUCT& item) {
+  // A band from the caption colour into the dialog's face, the page's title
+  // on it in bold.
+  const RECT& area = item.rcItem;
+  const COLORREF from = ::GetSysColor(COLOR_ACTIVECAPTION);
+  const COLORREF to = ::GetSysColor(COLOR_3DFACE);
+  TRIVERTEX corners[2] = {};
+  corners[0].x = area.left;
+  corners[0].y = area.top;
+  corners[0].Red = static_cast<COLOR16>(GetRValue(from) << 8);
+  corners[0].Green = static_cast<COLOR16>(GetGValue(from) << 8);
+  corners[0].Blue = static_cast<COLOR16>(GetBValue(from) << 8);
+  corners[1].x = area.right;
+  corners[1].y = area.bottom;
+  corners[1].Red = static_cast<COLOR16>(GetRValue(to) << 8);
+  corners[1].Green = static_cast<COLOR16>(GetGValue(to) << 8);
+  corners[1].Blue = static_cast<COLOR16>(GetBValue(to) << 8);
+  GRADIENT_RECT band = {0, 1};
+  ::GdiGradientFill(item.hDC, corners, 2, &band, 1, GRADIENT_FILL_RECT_H);
+
+  wchar_t text[kWindowTextUnits + 1] = {};
+  ::GetWindowTextW(item.hwndItem, text, static_cast<int>(std::size(text)));
+  HGDIOBJ previous = m_CaptionFont != nullptr ? ::SelectObject(item.hDC, m_CaptionFont) : nullptr;
+  ::SetBkMode(item.hDC, TRANSPARENT);
+  ::SetTextColor(item.hDC, ::GetSysColor(COLOR_CAPTIONTEXT));
+  RECT textArea = area;
+  textArea.left += 6;
+  ::DrawTextW(item.hDC, text, -1, &textArea, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+  if (previous != nullptr) ::SelectObject(item.hDC, previous);
 }
 
 void TreePropertySheet::AddAboutEntry() {
@@ -171,7 +207,9 @@ void TreePropertySheet::OnTreeSelection(LPARAM selected) {
   item.pszText = caption;
   item.cchTextMax = static_cast<int>(std::size(caption));
   TreeView_GetItem(tree, &item);
-  ::SetDlgItemTextW(m_Window, TNV_IDC_PAGE_CAPTION, (std::wstring(L" ") + caption).c_str());
+  HWND captionArea = ::GetDlgItem(m_Window, TNV_IDC_PAGE_CAPTION);
+  ::SetWindowTextW(captionArea, caption);
+  ::InvalidateRect(captionArea, nullptr, FALSE);
 
   if (m_Shown >= 0 && m_Pages[static_cast<std::size_t>(m_Shown)])
     ::ShowWindow(m_Pages[static_cast<std::size_t>(m_Shown)]->Window(), SW_HIDE);

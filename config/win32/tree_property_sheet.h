@@ -49,6 +49,7 @@ class TreePropertySheet {
   void ApplyPages();
   void UpdateApply();
   void Close(INT_PTR result);
+  void DrawCaption(const DRAWITEMSTRUCT& item);
 
   PropertySheetModel& m_Model;
   PageFactory m_Factory;

@@ -4,6 +4,9 @@
 //   window_probe wait TITLE SECONDS   waits until the window is visible and
 //                                     prints its rectangle "x y width height"
 //   window_probe close TITLE          posts WM_CLOSE to it
+//   window_probe syscommand TITLE N   posts the system command N to it (as
+//                                     a choice in its system menu does)
+//   window_probe text TITLE ID        prints the text of its control ID
 // Exit status 0 on success, 1 when no such window is there (in time), 2 for
 // a wrong command line.
 #include <windows.h>
@@ -32,20 +35,36 @@ int Wait(const wchar_t* title, long seconds) {
   return 1;
 }
 
-int Close(const wchar_t* title) {
+HWND FindOrSay(const wchar_t* title) {
   HWND window = ::FindWindowW(nullptr, title);
-  if (window == nullptr) {
-    std::fprintf(stderr, "window_probe: no window \"%ls\"\n", title);
-    return 1;
-  }
-  return ::PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 1;
+  if (window == nullptr) std::fprintf(stderr, "window_probe: no window \"%ls\"\n", title);
+  return window;
+}
+
+int Post(const wchar_t* title, UINT message, WPARAM wParam) {
+  HWND window = FindOrSay(title);
+  return window != nullptr && ::PostMessageW(window, message, wParam, 0) ? 0 : 1;
+}
+
+int Text(const wchar_t* title, int id) {
+  HWND window = FindOrSay(title);
+  if (window == nullptr) return 1;
+  wchar_t text[512] = {};
+  // WM_GETTEXT works across processes for the standard controls.
+  ::SendDlgItemMessageW(window, id, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text));
+  std::printf("%ls\n", text);
+  return 0;
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   if (argc == 4 && std::wcscmp(argv[1], L"wait") == 0) return Wait(argv[2], std::wcstol(argv[3], nullptr, 10));
-  if (argc == 3 && std::wcscmp(argv[1], L"close") == 0) return Close(argv[2]);
-  std::fprintf(stderr, "usage: window_probe wait TITLE SECONDS | close TITLE\n");
+  if (argc == 3 && std::wcscmp(argv[1], L"close") == 0) return Post(argv[2], WM_CLOSE, 0);
+  if (argc == 4 && std::wcscmp(argv[1], L"syscommand") == 0)
+    return Post(argv[2], WM_SYSCOMMAND, static_cast<WPARAM>(std::wcstoul(argv[3], nullptr, 10)));
+  if (argc == 4 && std::wcscmp(argv[1], L"text") == 0)
+    return Text(argv[2], static_cast<int>(std::wcstol(argv[3], nullptr, 10)));
+  std::fprintf(stderr, "usage: window_probe wait TITLE SECONDS | close TITLE | syscommand TITLE N | text TITLE ID\n");
   return 2;
 }
