@@ -19,6 +19,7 @@
 #include "config/win32/win32_window_node.h"
 #include "platform/text.h"
 #include "platform/win32/wide.h"
+#include "tests/support/wine.h"
 
 namespace tnv::config::win32 {
 namespace {
@@ -52,14 +53,25 @@ void Pump() {
   }
 }
 
+// Wine creates no windows without an X display (and first waits some
+// twenty seconds for a desktop that never comes): the tests that need
+// windows skip then; scripts/test-windows runs them again on a virtual
+// display.
+bool WineWithoutDisplay() {
+  return test::RunningUnderWine() && ::GetEnvironmentVariableW(L"DISPLAY", nullptr, 0) == 0;
+}
+
 // A hidden top-level window for the page templates, which are child dialogs.
 class Host {
  public:
   Host() {
+    if (WineWithoutDisplay()) return;
     m_Window = ::CreateWindowExW(0, L"Static", L"host", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr,
                                  ::GetModuleHandleW(nullptr), nullptr);
   }
-  ~Host() { ::DestroyWindow(m_Window); }
+  ~Host() {
+    if (m_Window != nullptr) ::DestroyWindow(m_Window);
+  }
   HWND Get() const { return m_Window; }
   // A dialog from the program's template `id`, owned by the host.
   HWND Dialog(int id) const {
@@ -70,10 +82,8 @@ class Host {
   HWND m_Window = nullptr;
 };
 
-// Wine creates no windows without a display: the tests that need windows
-// skip then (scripts/test-windows runs them again on a virtual display).
-#define TNV_SKIP_WITHOUT_WINDOWS(host)                                                 \
-  do {                                                                                 \
+#define TNV_SKIP_WITHOUT_WINDOWS(host)                                                     \
+  do {                                                                                     \
     if ((host).Get() == nullptr) GTEST_SKIP() << "no windows can be created (no display)"; \
   } while (0)
 
