@@ -1,4 +1,4 @@
-// The content copy of a smart copy on several threads. The hard-link groups
+// The content copy of a smart or mirror copy on several threads. The hard-link groups
 // of the range are independent of one another once the directories exist, so
 // each thread takes the next group not yet taken and copies it as the single
 // worker would. Each thread counts into statistics of its own and holds its

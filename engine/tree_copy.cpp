@@ -409,7 +409,10 @@ ErrorCode CopyGroup(FileInfoContainer& c, GroupCopyState& state, EntryIterator f
 
 ErrorCode CopyGroups(FileInfoContainer& c, EntryIterator first, EntryIterator last, CopyStatistics& statistics,
                      FailureList& failures, ProgressChannel* channel, std::uint32_t kind, ProgressRoutine progress) {
-  if (c.m_CopyThreads > 1 && kind == kOpSmartCopy && !PlanOnly(c))
+  // A plan records what it made in the container as it goes, and relinking
+  // lists the destination's names per thread: both stay on one thread.
+  if (c.m_CopyThreads > 1 && (kind == kOpSmartCopy || kind == kOpMirrorCopy) && !PlanOnly(c) &&
+      (c.m_Flags2 & kFlags2Relink) == 0)
     return CopyGroupsParallel(c, first, last, statistics, failures, channel, kind, c.m_CopyThreads);
   GroupCopyState state;
   return ForEachGroup(first, last, [&](EntryIterator groupFirst, EntryIterator groupLast) {

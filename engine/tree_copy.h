@@ -46,7 +46,7 @@ struct GroupCopyState {
 // order), group by group. 0, or 1235 when the channel reports a cancel (the
 // current item is finished, nothing after it is touched). `progress` is the
 // routine handed to the content copier with the channel as its data.
-// A smart copy (kind 128, not a plan) with m_CopyThreads above 1 shares the
+// A smart or mirror copy (not a plan, not relinking) with m_CopyThreads above 1 shares the
 // groups among that many threads (see parallel_group_copy.h); the results,
 // the log lines and the failure list are the same as one thread's.
 [[nodiscard]] ErrorCode CopyGroups(FileInfoContainer& container, EntryIterator first, EntryIterator last,

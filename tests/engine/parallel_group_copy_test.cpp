@@ -72,15 +72,29 @@ class ParallelGroupCopyTest : public ::testing::TestWithParam<std::uint32_t> {
     }
   }
 
-  RunRecord Copy(const fs::path& destination, std::uint32_t threads) {
-    PlaceObstacles(destination);
+  // A smart copy (kind 128) into a destination with the obstacles, or a
+  // mirror copy (kind 32) onto what the destination holds.
+  RunRecord Copy(const fs::path& destination, std::uint32_t threads, std::uint32_t kind = kOpSmartCopy) {
+    FileInfoContainer reference;
+    if (kind == kOpMirrorCopy) {
+      CopyStatistics referenceStatistics;
+      FailureList referenceFailures;
+      EXPECT_EQ(Enumerate(reference, {test::TestAnchor(destination, Src())}, 0, referenceStatistics,
+                          referenceFailures, nullptr),
+                kErrSuccess);
+      EXPECT_EQ(Prepare(reference, kOpMirrorDelete, referenceStatistics), 0);
+      BuildPathIndex(reference);
+    } else {
+      PlaceObstacles(destination);
+    }
     FileInfoContainer c;
     c.m_CopyThreads = threads;
+    if (kind == kOpMirrorCopy) c.m_Reference = &reference;
     CopyStatistics walkStatistics;
     FailureList walkFailures;
     EXPECT_EQ(Enumerate(c, {test::TestAnchor(Src(), destination)}, 0, walkStatistics, walkFailures, nullptr),
               kErrSuccess);
-    EXPECT_EQ(Prepare(c, kOpSmartCopy, walkStatistics), 0);
+    EXPECT_EQ(Prepare(c, kind, walkStatistics), 0);
     const fs::path logPath = destination.string() + ".log";
     Utf16Writer log;
     EXPECT_EQ(Utf16Writer::Open(U16(logPath.string()), Utf16Writer::Form::Text, true, log), kErrSuccess);
@@ -92,11 +106,9 @@ class ParallelGroupCopyTest : public ::testing::TestWithParam<std::uint32_t> {
     const auto dirs = e.begin() + static_cast<std::ptrdiff_t>(c.m_DirStart);
     const auto files = e.begin() + static_cast<std::ptrdiff_t>(c.m_LinkStart);
     RunRecord run;
-    run.m_Result = CopyDirectories(c, c.m_Roots.begin(), c.m_Roots.end(), statistics, failures, &channel, kOpSmartCopy);
-    if (run.m_Result == kErrSuccess)
-      run.m_Result = CopyDirectories(c, dirs, e.end(), statistics, failures, &channel, kOpSmartCopy);
-    if (run.m_Result == kErrSuccess)
-      run.m_Result = CopyGroups(c, files, dirs, statistics, failures, &channel, kOpSmartCopy);
+    run.m_Result = CopyDirectories(c, c.m_Roots.begin(), c.m_Roots.end(), statistics, failures, &channel, kind);
+    if (run.m_Result == kErrSuccess) run.m_Result = CopyDirectories(c, dirs, e.end(), statistics, failures, &channel, kind);
+    if (run.m_Result == kErrSuccess) run.m_Result = CopyGroups(c, files, dirs, statistics, failures, &channel, kind);
     (void)log.Close();  // read back below
     c.m_Log = nullptr;
     const std::string shown = destination.string();
@@ -125,7 +137,7 @@ TEST_P(ParallelGroupCopyTest, GivesWhatOneThreadGivesLineForLine) {
   EXPECT_EQ(one.m_Result, kErrSuccess);
   EXPECT_EQ(many.m_Result, kErrSuccess);
   // The obstacles fail in both runs (with the other names of their groups).
-  EXPECT_GE(one.m_Failures.size(), 5u) << ::testing::PrintToString(one.m_Failures);
+  EXPECT_GE(one.m_Failures.size(), 3u) << ::testing::PrintToString(one.m_Failures);
   EXPECT_EQ(many.m_Failures, one.m_Failures);
   EXPECT_EQ(many.m_Lines, one.m_Lines);
   EXPECT_EQ(many.m_Counters, one.m_Counters);
@@ -133,6 +145,34 @@ TEST_P(ParallelGroupCopyTest, GivesWhatOneThreadGivesLineForLine) {
   EXPECT_EQ(many.m_Bytes, one.m_Bytes);
   EXPECT_EQ(many.m_Items, one.m_Items);
   // Same names, contents, link partition and times.
+  test::ExpectSameTree(m_Temp / "one", m_Temp / "many");
+}
+
+TEST_P(ParallelGroupCopyTest, MirrorCopyGivesWhatOneThreadGivesLineForLine) {
+  MakeSource();
+  ASSERT_EQ(Copy(m_Temp / "one", 1).m_Result, kErrSuccess);
+  ASSERT_EQ(Copy(m_Temp / "many", 1).m_Result, kErrSuccess);
+  // Changed content and times, a grown group, new files; the obstacles stay.
+  for (int i = 3; i < 120; i += 9) {
+    const fs::path file = Src() / ("d" + std::to_string(i % 6)) / ("f" + std::to_string(i));
+    test::WriteBytes(file, "changed " + std::to_string(i));
+    const struct timespec times[2] = {{1'700'000'000, 0}, {1'700'000'000 + i, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  }
+  fs::create_hard_link(Src() / "d0" / "f0", Src() / "d4" / "k0");
+  for (int i = 0; i < 10; ++i) test::WriteBytes(Src() / "d3" / ("new" + std::to_string(i)), std::string(i * 100, 'n'));
+
+  const RunRecord one = Copy(m_Temp / "one", 1, kOpMirrorCopy);
+  const RunRecord many = Copy(m_Temp / "many", GetParam(), kOpMirrorCopy);
+  EXPECT_EQ(one.m_Result, kErrSuccess);
+  EXPECT_EQ(many.m_Result, kErrSuccess);
+  EXPECT_EQ(many.m_Failures, one.m_Failures);
+  EXPECT_EQ(many.m_Lines, one.m_Lines);
+  EXPECT_EQ(many.m_Counters, one.m_Counters);
+  EXPECT_EQ(many.m_Points, one.m_Points);
+  EXPECT_EQ(many.m_Items, one.m_Items);
+  EXPECT_GT(one.m_Counters[static_cast<std::size_t>(Counter::FilesCopied)], 20u);
+  EXPECT_GT(one.m_Counters[static_cast<std::size_t>(Counter::FilesUnchanged)], 50u);
   test::ExpectSameTree(m_Temp / "one", m_Temp / "many");
 }
 

@@ -81,7 +81,9 @@ const char kMirrorUsage[] =
     "`tnv copy`. SOURCE and DEST are always the roots themselves.\n"
     "\n"
     "  --dry-run           compare and print the change lines a real run would log;\n"
-    "                      change nothing\n" TNV_COMMON_OPTIONS;
+    "                      change nothing\n"
+    "  --threads N         copy file contents on N threads (default: the number of\n"
+    "                      processors, at most 8)\n" TNV_COMMON_OPTIONS;
 
 const char kBackupUsage[] =
     "usage: tnv backup [OPTIONS] SOURCE VAULT\n"
@@ -94,7 +96,9 @@ const char kBackupUsage[] =
     "  --keep N            afterwards remove the oldest backups beyond the newest N\n"
     "                      (only when this backup finished without cancel)\n"
     "  --dry-run           compare with the newest backup and print the change lines\n"
-    "                      a real run would log; change nothing\n" TNV_COMMON_OPTIONS;
+    "                      a real run would log; change nothing\n"
+    "  --threads N         copy file contents on N threads (default: the number of\n"
+    "                      processors, at most 8)\n" TNV_COMMON_OPTIONS;
 
 const char kMoveUsage[] =
     "usage: tnv move [OPTIONS] SOURCE DEST\n"
@@ -180,7 +184,7 @@ bool ParseTreeOptions(TreeCommand command, const std::vector<std::string>& args,
         {"--no-xattrs", kAll, false},      {"--log", kAll, true},            {"--json", kAll, false},
         {"--quiet", kAll, false},          {"--dry-run", kMirror | kBackup, false},
         {"--argument-file", kAll, true},   {"--keep", kBackup, true},
-        {"--threads", kCopy | kMove, true},
+        {"--threads", kCopy | kMove | kMirror | kBackup, true},
         {"--symbolic", kClone, false},     {"-T", kCopy | kClone | kMove, false},
         {"--help", kAll, false},           {"-h", kAll, false},
     };
