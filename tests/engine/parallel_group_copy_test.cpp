@@ -154,13 +154,12 @@ TEST_P(ParallelGroupCopyTest, MirrorCopyGivesWhatOneThreadGivesLineForLine) {
   ASSERT_EQ(Copy(m_Temp / "many", 1).m_Result, kErrSuccess);
   // Changed content and times, a grown group, new files; the obstacles stay.
   for (int i = 3; i < 120; i += 9) {
-    const fs::path file = Src() / ("d" + std::to_string(i % 6)) / ("f" + std::to_string(i));
-    test::WriteBytes(file, "changed " + std::to_string(i));
-    const struct timespec times[2] = {{1'700'000'000, 0}, {1'700'000'000 + i, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    const fs::path file = Src() / test::Numbered("d", i % 6) / test::Numbered("f", i);
+    test::WriteBytes(file, test::Numbered("changed ", i));
+    ASSERT_FALSE(test::SetTimesNs(file, (1'700'000'000LL + i) * 1'000'000'000LL));
   }
-  fs::create_hard_link(Src() / "d0" / "f0", Src() / "d4" / "k0");
-  for (int i = 0; i < 10; ++i) test::WriteBytes(Src() / "d3" / ("new" + std::to_string(i)), std::string(i * 100, 'n'));
+  ASSERT_FALSE(test::MakeHardLink(Src() / "d0" / "f0", Src() / "d4" / "k0"));
+  for (int i = 0; i < 10; ++i) test::WriteBytes(Src() / "d3" / test::Numbered("new", i), std::string(i * 100, 'n'));
 
   const RunRecord one = Copy(m_Temp / "one", 1, kOpMirrorCopy);
   const RunRecord many = Copy(m_Temp / "many", GetParam(), kOpMirrorCopy);

@@ -9,6 +9,8 @@
 #include "engine/parallel_group_copy.h"
 #include "engine/prepare.h"
 #include "links/delete_tree.h"
+#include "links/path_forms.h"
+#include "links/shell_path.h"
 #include "platform/copy_item.h"
 #include "platform/file_names.h"
 #include "platform/remove_directory.h"
@@ -56,6 +58,19 @@ std::uint32_t UserGFlags() {
   return store.Settings().gFlags;
 }
 
+// A root as a job carries it: with the long-path prefix unless it has one
+// or is a UNC path (on Linux the prefix is empty). The walk lists every item
+// below a root in that form, and a two-sided operation finds an item's twin
+// by its anchor's other root: a root without the prefix would find none, and
+// a Windows mirror would remove and copy again everything the destination
+// already holds.
+std::u16string JobRoot(std::u16string_view path) {
+  if (HasLongPathPrefix(path) || shellpath::IsUnc(path, kNativePathStyle)) return std::u16string(path);
+  std::u16string root(LongPathPrefix());
+  root += path;
+  return root;
+}
+
 // A container ready to walk: the option words, the outer patterns, the
 // destination's link limit, and one anchor per pair.
 [[nodiscard]] bool FillJob(const TreeRun& run, FileInfoContainer& job, const std::vector<AnchorPath>& anchors,
@@ -72,7 +87,12 @@ std::uint32_t UserGFlags() {
     job.m_OuterPatternText.push_back(wide);
     job.m_OuterPatterns.push_back(std::move(pattern));
   }
-  for (const AnchorPath& anchor : anchors) job.m_Anchors.Append(anchor);
+  for (const AnchorPath& anchor : anchors) {
+    AnchorPath inJobForm = anchor;
+    inJobForm.m_Source = JobRoot(anchor.m_Source);
+    inJobForm.m_Destination = JobRoot(anchor.m_Destination);
+    job.m_Anchors.Append(inJobForm);
+  }
   job.m_CopyThreads = run.m_Options.m_Threads.value_or(DefaultCopyThreads(job.m_ProcessorCount));
   // Hard links per file as the destination's file system allows them.
   if (!anchors.empty()) {
