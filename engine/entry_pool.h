@@ -8,8 +8,10 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
+#include "engine/block_ahead.h"
 #include "engine/file_info.h"
 #include "engine/text_arena.h"
 
@@ -48,12 +50,14 @@ class EntryPool {
 
  private:
   struct Block {
+    std::unique_ptr<std::byte[]> m_Memory;
     FileInfo* m_First = nullptr;
     std::size_t m_Capacity = 0;
     std::size_t m_Used = 0;
   };
 
   std::vector<Block> m_Blocks;
+  BlockAhead m_Ahead;
   std::size_t m_Count = 0;
   TextArena m_Texts;
 };

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/block_ahead.h"
+
 namespace tnv {
 
 class TextArena {
@@ -27,11 +29,12 @@ class TextArena {
 
  private:
   struct Block {
-    std::unique_ptr<char16_t[]> m_Units;
-    std::size_t m_Size = 0;
+    std::unique_ptr<std::byte[]> m_Memory;
+    std::size_t m_Size = 0;  // in units
   };
 
   std::vector<Block> m_Blocks;
+  BlockAhead m_Ahead;
   char16_t* m_Next = nullptr;  // free room of the last block
   std::size_t m_Left = 0;
   std::size_t m_Capacity = 0;
