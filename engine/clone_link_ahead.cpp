@@ -12,7 +12,7 @@ namespace {
 // Threads that link at once, the worker included: the links of one file
 // system scale over a few threads, and the machine is shared with the walk of
 // the next job and with everything else running.
-constexpr std::uint32_t kLinkingThreads = 8;
+constexpr std::uint32_t kLinkingThreads = 4;
 // A helper needs no deep stack: it builds paths and makes links.
 constexpr std::size_t kHelperStack = 1024 * 1024;
 
