@@ -59,6 +59,8 @@ ErrorCode DestinationPath::SwitchAnchor(FileInfoContainer& container, const File
 
 void DestinationPath::EnsureRoot(FileInfoContainer& container, std::uint32_t kind, RootMode mode,
                                  CopyStatistics& statistics, FailureList& failures) {
+  std::unique_lock<std::mutex> guard;
+  if (m_RootLock != nullptr) guard = std::unique_lock<std::mutex>(*m_RootLock);
   AnchorPath& anchor = container.m_Anchors[static_cast<std::size_t>(m_Anchor)];
   if (mode != RootMode::Always && ((anchor.m_State & kAnchorStateCreated) != 0 || kind == kOpMirrorCopy)) return;
   const std::u16string_view root = Root();

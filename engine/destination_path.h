@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string_view>
 
 #include "engine/file_info.h"
@@ -39,6 +40,10 @@ enum class RootMode {
 class DestinationPath {
  public:
   DestinationPath() { m_Buffer[0] = 0; }
+
+  // Copy threads that share one container make its anchors' roots one at a
+  // time under `lock` (null: one thread alone).
+  void ShareRootsUnder(std::mutex* lock) { m_RootLock = lock; }
   DestinationPath(const DestinationPath&) = delete;
   DestinationPath& operator=(const DestinationPath&) = delete;
 
@@ -81,6 +86,7 @@ class DestinationPath {
   std::size_t m_RootLength = 0;
   std::int32_t m_Anchor = -1;
   bool m_HaveAnchor = false;
+  std::mutex* m_RootLock = nullptr;
   ErrorCode m_RootError = kErrSuccess;  // of the current anchor
 };
 

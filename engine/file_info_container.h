@@ -28,6 +28,30 @@
 
 namespace tnv {
 
+// One item line held back instead of written (see ScopedLogCapture).
+struct CapturedLogItem {
+  std::u16string m_Format;
+  std::u16string m_Path;
+  std::uint32_t m_Flags = 0;
+  std::uint32_t m_Level = 0;
+};
+using LogCapture = std::vector<CapturedLogItem>;
+
+// While one lives on a thread, FileInfoContainer::LogItem called on that
+// thread appends its line to `capture` instead of writing it, so that a copy
+// thread's lines can be written later in the order one worker would write
+// them. Captures nest: the innermost one is used.
+class ScopedLogCapture {
+ public:
+  explicit ScopedLogCapture(LogCapture& capture);
+  ~ScopedLogCapture();
+  ScopedLogCapture(const ScopedLogCapture&) = delete;
+  ScopedLogCapture& operator=(const ScopedLogCapture&) = delete;
+
+ private:
+  LogCapture* m_Outer;
+};
+
 // One pair of the path index: the entry's own path text and the entry.
 struct PathIndexEntry {
   const char16_t* m_Path;  // NUL-terminated; the entry's m_Path.CStr()
@@ -121,7 +145,8 @@ class FileInfoContainer {
   std::vector<FileInfo*> m_Entries;     // the job's entries and what the walk found
   std::vector<FileInfo*> m_FillOrder;   // m_Entries as it was before Prepare reordered it
   std::vector<FileInfo*> m_Roots;       // one directory entry per walked source root
-  std::vector<PathIndexEntry> m_PathIndex;  // fill order; sorted by path for FindByPath
+  std::vector<PathIndexEntry> m_PathIndex;  // fill order
+  std::vector<std::uint64_t> m_PathSlots;   // hash table over m_PathIndex (BuildPathIndex)
 
   // Boundaries in m_Entries (positions), set by Prepare: reparse points and
   // resolved unrolled links before m_LinkStart; files on identity volumes,
@@ -155,6 +180,8 @@ class FileInfoContainer {
 
   std::int64_t m_TimeTolerance = 0;  // largest last-write difference that counts as equal
   std::uint32_t m_MaxLinks = 1023;   // hard links per file
+  // Threads that copy file contents in a smart copy (1: the worker alone).
+  std::uint32_t m_CopyThreads = 1;
   FileInfoContainer* m_Reference = nullptr;  // the other side of a two-sided pass; not owned
   // Plan mode (kFlags2Plan): the paths the plan has made (true) or removed
   // (false) so far, so that later steps see the disk as the real run would.

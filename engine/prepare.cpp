@@ -1,6 +1,8 @@
 #include "engine/prepare.h"
 
 #include <algorithm>
+#include <bit>
+#include <functional>
 
 namespace tnv {
 
@@ -211,21 +213,47 @@ ErrorCode ForEachGroup(EntryIterator first, EntryIterator last,
   return handler(start, last) == kErrRequestAborted ? kErrRequestAborted : kErrSuccess;
 }
 
+namespace {
+
+// The path index's hash table: a slot holds the upper 32 bits of a path's
+// hash and its position in m_PathIndex plus one (0: empty). Linear probing
+// in a table at most half full.
+std::uint64_t PathHash(std::u16string_view path) { return std::hash<std::u16string_view>{}(path); }
+
+}  // namespace
+
 FileInfo* FindByPath(const FileInfoContainer& c, std::u16string_view path) {
-  const auto& index = c.m_PathIndex;
-  auto it = std::lower_bound(index.begin(), index.end(), path,
-                             [](const PathIndexEntry& pair, std::u16string_view key) {
-                               return ComparePaths(pair.m_Entry->m_Path.View(), key) < 0;
-                             });
-  if (it != index.end() && it->m_Entry->m_Path.View() == path) return it->m_Entry;
-  return nullptr;
+  const auto& slots = c.m_PathSlots;
+  if (slots.empty()) return nullptr;
+  const std::uint64_t hash = PathHash(path);
+  const std::uint64_t tag = hash >> 32;
+  const std::size_t mask = slots.size() - 1;
+  for (std::size_t at = static_cast<std::size_t>(hash) & mask;; at = (at + 1) & mask) {
+    const std::uint64_t slot = slots[at];
+    if (slot == 0) return nullptr;
+    if ((slot >> 32) != tag) continue;
+    const PathIndexEntry& entry = c.m_PathIndex[static_cast<std::uint32_t>(slot) - 1];
+    if (entry.m_Entry->m_Path.View() == path) return entry.m_Entry;
+  }
 }
 
-void SortPathIndex(FileInfoContainer& c) {
-  std::sort(c.m_PathIndex.begin(), c.m_PathIndex.end(),
-            [](const PathIndexEntry& a, const PathIndexEntry& b) {
-              return ComparePaths(a.m_Entry->m_Path.View(), b.m_Entry->m_Path.View()) < 0;
-            });
+void BuildPathIndex(FileInfoContainer& c) {
+  auto& slots = c.m_PathSlots;
+  slots.clear();
+  const std::size_t count = c.m_PathIndex.size();
+  if (count == 0 || count >= 0xFFFFFFFFu) {
+    slots.shrink_to_fit();
+    return;
+  }
+  slots.assign(std::bit_ceil(2 * count), 0);
+  const std::size_t mask = slots.size() - 1;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint64_t hash = PathHash(c.m_PathIndex[i].m_Entry->m_Path.View());
+    std::size_t at = static_cast<std::size_t>(hash) & mask;
+    while (slots[at] != 0) at = (at + 1) & mask;
+    // Among equal paths the first in fill order is found first.
+    slots[at] = ((hash >> 32) << 32) | (i + 1);
+  }
 }
 
 void Rebase(FileInfoContainer& c, std::u16string_view newRoot, const std::vector<AnchorPath>& anchors) {
@@ -239,7 +267,7 @@ void Rebase(FileInfoContainer& c, std::u16string_view newRoot, const std::vector
     entry->m_RootLength = static_cast<std::uint32_t>(newRoot.size());
     c.m_PathIndex.push_back({entry->m_Path.CStr(), entry});
   }
-  SortPathIndex(c);
+  BuildPathIndex(c);
   c.m_Anchors.m_Paths = anchors;
 }
 

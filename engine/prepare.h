@@ -38,10 +38,12 @@ using EntryIterator = std::vector<FileInfo*>::iterator;
 [[nodiscard]] ErrorCode ForEachGroup(EntryIterator first, EntryIterator last,
                                      const std::function<ErrorCode(EntryIterator, EntryIterator)>& handler);
 
-// The entry whose path is exactly `path`, or null. Needs the path index sorted.
+// The entry whose path is exactly `path` (16-bit units compared as they
+// are), or null. Sees the entries of the last BuildPathIndex.
 FileInfo* FindByPath(const FileInfoContainer& container, std::u16string_view path);
-// Sorts the path index by path (ordinal, 16-bit units).
-void SortPathIndex(FileInfoContainer& container);
+// Makes the path index ready for FindByPath: a hash table over m_PathIndex,
+// built in one pass, so a lookup costs one hash and mostly one comparison.
+void BuildPathIndex(FileInfoContainer& container);
 
 // Re-roots every entry of m_Entries onto `newRoot` and replaces the anchors.
 void Rebase(FileInfoContainer& container, std::u16string_view newRoot, const std::vector<AnchorPath>& anchors);

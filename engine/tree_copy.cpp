@@ -5,6 +5,7 @@
 
 #include "engine/copy_file_full.h"
 #include "engine/mirror_delete.h"
+#include "engine/parallel_group_copy.h"
 #include "engine/plan_mode.h"
 #include "links/delete_file.h"
 #include "links/hardlink.h"
@@ -302,7 +303,7 @@ ErrorCode CopyGroup(FileInfoContainer& c, GroupCopyState& state, EntryIterator f
           ReportItem(channel, ShownPath(e1.m_Path.View()), shownD1) == kErrRequestAborted)
         return kErrRequestAborted;
       std::uint64_t points = 0, bytes = 0, items = 0;
-      if (channel != nullptr) {
+      if (channel != nullptr && !state.m_SharedChannel) {
         channel->TakeBases();
         points = channel->m_PointsBase.load();
         bytes = channel->m_BytesBase.load();
@@ -311,9 +312,11 @@ ErrorCode CopyGroup(FileInfoContainer& c, GroupCopyState& state, EntryIterator f
       FailureList own;
       const ErrorCode result = PlannedChange(c, d1, true, [&] {
         return CopyFileFull(e1.m_Path.View(), d1, progress, channel, CancelOf(channel), FileCopyFlags(c, kind),
-                            c.m_Scratch, c.m_TimeTolerance, own);
+                            state.m_Scratch != nullptr ? *state.m_Scratch : c.m_Scratch, c.m_TimeTolerance, own);
       });
-      if (channel != nullptr) {
+      if (channel != nullptr && state.m_SharedChannel) {
+        Advance(channel, size, size, 1);
+      } else if (channel != nullptr) {
         channel->m_PointsDone.exchange(points + size);
         channel->m_BytesDone.exchange(bytes + size);
         channel->m_ItemsDone.exchange(items + 1);
@@ -406,6 +409,11 @@ ErrorCode CopyGroup(FileInfoContainer& c, GroupCopyState& state, EntryIterator f
 
 ErrorCode CopyGroups(FileInfoContainer& c, EntryIterator first, EntryIterator last, CopyStatistics& statistics,
                      FailureList& failures, ProgressChannel* channel, std::uint32_t kind, ProgressRoutine progress) {
+  // A plan records what it made in the container as it goes, and relinking
+  // lists the destination's names per thread: both stay on one thread.
+  if (c.m_CopyThreads > 1 && (kind == kOpSmartCopy || kind == kOpMirrorCopy) && !PlanOnly(c) &&
+      (c.m_Flags2 & kFlags2Relink) == 0)
+    return CopyGroupsParallel(c, first, last, statistics, failures, channel, kind, c.m_CopyThreads);
   GroupCopyState state;
   return ForEachGroup(first, last, [&](EntryIterator groupFirst, EntryIterator groupLast) {
     return CopyGroup(c, state, groupFirst, groupLast, statistics, failures, channel, kind, progress);

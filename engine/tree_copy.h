@@ -35,12 +35,20 @@ struct GroupCopyState {
   DestinationPath m_Destination;
   bool m_NamesBuilt = false;
   std::vector<const FileInfo*> m_ReferenceFiles;  // m_Reference's files by (serial, index)
+  // A copy thread's own buffer for the content copier; null: the container's.
+  std::vector<unsigned char>* m_Scratch = nullptr;
+  // Several threads share the channel: each file adds its size to the done
+  // counters when it is finished, instead of the copier's running count.
+  bool m_SharedChannel = false;
 };
 
 // Copies and links the files of [first, last) (a range in hard-link key
 // order), group by group. 0, or 1235 when the channel reports a cancel (the
 // current item is finished, nothing after it is touched). `progress` is the
 // routine handed to the content copier with the channel as its data.
+// A smart or mirror copy (not a plan, not relinking) with m_CopyThreads above 1 shares the
+// groups among that many threads (see parallel_group_copy.h); the results,
+// the log lines and the failure list are the same as one thread's.
 [[nodiscard]] ErrorCode CopyGroups(FileInfoContainer& container, EntryIterator first, EntryIterator last,
                      CopyStatistics& statistics, FailureList& failures, ProgressChannel* channel,
                      std::uint32_t kind, ProgressRoutine progress = CopyProgress);

@@ -48,6 +48,41 @@ bool WalkAnchorsPhase(FileInfoContainer& container, std::vector<AnchorPath> anch
   return cancelled;
 }
 
+// Waits for two walk threads by turns, `interval` ms on each, pumping the
+// first channel between the waits; on cancel both are cancelled and waited
+// for. True when cancelled.
+bool WaitForTwoWalks(ProgressChannel& first, ProgressChannel& second, Progressbar& bar, std::uint32_t interval) {
+  bool firstDone = false, secondDone = false;
+  while (!(firstDone && secondDone)) {
+    if (!firstDone) firstDone = WaitThread(first, interval);
+    if (!secondDone) secondDone = WaitThread(second, interval);
+    if (firstDone && secondDone) break;
+    if (bar.PumpWalk(first)) {
+      first.Cancel();
+      second.Cancel();
+      WaitEnded(first);
+      WaitEnded(second);
+      return true;
+    }
+  }
+  WaitEnded(first);
+  WaitEnded(second);
+  return false;
+}
+
+bool WalkTwoPhase(WalkSide first, WalkSide second, Progressbar& bar, std::uint32_t interval) {
+  ProgressChannel firstChannel, secondChannel;
+  const bool startedFirst = StartWalkThread(std::move(first.m_Anchors), 0, first.m_Container, first.m_Statistics,
+                                            first.m_Failures, firstChannel, "walk") == 0;
+  const bool startedSecond = StartWalkThread(std::move(second.m_Anchors), 0, second.m_Container,
+                                             second.m_Statistics, second.m_Failures, secondChannel, "walk2") == 0;
+  (void)startedFirst;  // a walk that did not start leaves its container as it was; its channel is ended
+  (void)startedSecond;
+  const bool cancelled = WaitForTwoWalks(firstChannel, secondChannel, bar, interval);
+  bar.SetMode(platform::kProgressModeDefault);
+  return cancelled;
+}
+
 bool RunWorker(std::uint32_t kind, FileInfoContainer& container, CopyStatistics& statistics, FailureList& failures,
                ProgressChannel& channel, Progressbar& bar, WorkDone* overall, WindowRect* rect,
                std::string_view pausePoint) {

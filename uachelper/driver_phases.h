@@ -30,6 +30,24 @@ bool WalkAnchorsPhase(FileInfoContainer& container, std::vector<AnchorPath> anch
                       FailureList& failures, ProgressChannel& channel, Progressbar& bar, std::uint32_t interval,
                       std::string_view pausePoint);
 
+// Waits for two walk threads by turns, `interval` ms on each, pumping the
+// first channel between the waits; on cancel both are cancelled and waited
+// for. True when cancelled.
+bool WaitForTwoWalks(ProgressChannel& first, ProgressChannel& second, Progressbar& bar, std::uint32_t interval);
+
+// One of two trees walked at the same time, with its anchors (appended to
+// the container's own, as in WalkAnchorsPhase).
+struct WalkSide {
+  FileInfoContainer& m_Container;
+  std::vector<AnchorPath> m_Anchors;
+  CopyStatistics& m_Statistics;
+  FailureList& m_Failures;
+};
+// Walks both sides at once, each on its own walk thread, so that the two
+// trees of a mirror or a backup take the time of the longer walk only.
+// True when the user cancelled (both walks have ended then too).
+bool WalkTwoPhase(WalkSide first, WalkSide second, Progressbar& bar, std::uint32_t interval);
+
 // Runs operation `kind` on a worker thread over the prepared container and
 // pumps until it ends. With `overall`, the channel's growth is added to it
 // before each pump and the pump shows it (a run of several phases), and the

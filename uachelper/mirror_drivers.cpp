@@ -13,28 +13,6 @@
 namespace tnv {
 namespace {
 
-// Waits for two walk threads by turns, `interval` ms on each, pumping the
-// first channel between the waits; on cancel both are cancelled and waited
-// for. True when cancelled.
-bool WaitForTwoWalks(ProgressChannel& first, ProgressChannel& second, Progressbar& bar, std::uint32_t interval) {
-  bool firstDone = false, secondDone = false;
-  while (!(firstDone && secondDone)) {
-    if (!firstDone) firstDone = WaitThread(first, interval);
-    if (!secondDone) secondDone = WaitThread(second, interval);
-    if (firstDone && secondDone) break;
-    if (bar.PumpWalk(first)) {
-      first.Cancel();
-      second.Cancel();
-      WaitEnded(first);
-      WaitEnded(second);
-      return true;
-    }
-  }
-  WaitEnded(first);
-  WaitEnded(second);
-  return false;
-}
-
 void AddEstimate(ProgressCounters& sum, const ProgressCounters& part) {
   sum.Add(part.m_Points.load(), part.m_Bytes.load(), part.m_Items.load());
 }
@@ -71,14 +49,14 @@ void ReleasePair(FileInfoContainer& first, FileInfoContainer& second) {
 bool RunMirror(FileInfoContainer& destination, FileInfoContainer& source, CopyStatistics& statistics,
                FailureList& failures, WorkDone& overall, Progressbar& bar) {
   destination.m_Reference = &source;
-  SortPathIndex(source);
+  BuildPathIndex(source);
   ProgressChannel deleteChannel;
   bool cancelled = RunWorker(kOpMirrorDelete, destination, statistics, failures, deleteChannel, bar, &overall,
                              nullptr, "mirror-delete");
   bar.UpdateProgress(overall);
   if (!cancelled) {
     source.m_Reference = &destination;
-    SortPathIndex(destination);
+    BuildPathIndex(destination);
     ProgressChannel copyChannel;
     cancelled = RunWorker(kOpMirrorCopy, source, statistics, failures, copyChannel, bar, &overall, nullptr,
                           "mirror-copy");

@@ -68,10 +68,12 @@ TEST_F(TnvTreeCommandTest, CopyKeepsEveryItemHardLinkGroupAndReaimsInnerLinks) {
   EXPECT_EQ(copy.at("junction").m_Link, "/." + S("dst") + "/pair");
   source.erase("abs-inner");
   source.erase("junction");
-  source.erase("outer");
   copy.erase("abs-inner");
   copy.erase("junction");
-  ASSERT_EQ(copy.count("outer"), 0u) << "an outer link is cropped by default";
+  // An outer link arrives as cp -a users expect: spliced, pointing where the
+  // source's pointed.
+  ASSERT_EQ(copy.count("outer"), 1u) << "an outer link is spliced by default";
+  EXPECT_EQ(copy.at("outer").m_Link, source.at("outer").m_Link);
   ExpectSameItems(source, copy, "copy");
   EXPECT_EQ(Partition(P("src")), Partition(P("dst")));
   ExpectNoSharedInodes(source, copy);
@@ -101,9 +103,11 @@ TEST_F(TnvTreeCommandTest, CopyKeepsEveryItemHardLinkGroupAndReaimsInnerLinks) {
     if (item.m_Type == 'f') { EXPECT_EQ(after.at(name).m_Inode, item.m_Inode) << name; }
 }
 
-TEST_F(TnvTreeCommandTest, OuterLinksAreSplicedOrUnrolledWhenAsked) {
+TEST_F(TnvTreeCommandTest, OuterLinksAreCroppedSplicedOrUnrolledWhenAsked) {
   MakeRichTree(P("src"));
   MakeFile(P("outside/behind.txt"), "behind the link\n");
+  ASSERT_EQ(Tnv({"copy", "--outer=crop", "-T", S("src"), S("cropped")}).m_ExitCode, 0);
+  EXPECT_EQ(Scan(P("cropped")).count("outer"), 0u);
   ASSERT_EQ(Tnv({"copy", "--outer=splice", "-T", S("src"), S("spliced")}).m_ExitCode, 0);
   EXPECT_EQ(Scan(P("spliced")).at("outer").m_Link, S("outside"));
   ASSERT_EQ(Tnv({"copy", "--outer=unroll", "-T", S("src"), S("unrolled")}).m_ExitCode, 0);

@@ -51,7 +51,7 @@ class MirrorDeleteTest : public ::testing::Test {
     std::vector<AnchorPath> sourceAnchors{TestAnchor(Src(), Dst())};
     for (const AnchorPath& extra : m_ExtraAnchors) sourceAnchors.push_back(TestAnchor(fs::path(U8(extra.m_Destination)), Dst()));
     Walk(*m_Source, sourceAnchors);
-    SortPathIndex(*m_Source);
+    BuildPathIndex(*m_Source);
     if (withReference) m_Destination.m_Reference = m_Source.get();
     Walk(m_Destination, {TestAnchor(Dst(), Src())});
     for (const AnchorPath& extra : m_ExtraAnchors) m_Destination.m_Anchors.Append(extra);

@@ -99,10 +99,10 @@ class PlanModeTest : public ::testing::Test {
     source.m_Log = &log;
     destination.m_Log = &log;
     destination.m_Reference = &source;
-    SortPathIndex(source);
+    BuildPathIndex(source);
     EXPECT_EQ(MirrorDelete(destination, run.m_Statistics, run.m_Failures, nullptr), kErrSuccess);
     source.m_Reference = &destination;
-    SortPathIndex(destination);
+    BuildPathIndex(destination);
     EXPECT_EQ(MirrorCopy(source, run.m_Statistics, run.m_Failures, nullptr), kErrSuccess);
     source.m_Reference = nullptr;
     destination.m_Reference = nullptr;

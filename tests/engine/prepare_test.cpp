@@ -244,7 +244,7 @@ TEST_F(PrepareTest, FindByPathIsCaseSensitive) {
   File(u"/r/Name", 1, 1);
   FileInfo* lower = File(u"/r/name", 2, 1);
   File(u"/r/name2", 3, 1);
-  SortPathIndex(m_C);
+  BuildPathIndex(m_C);
   EXPECT_EQ(FindByPath(m_C, u"/r/name"), lower);
   EXPECT_EQ(FindByPath(m_C, u"/r/NAME"), nullptr);
   EXPECT_EQ(FindByPath(m_C, u"/r/nam"), nullptr);

@@ -262,7 +262,7 @@ TEST_F(ReplicateTest, MirrorLeavesUnchangedLinksAndRemakesChangedOnes) {
   FileInfoContainer reference;
   WalkAndPrepare({{m_Src, m_Dst}}, kOpMirrorCopy, &source);
   WalkAndPrepare({{m_Dst, m_Src}}, kOpMirrorDelete, &reference);
-  SortPathIndex(reference);
+  BuildPathIndex(reference);
   source.m_Reference = &reference;
   source.m_Log = &m_LogFile;
   ClearLog();

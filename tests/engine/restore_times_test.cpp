@@ -88,7 +88,7 @@ TEST_F(RestoreTimesTest, MirrorLeavesWhatTheDestinationHoldsUnchanged) {
   SetMTimeNs(m_Dst / "a", kOld + 999900);
   FileInfoContainer reference;
   WalkAndPrepare({{m_Dst, m_Src}}, kOpMirrorDelete, &reference);
-  SortPathIndex(reference);
+  BuildPathIndex(reference);
   m_C.m_Reference = &reference;
   // Now a/b differs on disk from what the reference recorded; a mirror that
   // trusts the reference does not open it.

@@ -72,7 +72,7 @@ TEST(TextArena, ContainerEntriesWithPathsIndexAndClear) {
   FileInfoContainer c;
   for (std::size_t i = 0; i < 3000; ++i) c.AddEntry(c.NewEntry(TextNumber(i)));
   c.m_Entries[7]->m_Path.Assign(u"/renamed");
-  SortPathIndex(c);
+  BuildPathIndex(c);
   EXPECT_EQ(FindByPath(c, TextNumber(2999)), c.m_Entries[2999]);
   EXPECT_EQ(FindByPath(c, u"/renamed"), c.m_Entries[7]);
   EXPECT_EQ(c.NewEntry(u"")->m_Path.Empty(), true);

@@ -57,7 +57,7 @@ class TreeCopyTest : public ::testing::Test {
   // The destination as the reference of a two-sided pass.
   void FillReference(FileInfoContainer& reference, const std::vector<AnchorPath>& anchors) {
     Fill(reference, anchors, kOpMirrorDelete);
-    SortPathIndex(reference);
+    BuildPathIndex(reference);
   }
 
   // The copy steps of a worker: the roots, the directories, the groups. The

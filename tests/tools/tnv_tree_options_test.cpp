@@ -2,9 +2,13 @@
 // message naming the fault for what it does not.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/file_info_container.h"
+#include "settings/tnv_settings.h"
+#include "tools/tnv/tree_flags.h"
 #include "tools/tnv/tree_options.h"
 
 namespace tnv::tool {
@@ -50,6 +54,11 @@ const UsageCase kUsageCases[] = {
     {"EmptyPath", TreeCommand::Copy, {"", "d"}, "an empty path was given"},
     {"DashDashEndsOptions", TreeCommand::Copy, {"--", "--json", "-T"}, nullptr},
     {"SymbolicOnlyForClone", TreeCommand::Copy, {"--symbolic", "a", "d"}, "unknown option --symbolic for tnv copy"},
+    {"ThreadsForCopy", TreeCommand::Copy, {"--threads", "3", "a", "d"}, nullptr},
+    {"ThreadsForMove", TreeCommand::Move, {"--threads=1", "a", "d"}, nullptr},
+    {"ThreadsZero", TreeCommand::Copy, {"--threads=0", "a", "d"}, "--threads takes a number from 1 to 64, not '0'"},
+    {"ThreadsTooMany", TreeCommand::Copy, {"--threads=65", "a", "d"}, "--threads takes a number from 1 to 64, not '65'"},
+    {"ThreadsNotForClone", TreeCommand::Clone, {"--threads=2", "a", "d"}, "unknown option --threads for tnv clone"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, TreeOptionsUsageTest, testing::ValuesIn(kUsageCases),
@@ -100,6 +109,35 @@ TEST(TreeOptionsTest, HelpNeedsNoOperands) {
               std::string::npos);
   }
 }
+
+// Outer links: an option wins over the settings; with neither, they are
+// spliced, so that every link of the source arrives.
+struct OuterCase {
+  const char* m_Name;
+  std::optional<OuterLinks> m_Option;
+  std::uint32_t m_GFlags;
+  std::uint32_t m_Expected;  // kFlagSplice, kFlagUnroll or 0 (crop)
+};
+
+class OuterLinksTest : public testing::TestWithParam<OuterCase> {};
+
+TEST_P(OuterLinksTest, OptionThenSettingsThenSplice) {
+  TreeOptions o;
+  o.m_Outer = GetParam().m_Option;
+  EXPECT_EQ(ComputeJobFlags(o, GetParam().m_GFlags).m_Flags & (kFlagSplice | kFlagUnroll), GetParam().m_Expected);
+}
+
+const OuterCase kOuterCases[] = {
+    {"NeitherSplices", std::nullopt, 0, kFlagSplice},
+    {"SettingCrop", std::nullopt, GF_OUTER_CROP, 0},
+    {"SettingUnroll", std::nullopt, GF_OUTER_UNROLL, kFlagUnroll},
+    {"SettingSplice", std::nullopt, GF_OUTER_SPLICE, kFlagSplice},
+    {"OptionCropOverSplice", OuterLinks::Crop, GF_OUTER_SPLICE, 0},
+    {"OptionUnrollOverCrop", OuterLinks::Unroll, GF_OUTER_CROP, kFlagUnroll},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, OuterLinksTest, testing::ValuesIn(kOuterCases),
+                         [](const testing::TestParamInfo<OuterCase>& c) { return std::string(c.param.m_Name); });
 
 }  // namespace
 }  // namespace tnv::tool

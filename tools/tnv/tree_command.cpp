@@ -6,6 +6,7 @@
 
 #include "engine/file_info_container.h"
 #include "engine/outer_pattern.h"
+#include "engine/parallel_group_copy.h"
 #include "engine/prepare.h"
 #include "links/delete_tree.h"
 #include "platform/copy_item.h"
@@ -72,6 +73,7 @@ std::uint32_t UserGFlags() {
     job.m_OuterPatterns.push_back(std::move(pattern));
   }
   for (const AnchorPath& anchor : anchors) job.m_Anchors.Append(anchor);
+  job.m_CopyThreads = run.m_Options.m_Threads.value_or(DefaultCopyThreads(job.m_ProcessorCount));
   // Hard links per file as the destination's file system allows them.
   if (!anchors.empty()) {
     std::uint32_t limit = 0;
@@ -107,6 +109,25 @@ bool WalkFirst(FileInfoContainer& job, CopyStatistics& statistics, FailureList& 
   job.m_Anchors.Clear();
   ProgressChannel channel;
   return WalkAnchorsPhase(job, std::move(anchors), statistics, failures, channel, bar, kRunInterval, "walk");
+}
+
+// WalkFirst for two jobs at once (a mirror's or a backup's two trees), each
+// on its own walk thread. True when cancelled.
+bool WalkBoth(FileInfoContainer& first, CopyStatistics& firstStatistics, FailureList& firstFailures,
+              FileInfoContainer& second, CopyStatistics& secondStatistics, FailureList& secondFailures,
+              Progressbar& bar) {
+  if ((first.m_Flags & kWalkRequest) != 0 || (second.m_Flags & kWalkRequest) != 0) {
+    // The driver walks a job that asks for it; walk the other one here.
+    return WalkFirst(first, firstStatistics, firstFailures, bar) ||
+           WalkFirst(second, secondStatistics, secondFailures, bar);
+  }
+  std::vector<AnchorPath> firstAnchors = std::move(first.m_Anchors.m_Paths);
+  first.m_Anchors.Clear();
+  std::vector<AnchorPath> secondAnchors = std::move(second.m_Anchors.m_Paths);
+  second.m_Anchors.Clear();
+  return WalkTwoPhase(WalkSide{first, std::move(firstAnchors), firstStatistics, firstFailures},
+                      WalkSide{second, std::move(secondAnchors), secondStatistics, secondFailures}, bar,
+                      kRunInterval);
 }
 
 // --dry-run: the log goes into the plan's own file (SetUpLog's file is not
@@ -196,10 +217,12 @@ int RunMirror(const TreeRun& run) {
   if (!SetUpPlan(run, f.m_Context, plan)) return kExitFailures;
   CopyStatistics destinationStatistics;
   FailureList destinationFailures;
-  f.m_Outcome.m_Cancelled = WalkFirst(source, f.m_Statistics, f.m_Failures, f.m_Bar);
   // A destination that does not exist yet is an empty tree.
-  if (!f.m_Outcome.m_Cancelled && IsExistingDirectory(pair.m_Destination))
-    f.m_Outcome.m_Cancelled = WalkFirst(destination, destinationStatistics, destinationFailures, f.m_Bar);
+  if (IsExistingDirectory(pair.m_Destination))
+    f.m_Outcome.m_Cancelled = WalkBoth(source, f.m_Statistics, f.m_Failures, destination, destinationStatistics,
+                                       destinationFailures, f.m_Bar);
+  else
+    f.m_Outcome.m_Cancelled = WalkFirst(source, f.m_Statistics, f.m_Failures, f.m_Bar);
   if (!f.m_Outcome.m_Cancelled)
     f.m_Outcome = MirrorPairDriver(source, destination, f.m_Context, f.m_Statistics, f.m_Failures);
   f.End();
@@ -247,8 +270,8 @@ int RunBackup(const TreeRun& run) {
     if (!FillJobOrSay(cloneRun, last, {AnchorPath{previous, target, 0, 0, 0}})) return kExitUsage;
     CopyStatistics previousStatistics;
     FailureList previousFailures;
-    f.m_Outcome.m_Cancelled = WalkFirst(last, previousStatistics, previousFailures, f.m_Bar);
-    if (!f.m_Outcome.m_Cancelled) f.m_Outcome.m_Cancelled = WalkFirst(source, f.m_Statistics, f.m_Failures, f.m_Bar);
+    f.m_Outcome.m_Cancelled =
+        WalkBoth(last, previousStatistics, previousFailures, source, f.m_Statistics, f.m_Failures, f.m_Bar);
     // What could not be read of the earlier backup is not cloned; the mirror
     // then copies it afresh from the source, so nothing is lost by it.
     if (!f.m_Outcome.m_Cancelled)

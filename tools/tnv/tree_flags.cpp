@@ -7,13 +7,19 @@ namespace tnv::tool {
 
 JobFlags ComputeJobFlags(const TreeOptions& options, std::uint32_t gFlags) {
   JobFlags out;
-  OuterLinks outer = OuterLinks::Crop;
+  // With neither option nor setting, outer links are spliced: a user of cp -a
+  // or rsync -a expects every link of the source to arrive, and cropping
+  // would leave out, say, the relative links of /usr/share/doc that lead to
+  // a sibling folder.
+  OuterLinks outer = OuterLinks::Splice;
   if (options.m_Outer) {
     outer = *options.m_Outer;
   } else if ((gFlags & GF_OUTER_UNROLL) != 0) {
     outer = OuterLinks::Unroll;
   } else if ((gFlags & GF_OUTER_SPLICE) != 0) {
     outer = OuterLinks::Splice;
+  } else if ((gFlags & GF_OUTER_CROP) != 0) {
+    outer = OuterLinks::Crop;
   }
   if (outer == OuterLinks::Unroll) out.m_Flags |= kFlagUnroll;
   if (outer == OuterLinks::Splice) out.m_Flags |= kFlagSplice;

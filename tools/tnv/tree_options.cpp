@@ -1,6 +1,7 @@
 #include "tools/tnv/tree_options.h"
 
 #include <charconv>
+#include <string>
 
 namespace tnv::tool {
 namespace {
@@ -23,7 +24,8 @@ unsigned Bit(TreeCommand command) {
 #define TNV_COMMON_OPTIONS                                                                     \
   "Outer links (junctions and symbolic links that point out of the SOURCE trees):\n"          \
   "  --outer=crop        leave them out (\"#j\", \"#s\" in the log)\n"                           \
-  "  --outer=splice      re-make them pointing at their original targets\n"                    \
+  "  --outer=splice      re-make them pointing at their original targets (the\n"              \
+  "                      default, unless the settings choose another way)\n"                 \
   "  --outer=unroll      copy what they point at as if it were inside\n"                       \
   "  --splice-pattern P  splice only the outer links whose path matches the extended\n"         \
   "                      regular expression P (without case; repeatable)\n"                   \
@@ -56,7 +58,9 @@ const char kCopyUsage[] =
     "SOURCE, DEST becomes the copy.\n"
     "\n"
     "  -T                  treat DEST as the copy itself, even when it exists\n"
-    "  --merge-duplicates  store files of equal content once, as hard links\n" TNV_COMMON_OPTIONS;
+    "  --merge-duplicates  store files of equal content once, as hard links\n"
+    "  --threads N         copy file contents on N threads (default: the number of\n"
+    "                      processors, at most 8); the result is the same as with 1\n" TNV_COMMON_OPTIONS;
 
 const char kCloneUsage[] =
     "usage: tnv clone [OPTIONS] SOURCE... DEST\n"
@@ -77,7 +81,9 @@ const char kMirrorUsage[] =
     "`tnv copy`. SOURCE and DEST are always the roots themselves.\n"
     "\n"
     "  --dry-run           compare and print the change lines a real run would log;\n"
-    "                      change nothing\n" TNV_COMMON_OPTIONS;
+    "                      change nothing\n"
+    "  --threads N         copy file contents on N threads (default: the number of\n"
+    "                      processors, at most 8)\n" TNV_COMMON_OPTIONS;
 
 const char kBackupUsage[] =
     "usage: tnv backup [OPTIONS] SOURCE VAULT\n"
@@ -90,7 +96,9 @@ const char kBackupUsage[] =
     "  --keep N            afterwards remove the oldest backups beyond the newest N\n"
     "                      (only when this backup finished without cancel)\n"
     "  --dry-run           compare with the newest backup and print the change lines\n"
-    "                      a real run would log; change nothing\n" TNV_COMMON_OPTIONS;
+    "                      a real run would log; change nothing\n"
+    "  --threads N         copy file contents on N threads (default: the number of\n"
+    "                      processors, at most 8)\n" TNV_COMMON_OPTIONS;
 
 const char kMoveUsage[] =
     "usage: tnv move [OPTIONS] SOURCE DEST\n"
@@ -100,9 +108,14 @@ const char kMoveUsage[] =
     "re-aims the junctions and absolute symbolic links that pointed into the moved\n"
     "tree, where they are. DEST follows the rules of `tnv copy`.\n"
     "\n"
-    "  -T                  treat DEST as the moved tree itself, even when it exists\n" TNV_COMMON_OPTIONS;
+    "  -T                  treat DEST as the moved tree itself, even when it exists\n"
+    "  --threads N         across file systems, copy file contents on N threads\n"
+    "                      (default: the number of processors, at most 8)\n" TNV_COMMON_OPTIONS;
 
 #undef TNV_COMMON_OPTIONS
+
+// More threads than this only contend for the same disk.
+constexpr unsigned kMaxCopyThreads = 64;
 
 [[nodiscard]] bool ParseCount(const std::string& text, unsigned& out) {
   if (text.empty()) return false;
@@ -171,6 +184,7 @@ bool ParseTreeOptions(TreeCommand command, const std::vector<std::string>& args,
         {"--no-xattrs", kAll, false},      {"--log", kAll, true},            {"--json", kAll, false},
         {"--quiet", kAll, false},          {"--dry-run", kMirror | kBackup, false},
         {"--argument-file", kAll, true},   {"--keep", kBackup, true},
+        {"--threads", kCopy | kMove | kMirror | kBackup, true},
         {"--symbolic", kClone, false},     {"-T", kCopy | kClone | kMove, false},
         {"--help", kAll, false},           {"-h", kAll, false},
     };
@@ -241,6 +255,13 @@ bool ParseTreeOptions(TreeCommand command, const std::vector<std::string>& args,
         return false;
       }
       out.m_Keep = n;
+    } else if (name == "--threads") {
+      unsigned n = 0;
+      if (!ParseCount(value, n) || n == 0 || n > kMaxCopyThreads) {
+        error = "--threads takes a number from 1 to " + std::to_string(kMaxCopyThreads) + ", not '" + value + "'";
+        return false;
+      }
+      out.m_Threads = n;
     } else if (name == "--symbolic") {
       out.m_Symbolic = true;
     } else if (name == "-T") {

@@ -31,6 +31,7 @@ struct TreeOptions {
   bool m_DryRun = false;
   bool m_Help = false;
   std::optional<unsigned> m_Keep;  // backup: keep the newest N
+  std::optional<unsigned> m_Threads;  // copy, move: content copy threads
   std::string m_LogFile;
   std::string m_ArgumentFile;
   std::vector<std::string> m_Sources;
