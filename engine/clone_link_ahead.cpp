@@ -39,8 +39,9 @@ LinkAhead::LinkAhead(const FileInfoContainer& c, EntryIterator first, EntryItera
 }
 
 LinkAhead::~LinkAhead() {
-  // Whatever is left the helpers finish: every link they take is one the
-  // worker would have made too, and its answer is then simply not looked at.
+  // The worker has taken every answer it needed (or is leaving on an
+  // exception): no helper begins another chunk, and the ones begun end.
+  if (Active()) m_Next.store(m_Chunks, std::memory_order_relaxed);
   for (auto& thread : m_Threads) thread->Join();
 }
 
