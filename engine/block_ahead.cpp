@@ -17,6 +17,12 @@ void TouchPages(std::byte* block, std::size_t size) {
 
 }  // namespace
 
+void BlockAhead::Settle() {
+  m_Helper.Join();
+  m_Ready.reset();
+  m_ReadySize = 0;
+}
+
 std::unique_ptr<std::byte[]> BlockAhead::Take(std::size_t size, std::size_t next) {
   m_Helper.Join();
   std::unique_ptr<std::byte[]> block;

@@ -30,6 +30,9 @@ class BlockAhead {
   // aligns). When `next` is at least kMinimum, a block of `next` bytes is
   // then prepared for the following call.
   std::unique_ptr<std::byte[]> Take(std::size_t size, std::size_t next);
+  // Joins the helper and lets a prepared block go: nothing more is expected
+  // to be taken soon (a walk has ended). A later Take prepares anew.
+  void Settle();
 
  private:
   platform::WorkerThread m_Helper;

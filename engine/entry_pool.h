@@ -32,6 +32,11 @@ class EntryPool {
   // Destroys every entry handed out (its strings and mapped view with it),
   // then frees the blocks and the texts.
   void Release() noexcept;
+  // Lets the blocks prepared ahead go (BlockAhead::Settle): a walk has ended.
+  void Settle() {
+    m_Ahead.Settle();
+    m_Texts.Settle();
+  }
   std::size_t Count() const { return m_Count; }
   // Calls `visit` with every entry from the `first`-th handed out on, in the
   // order they were handed out.

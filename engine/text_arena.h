@@ -24,6 +24,8 @@ class TextArena {
   char16_t* Copy(std::u16string_view text);
   // Frees every block; the handles into them must be gone.
   void Release() noexcept;
+  // Lets a block prepared ahead go (BlockAhead::Settle).
+  void Settle() { m_Ahead.Settle(); }
   // Units held in blocks (used or not).
   std::size_t CapacityUnits() const { return m_Capacity; }
 
