@@ -14,7 +14,7 @@ With a warm cache it runs
 
 round after round, in turn (the order rotates, so that all see the same
 load of a shared machine), with each run's wall time and peak memory
-(maximum resident set) from wait4. It prints the medians, the ratio of tnv's
+(maximum resident set, from GNU time). It prints the medians, the ratio of tnv's
 median to the fastest peer's, and any difference between the sets of equal
 files each peer found and those tnv found.
 
@@ -99,17 +99,21 @@ def tree_bytes(tree):
 
 
 def run(command, cwd=None):
-    """Runs the command with its output in a pipe; gives (seconds, peak KiB, output)."""
+    """Runs the command with its output in a pipe; gives (seconds, peak KiB, output).
+
+    The peak comes from GNU time around the command: a child's own maximum
+    resident size from wait4 would include this Python process, whose image
+    the child carries until it starts the command."""
     start = time.perf_counter()
-    with tempfile.TemporaryFile() as out:
-        process = subprocess.Popen(command, stdout=out, stderr=subprocess.DEVNULL, cwd=cwd)
-        _, status, usage = os.wait4(process.pid, 0)
+    with tempfile.TemporaryFile() as out, tempfile.NamedTemporaryFile(mode="r") as peak:
+        process = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", peak.name] + command,
+                                   stdout=out, stderr=subprocess.DEVNULL, cwd=cwd)
+        process.wait()
         seconds = time.perf_counter() - start
-        process.returncode = os.waitstatus_to_exitcode(status)
         if process.returncode != 0:
             sys.exit(f"{command[0]} failed with {process.returncode}")
         out.seek(0)
-        return seconds, usage.ru_maxrss, out.read()
+        return seconds, int(peak.read().split()[-1]), out.read()
 
 
 def blank_line_sets(output):
@@ -155,6 +159,8 @@ def main():
     tnv = os.path.abspath(args.tnv)
     if not os.access(tnv, os.X_OK):
         sys.exit(f"no tnv program at {tnv} (build the target tnv, or pass --tnv)")
+    if not os.access("/usr/bin/time", os.X_OK):
+        sys.exit("GNU time (/usr/bin/time) is needed (scripts/setup installs it)")
     for peer in ("jdupes", "rdfind", "fdupes"):
         if not shutil.which(peer):
             sys.exit(f"{peer} is needed (scripts/setup installs it)")

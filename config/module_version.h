@@ -6,6 +6,13 @@
 #include <string>
 #include <string_view>
 
+// <windows.h> names the Windows call GetFileVersionInfo by a macro, which
+// would rename the member below in the files that include it and not in the
+// others. The Windows calls are used by their wide names.
+#ifdef GetFileVersionInfo
+#undef GetFileVersionInfo
+#endif
+
 namespace tnv::config {
 
 inline constexpr std::uint32_t kVersionSignature = 0xFEEF04BD;

@@ -1,5 +1,6 @@
-// Every text marker in every form, and every marker the pages set in code,
-// has a text in every language's table; the two documented gaps (no "Copy
+// Every text marker in every form (and in the Windows view's resource
+// script), and every marker the pages set in code, has a text in every
+// language's table; the two documented gaps (no "Copy
 // Mode" in Dutch and Turkish) show the English text.
 #include <gtest/gtest.h>
 
@@ -39,6 +40,19 @@ std::vector<Marker> AllMarkers() {
       }
     }
   }
+  // The Windows view's templates: every quoted marker of the script.
+  QFile script(QStringLiteral(TNV_SOURCE_DIR "/config/win32/TnvConfig.rc"));
+  if (script.open(QIODevice::ReadOnly)) {
+    const QString text = QString::fromUtf8(script.readAll());
+    const QString prefix = QStringLiteral("\"#MLG#");
+    for (qsizetype at = text.indexOf(prefix); at >= 0; at = text.indexOf(prefix, at + 1)) {
+      const qsizetype end = text.indexOf(QLatin1Char('"'), at + 1);
+      const QString marker = text.mid(at + 1, end - at - 1);
+      bool number = false;
+      (void)marker.mid(prefix.size() - 1).toUInt(&number);  // "#MLG#<id>" in a comment is no marker
+      if (end > at && number) markers.push_back({"TnvConfig.rc", qt::FromQString(marker)});
+    }
+  }
   for (const IconPageDesign* design : {&kHardlinkIconPage, &kJunctionIconPage, &kSymlinkIconPage}) {
     markers.push_back({"icon page design", std::u16string(design->m_Title)});
     markers.push_back({"icon page design", std::u16string(design->m_OverlayCheck)});
@@ -54,6 +68,7 @@ TEST(FormMarkers, TheFormsCarryMarkersOnly) {
   for (const Marker& marker : markers) forms.insert(marker.m_Where);
   EXPECT_TRUE(forms.count("general_page.ui"));
   EXPECT_TRUE(forms.count("icon_page.ui"));
+  EXPECT_TRUE(forms.count("TnvConfig.rc"));
   EXPECT_GE(markers.size(), 30u);
 }
 
