@@ -1,5 +1,6 @@
 #include "engine/clone_files.h"
 
+#include "engine/clone_link_ahead.h"
 #include "engine/copy_file_full.h"
 #include "engine/entry_destination.h"
 #include "engine/plan_mode.h"
@@ -30,6 +31,7 @@ class Cloner {
 
   ErrorCode Run(EntryIterator first, EntryIterator last) {
     ErrorCode result = kErrSuccess;
+    LinkAhead ahead(m_C, first, last, kCloneBufferSize);
     for (EntryIterator it = first; it != last; ++it) {
       FileInfo& entry = **it;
       const bool built = Build(m_Destination, entry);
@@ -46,12 +48,16 @@ class Cloner {
         if (built) SymlinkClone(entry);
         continue;
       }
-      if ((m_C.m_Flags & kFlagFindFirstFileWalk) != 0 &&
-          static_cast<std::uint64_t>(entry.LinkCount()) + entry.m_GroupSize > m_C.m_MaxLinks) {
+      if (NeedsLinkLimitCopy(m_C, entry)) {
         it = LinkLimitCopy(it, last, built);
         continue;
       }
-      if (built) HardlinkClone(entry.m_Path.View(), m_Destination, entry);
+      if (!built) continue;
+      if (const std::optional<ErrorCode> made = ahead.Take(static_cast<std::size_t>(it - first))) {
+        CountLink(*made, m_Destination, entry);
+      } else {
+        HardlinkClone(entry.m_Path.View(), m_Destination, entry);
+      }
     }
     return result;
   }

@@ -6,10 +6,12 @@
 
 namespace tnv {
 namespace {
-// Blocks grow from 256 entries (20 KiB) to 64 Ki entries (5 MiB): a small
-// job stays small, a walk of millions of items makes few allocations.
+// Blocks grow from 256 entries (20 KiB) to 16 Ki entries (1.25 MiB): a small
+// job stays small, a walk of millions of items makes few allocations, and
+// the block prepared ahead (BlockAhead) that the walk's end leaves unused is
+// not large.
 constexpr std::size_t kFirstBlock = 256;
-constexpr std::size_t kLargestBlock = 65536;
+constexpr std::size_t kLargestBlock = 16384;
 }  // namespace
 
 FileInfo* EntryPool::New() {
@@ -18,9 +20,10 @@ FileInfo* EntryPool::New() {
         m_Blocks.empty() ? kFirstBlock : std::min(m_Blocks.back().m_Capacity * 2, kLargestBlock);
     m_Blocks.reserve(m_Blocks.size() + 1);  // so that push_back cannot throw after the allocation
     Block block;
-    block.m_First = std::allocator<FileInfo>().allocate(capacity);
+    block.m_Memory = m_Ahead.Take(capacity * sizeof(FileInfo), std::min(capacity * 2, kLargestBlock) * sizeof(FileInfo));
+    block.m_First = reinterpret_cast<FileInfo*>(block.m_Memory.get());
     block.m_Capacity = capacity;
-    m_Blocks.push_back(block);
+    m_Blocks.push_back(std::move(block));
   }
   Block& block = m_Blocks.back();
   FileInfo* entry = ::new (static_cast<void*>(block.m_First + block.m_Used)) FileInfo();
@@ -32,7 +35,6 @@ FileInfo* EntryPool::New() {
 void EntryPool::Release() noexcept {
   for (Block& block : m_Blocks) {
     for (std::size_t i = 0; i < block.m_Used; ++i) block.m_First[i].~FileInfo();
-    std::allocator<FileInfo>().deallocate(block.m_First, block.m_Capacity);
   }
   m_Blocks.clear();
   m_Count = 0;

@@ -8,8 +8,10 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
+#include "engine/block_ahead.h"
 #include "engine/file_info.h"
 #include "engine/text_arena.h"
 
@@ -30,6 +32,11 @@ class EntryPool {
   // Destroys every entry handed out (its strings and mapped view with it),
   // then frees the blocks and the texts.
   void Release() noexcept;
+  // Lets the blocks prepared ahead go (BlockAhead::Settle): a walk has ended.
+  void Settle() {
+    m_Ahead.Settle();
+    m_Texts.Settle();
+  }
   std::size_t Count() const { return m_Count; }
   // Calls `visit` with every entry from the `first`-th handed out on, in the
   // order they were handed out.
@@ -48,12 +55,14 @@ class EntryPool {
 
  private:
   struct Block {
+    std::unique_ptr<std::byte[]> m_Memory;
     FileInfo* m_First = nullptr;
     std::size_t m_Capacity = 0;
     std::size_t m_Used = 0;
   };
 
   std::vector<Block> m_Blocks;
+  BlockAhead m_Ahead;
   std::size_t m_Count = 0;
   TextArena m_Texts;
 };

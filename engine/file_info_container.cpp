@@ -67,6 +67,8 @@ void FileInfoContainer::AddRoot(FileInfo* entry) {
 }
 
 void FileInfoContainer::AddEntriesFrom(std::size_t first, const std::vector<FileInfo*>& roots) {
+  // The walk has ended: the blocks prepared for more of its entries go.
+  m_Pool.Settle();
   const std::size_t made = m_Pool.Count() > first ? m_Pool.Count() - first : 0;
   ReserveFor(m_Entries, made - std::min(made, roots.size()));
   ReserveFor(m_Roots, roots.size());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 
 #include "engine/copy_file_full.h"
 #include "engine/destination_path.h"
@@ -95,11 +96,24 @@ class Replicator {
   void FailFinal(const Link& link, std::u16string_view shown, ErrorCode error);
   bool Spliced(const FileInfo& entry) const;
 
+  // How a link read, kept for the passes after the first. In a copy the
+  // source links stay as they are while the passes run, so a deferred link
+  // is not read (and its relative target not canonicalised) again; a move
+  // re-makes links in place, which may change how another one resolves, so
+  // there every pass reads anew.
+  struct ReadLink {
+    LinkKind m_Kind = LinkKind::None;
+    std::u16string m_Target;
+    bool m_WasRelative = false;
+  };
+  void ReadOnce(Link& link);
+
   FileInfoContainer& m_C;
   CopyStatistics& m_Statistics;
   FailureList& m_Failures;
   ProgressChannel* m_Progress;
   std::uint32_t m_Kind;
+  std::unordered_map<const FileInfo*, ReadLink> m_Read;  // deferred links as they read
   DestinationPath m_Destination;  // copies: the anchor switch makes a missing root
   EntryDestination m_InPlace;     // a move makes nothing at the destination
 };
@@ -114,7 +128,10 @@ ErrorCode Replicator::Run(EntryIterator first, EntryIterator last) {
       FileInfo& entry = **it;
       result = HandleEntry(entry);
       if (result == kErrRequestAborted) break;
-      if ((entry.m_Attributes & ATTR_DEFERRED) == 0) entry.ClearTarget();
+      if ((entry.m_Attributes & ATTR_DEFERRED) == 0) {
+        entry.ClearTarget();
+        m_Read.erase(&entry);
+      }
     }
     if (result == kErrRequestAborted) break;
     const EntryIterator deferred = std::stable_partition(
@@ -137,11 +154,34 @@ ErrorCode Replicator::Run(EntryIterator first, EntryIterator last) {
   return result;
 }
 
+// Reads the link of `link.m_Entry`: its kind and target, a relative symbolic
+// link's target resolved against the link and canonicalised.
+void Replicator::ReadOnce(Link& link) {
+  const FileInfo& entry = *link.m_Entry;
+  if (const auto known = m_Read.find(&entry); known != m_Read.end()) {
+    link.m_Kind = known->second.m_Kind;
+    link.m_Target = known->second.m_Target;
+    link.m_WasRelative = known->second.m_WasRelative;
+    return;
+  }
+  link.m_Kind = ReadLinkTarget(entry.m_Path.View(), &link.m_Target);
+  const bool replicated = m_Kind == kOpSmartCopy || m_Kind == kOpMirrorCopy || m_Kind == kOpSmartMove;
+  if (link.m_Kind == LinkKind::SymbolicLink && replicated) {
+    std::u16string resolved;
+    if (ResolveLinkTarget(entry.m_Path.View(), link.m_Target, resolved, m_C.m_Anchors.Style()) == 0) {
+      link.m_Target = std::move(resolved);
+      link.m_WasRelative = true;
+    }
+  }
+  if (m_Kind != kOpSmartMove && link.m_Kind != LinkKind::None)
+    m_Read.emplace(&entry, ReadLink{link.m_Kind, link.m_Target, link.m_WasRelative});
+}
+
 ErrorCode Replicator::HandleEntry(FileInfo& entry) {
   const PathStyle style = m_C.m_Anchors.Style();
   Link link;
   link.m_Entry = &entry;
-  link.m_Kind = ReadLinkTarget(entry.m_Path.View(), &link.m_Target);
+  ReadOnce(link);
   if (link.m_Kind == LinkKind::None) {
     // A kind of reparse point that cannot be replicated.
     m_Statistics.Add(Counter::ReparseCreateFailed);
@@ -150,13 +190,6 @@ ErrorCode Replicator::HandleEntry(FileInfo& entry) {
     return kErrSuccess;
   }
   if (m_Kind != kOpSmartCopy && m_Kind != kOpMirrorCopy && m_Kind != kOpSmartMove) return kErrSuccess;
-  if (link.m_Kind == LinkKind::SymbolicLink) {
-    std::u16string resolved;
-    if (ResolveLinkTarget(entry.m_Path.View(), link.m_Target, resolved, style) == 0) {
-      link.m_Target = std::move(resolved);
-      link.m_WasRelative = true;
-    }
-  }
 
   // The destination of the link, its root made when missing (not in a move).
   std::u16string_view destination;

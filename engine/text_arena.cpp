@@ -25,9 +25,10 @@ char16_t* TextArena::Copy(std::u16string_view text) {
     const std::size_t size = std::max(grown, units);
     m_Blocks.reserve(m_Blocks.size() + 1);  // so that push_back cannot throw after the allocation
     Block block;
-    block.m_Units.reset(new char16_t[size]);
+    const std::size_t next = std::min(size * 2, kLargestBlock);
+    block.m_Memory = m_Ahead.Take(size * sizeof(char16_t), next * sizeof(char16_t));
     block.m_Size = size;
-    m_Next = block.m_Units.get();
+    m_Next = reinterpret_cast<char16_t*>(block.m_Memory.get());
     m_Left = size;
     m_Capacity += size;
     m_Blocks.push_back(std::move(block));

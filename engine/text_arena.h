@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/block_ahead.h"
+
 namespace tnv {
 
 class TextArena {
@@ -22,16 +24,19 @@ class TextArena {
   char16_t* Copy(std::u16string_view text);
   // Frees every block; the handles into them must be gone.
   void Release() noexcept;
+  // Lets a block prepared ahead go (BlockAhead::Settle).
+  void Settle() { m_Ahead.Settle(); }
   // Units held in blocks (used or not).
   std::size_t CapacityUnits() const { return m_Capacity; }
 
  private:
   struct Block {
-    std::unique_ptr<char16_t[]> m_Units;
-    std::size_t m_Size = 0;
+    std::unique_ptr<std::byte[]> m_Memory;
+    std::size_t m_Size = 0;  // in units
   };
 
   std::vector<Block> m_Blocks;
+  BlockAhead m_Ahead;
   char16_t* m_Next = nullptr;  // free room of the last block
   std::size_t m_Left = 0;
   std::size_t m_Capacity = 0;

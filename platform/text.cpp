@@ -50,11 +50,16 @@ void PutUtf8(std::string& out, char32_t cp) {
 }  // namespace
 
 std::u16string Utf8ToUtf16(std::string_view bytes) {
-  std::u16string out;
-  out.reserve(bytes.size());
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  std::size_t i = 0;
   const std::size_t n = bytes.size();
+  // Names are ASCII far more often than not: the leading ASCII run is
+  // widened in place, without a check of room per unit.
+  std::size_t i = 0;
+  while (i < n && p[i] < 0x80) ++i;
+  std::u16string out(i, u'\0');
+  for (std::size_t k = 0; k < i; ++k) out[k] = static_cast<char16_t>(p[k]);
+  if (i == n) return out;
+  out.reserve(n);
   while (i < n) {
     if (p[i] < 0x80) {  // the common case, kept tight
       out.push_back(static_cast<char16_t>(p[i++]));
@@ -80,10 +85,15 @@ std::u16string Utf8ToUtf16(std::string_view bytes) {
 }
 
 std::string Utf16ToUtf8(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size());
   const std::size_t n = text.size();
-  for (std::size_t i = 0; i < n; ++i) {
+  // The leading ASCII run, narrowed in place (see Utf8ToUtf16).
+  std::size_t ascii = 0;
+  while (ascii < n && text[ascii] < 0x80) ++ascii;
+  std::string out(ascii, '\0');
+  for (std::size_t k = 0; k < ascii; ++k) out[k] = static_cast<char>(text[k]);
+  if (ascii == n) return out;
+  out.reserve(n + n / 2);
+  for (std::size_t i = ascii; i < n; ++i) {
     const char16_t c = text[i];
     if (c < 0x80) {
       out.push_back(static_cast<char>(c));

@@ -227,15 +227,20 @@ LinkData ReadLinkData(std::u16string_view path) {
   std::string native;
   if (NativePath(path, native) != kErrSuccess) return data;  // no such name can exist
   native = WithoutTrailingSlashes(std::move(native));
-  struct statx stx {};
-  if (::statx(AT_FDCWD, native.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE, &stx) != 0) return data;
-  if (S_ISLNK(stx.stx_mode)) {
-    std::string text;
-    if (!ReadLinkText(native, text)) return data;
+  // The link's text first: most names asked about are links, and then one
+  // call answers. Only a name that is no link (EINVAL) is looked at for a
+  // mount root.
+  std::string text;
+  if (ReadLinkText(native, text)) {
     data.m_Form = LinkData::Form::SymbolicLink;
     data.m_Text = Utf8ToUtf16(text);
-  } else if (S_ISDIR(stx.stx_mode) && (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
-             (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0) {
+    return data;
+  }
+  if (errno != EINVAL) return data;
+  struct statx stx {};
+  if (::statx(AT_FDCWD, native.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE, &stx) != 0) return data;
+  if (S_ISDIR(stx.stx_mode) && (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+      (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0) {
     data.m_Form = LinkData::Form::MountRoot;
   }
   return data;

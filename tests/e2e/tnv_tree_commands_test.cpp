@@ -196,6 +196,25 @@ TEST_F(TnvTreeCommandTest, MoveReaimsTheLinksThatPointedIntoTheMovedTree) {
   EXPECT_EQ(after.at("docs").m_MtimeTicks, before.at("docs").m_MtimeTicks);
 }
 
+// In backup mode the links a move re-aims keep their owner and group; read
+// back with lstat.
+TEST_F(TnvTreeCommandTest, MoveInBackupModeKeepsTheOwnerOfReaimedLinks) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a link another owner (lchown) needs root";
+  constexpr uid_t kOwner = 4242;
+  constexpr gid_t kGroup = 4343;
+  MakeSampleTree(P("old"));
+  MakeSymlink(S("old") + "/docs", P("old/abs-docs"));
+  ASSERT_EQ(::lchown(P("old/abs-docs").c_str(), kOwner, kGroup), 0);
+  const RunResult r = Tnv({"move", "--quiet", "--backup-mode", S("old"), S("new")});
+  ASSERT_EQ(r.m_ExitCode, 0) << r.m_Stderr;
+  const OracleTree after = Scan(P("new"));
+  EXPECT_EQ(after.at("abs-docs").m_Link, S("new") + "/docs");
+  struct stat st {};
+  ASSERT_EQ(::lstat(P("new/abs-docs").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kOwner);
+  EXPECT_EQ(st.st_gid, kGroup);
+}
+
 #ifdef TNV_EXE_TnvUacHelper
 TEST_F(TnvTreeCommandTest, ArgumentFileRunByTheHelperGivesTheSameCopy) {
   MakeSampleTree(P("src"));

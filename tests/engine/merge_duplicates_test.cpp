@@ -1,6 +1,7 @@
 // Duplicate merging over real files in a temporary folder: which files end
 // with one digest, which stay alone, and what is never opened.
 #include "engine/merge_duplicates.h"
+#include "engine/tree_copy.h"
 
 #include <gtest/gtest.h>
 
@@ -262,9 +263,10 @@ TEST_F(MergeDuplicatesTest, EveryWalkedFileOfAVolumeWithoutIdentitiesStays) {
     contents[(tree / name).string()] = i % 3 == 0 ? "shared content" : "content " + std::to_string(i);
     test::WriteBytes(tree / name, contents[(tree / name).string()]);
   }
-  std::u16string root;
+  std::u16string root, copyRoot;
   ASSERT_EQ(platform::AbsolutePath(Utf8ToUtf16(tree.string()), root), kErrSuccess);
-  ASSERT_EQ(Enumerate(m_C, {AnchorPath{root, root, 0, 0, 0}}, 0, m_Stats, m_Failures, nullptr), kErrSuccess);
+  ASSERT_EQ(platform::AbsolutePath(Utf8ToUtf16((m_Temp / "copy").string()), copyRoot), kErrSuccess);
+  ASSERT_EQ(Enumerate(m_C, {AnchorPath{root, copyRoot, 0, 0, 0}}, 0, m_Stats, m_Failures, nullptr), kErrSuccess);
   for (FileInfo* e : m_C.m_Entries)
     if ((e->m_Attributes & kAttrDirectory) == 0) e->m_VolumeSerial = kForeignVolumeSerial;
   ASSERT_EQ(Prepare(m_C, kOpSmartCopy, m_Stats), 0);
@@ -300,6 +302,26 @@ TEST_F(MergeDuplicatesTest, EveryWalkedFileOfAVolumeWithoutIdentitiesStays) {
   }
   EXPECT_EQ(sharedGroups, 1u);
   EXPECT_TRUE(m_Failures.empty());
+
+  // And the copy has every file with its content, the equal ones as one file.
+  auto& e = m_C.m_Entries;
+  const auto dirs = e.begin() + static_cast<std::ptrdiff_t>(m_C.m_DirStart);
+  ASSERT_EQ(CopyDirectories(m_C, m_C.m_Roots.begin(), m_C.m_Roots.end(), m_Stats, m_Failures, nullptr, kOpSmartCopy),
+            kErrSuccess);
+  ASSERT_EQ(CopyDirectories(m_C, dirs, e.end(), m_Stats, m_Failures, nullptr, kOpSmartCopy), kErrSuccess);
+  ASSERT_EQ(CopyGroups(m_C, e.begin() + static_cast<std::ptrdiff_t>(m_C.m_LinkStart), dirs, m_Stats, m_Failures,
+                       nullptr, kOpSmartCopy),
+            kErrSuccess);
+  EXPECT_TRUE(m_Failures.empty());
+  std::set<std::string> shared;
+  for (const auto& [path, content] : contents) {
+    const fs::path copied = m_Temp / "copy" / fs::path(path).lexically_relative(tree);
+    EXPECT_EQ(test::ReadBytes(copied), content) << copied;
+    if (content == "shared content") shared.insert(copied.string());
+  }
+  std::error_code ec;
+  for (const std::string& name : shared)
+    EXPECT_TRUE(fs::equivalent(name, *shared.begin(), ec)) << name << " is not a link of " << *shared.begin();
 }
 
 // Two files of one size that differ only in their last byte stay equal up

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "engine/restore_times.h"
 #include "tests/engine/tree_operation_fixture.h"
@@ -303,6 +305,58 @@ TEST_F(ReplicateTest, MoveReaimsInnerLinksInPlace) {
   EXPECT_EQ(LogLines(), (std::vector<std::string>{"+j " + S("j"), "+s " + S("s")}));
   EXPECT_FALSE(test::Exists(m_Dst));
 }
+
+// A move re-makes each inner symbolic link where it is. In backup mode the
+// re-made link keeps the owner and group of the link it replaces; without
+// it, the link belongs to whoever ran the move, as any new link does. Owners
+// are read back with lstat.
+struct MoveOwnerCase {
+  const char* m_Name;
+  bool m_BackupMode;
+};
+
+class MoveOwnerTest : public ReplicateTest, public testing::WithParamInterface<MoveOwnerCase> {};
+
+TEST_P(MoveOwnerTest, ReaimedLinksOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a link another owner (lchown) needs root";
+  constexpr uid_t kOwner = 4242;
+  constexpr gid_t kGroup = 4343;
+  const fs::path old = m_Temp / "old";
+  fs::create_directories(m_Src / "d");
+  test::WriteBytes(m_Src / "d" / "f", "x");
+  fs::create_symlink(old / "d" / "f", m_Src / "file-link");  // a file link
+  fs::create_symlink(old / "d", m_Src / "dir-link");         // a directory link
+  for (const char* name : {"file-link", "dir-link"})
+    ASSERT_EQ(::lchown((m_Src / name).c_str(), kOwner, kGroup), 0) << name << ": " << std::strerror(errno);
+  WalkAndPrepare({{m_Src, m_Src}}, kOpSmartMove);
+  m_C.m_Anchors[0].m_Source = U16(old.string());  // the job names the old place as the source
+  if (GetParam().m_BackupMode) m_C.m_Flags |= kFlagBackupMode;
+  ASSERT_EQ(Replicate(kOpSmartMove), 0u);
+  EXPECT_TRUE(m_Failures.empty()) << FailureText();
+
+  EXPECT_EQ(Readlink(m_Src / "file-link"), S("d/f"));
+  EXPECT_EQ(Readlink(m_Src / "dir-link"), S("d"));
+  for (const char* name : {"file-link", "dir-link"}) {
+    struct stat st {};
+    ASSERT_EQ(::lstat((m_Src / name).c_str(), &st), 0) << name;
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << name;
+    if (GetParam().m_BackupMode) {
+      EXPECT_EQ(st.st_uid, kOwner) << name;
+      EXPECT_EQ(st.st_gid, kGroup) << name;
+    } else {
+      EXPECT_EQ(st.st_uid, ::geteuid()) << name;
+      EXPECT_EQ(st.st_gid, ::getegid()) << name;
+    }
+  }
+  std::vector<std::string> lines = LogLines();
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"+s " + S("dir-link"), "+s " + S("file-link")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, MoveOwnerTest,
+                         testing::Values(MoveOwnerCase{"BackupModeKeepsTheOwner", true},
+                                         MoveOwnerCase{"WithoutBackupModeTheMoverOwnsTheLink", false}),
+                         [](const testing::TestParamInfo<MoveOwnerCase>& row) { return std::string(row.param.m_Name); });
 
 TEST_F(ReplicateTest, RootThatCannotBeMadeFailsTheLinksBelowIt) {
   fs::create_directories(m_Src / "d");
