@@ -1,6 +1,7 @@
 #include "engine/hash_group.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 namespace tnv {
@@ -27,9 +28,25 @@ void Fail(FileInfo* e) {
 
 bool InPlay(const FileInfo* e) { return (e->m_DupeState & (DUPE_ERROR | DUPE_UNIQUE)) == 0; }
 
+// A batch gives its views back when they hold this much, so that a group of
+// many large files does not hold address space for all of them at once.
+constexpr std::uint64_t kBatchHeldLimit = 256u << 20;
+
+// What a thread's batch may keep of groups it has finished.
+constexpr std::uint64_t kBatchKept = 4u << 20;
+
+// Every view of [first, last) forgotten and the batch's views given back in
+// one call.
+void ReleaseViews(EntryIterator first, EntryIterator last, platform::ViewBatch& batch) {
+  for (auto it = first; it != last; ++it)
+    if ((*it)->m_Mmf) (*it)->m_Mmf->ForgetView();
+  if (batch.ReleaseAll() != kErrSuccess) std::fputs("### MMF: UnmapViewofFile failed\n", stderr);
+}
+
 // Pass 0: the file opened and its first granule mapped; the view stays.
-void OpenFirstGranule(const FileInfoContainer& c, FileInfo* e, SharedFailureList& failures) {
-  auto mmf = std::make_unique<MmfObject>();
+void OpenFirstGranule(const FileInfoContainer& c, FileInfo* e, SharedFailureList& failures,
+                      platform::ViewBatch* batch) {
+  auto mmf = std::make_unique<MmfObject>(batch);
   if (mmf->Open(e->m_Path.View(), failures, 0, std::min<std::uint64_t>(e->m_FileSize, ViewWindow(c))) != 0) {
     e->m_DupeState |= DUPE_ERROR;
     return;
@@ -56,30 +73,31 @@ bool CopyFirstBytes(FileInfo* e) {
   return e->m_FileSize <= kShortFile;
 }
 
-void StoreDigest(FileInfo* e, MD5& md5) {
-  e->SetDigest(md5.Final());
-}
+// What one file hashes in pass 2 or later: bytes of its view, and whether
+// they reach the end of the file.
+struct Reading {
+  FileInfo* m_Entry = nullptr;
+  const unsigned char* m_Data = nullptr;
+  std::uint64_t m_Length = 0;
+  bool m_Chained = false;  // the digest so far goes first (pass 3 and later)
+  bool m_Complete = false;
+};
 
-// Pass 2: MD5 of the first granule; when that is the whole file, the object
-// is closed (and kept), and the result is true.
-bool HashFirstGranule(const FileInfoContainer& c, FileInfo* e) {
+// Pass 2: the first granule of the view.
+bool ReadFirstGranule(const FileInfoContainer& c, FileInfo* e, Reading& reading) {
   std::uint64_t n = c.m_MapGranularity;
   const bool complete = n >= e->m_FileSize;
   if (complete) n = e->m_FileSize;
-  MD5 md5;
-  if (n > e->m_Mmf->ViewLength() || !GuardedUpdate(md5, e->m_Mmf->View(), n)) {
+  if (n > e->m_Mmf->ViewLength()) {
     Fail(e);
     return false;
   }
-  StoreDigest(e, md5);
-  if (complete) e->m_Mmf->Close();
-  return complete;
+  reading = Reading{e, e->m_Mmf->View(), n, false, complete};
+  return true;
 }
 
-// Pass 3 and later: the piece (mapped unless the view holds it already)
-// chained onto the digest so far. True when the piece reaches the end of
-// the file; the object is closed then.
-bool ChainPiece(const FileInfoContainer& c, FileInfo* e, int pass, SharedFailureList& failures) {
+// Pass 3 and later: the piece, mapped unless the view holds it already.
+bool ReadPiece(const FileInfoContainer& c, FileInfo* e, int pass, SharedFailureList& failures, Reading& reading) {
   HashPiece piece = PieceOfPass(c, pass);
   const bool complete = piece.m_Offset >= e->m_FileSize || piece.m_Length >= e->m_FileSize - piece.m_Offset;
   if (complete) piece.m_Length = piece.m_Offset < e->m_FileSize ? e->m_FileSize - piece.m_Offset : 0;
@@ -89,15 +107,64 @@ bool ChainPiece(const FileInfoContainer& c, FileInfo* e, int pass, SharedFailure
     Fail(e);
     return false;
   }
-  MD5 md5;
-  const FileInfo::DigestBytes sofar = e->Digest();
+  reading = Reading{e, e->m_Mmf->At(piece.m_Offset), piece.m_Length, true, complete};
+  return true;
+}
+
+void Begin(const Reading& reading, MD5& md5) {
+  if (!reading.m_Chained) return;
+  const FileInfo::DigestBytes sofar = reading.m_Entry->Digest();
   md5.Update(sofar.data(), sofar.size());
-  if (!GuardedUpdate(md5, e->m_Mmf->At(piece.m_Offset), piece.m_Length)) {
-    Fail(e);
+}
+
+// The new digest stored; a file whose whole content is hashed lets go of
+// its file (the object stays).
+void Finish(const Reading& reading, MD5& md5) {
+  reading.m_Entry->SetDigest(md5.Final());
+  if (reading.m_Complete) reading.m_Entry->m_Mmf->Close();
+}
+
+// MD5 of the reading (chained onto the digest so far from pass 3 on). True
+// when it was complete; a file whose view faulted is marked and let go.
+bool HashOne(const Reading& reading) {
+  MD5 md5;
+  Begin(reading, md5);
+  if (!GuardedUpdate(md5, reading.m_Data, reading.m_Length)) {
+    Fail(reading.m_Entry);
     return false;
   }
-  StoreDigest(e, md5);
-  if (complete) e->m_Mmf->Close();
+  Finish(reading, md5);
+  return reading.m_Complete;
+}
+
+// Up to MD5::kLanes readings of one length hashed side by side (one
+// processor computes four digests nearly as fast as one). After a fault,
+// each is hashed again on its own, which tells the files that failed from
+// those that did not. True when a reading was complete.
+bool HashLanes(const Reading* readings, std::size_t count) {
+  bool inStep = count >= 2;
+  for (std::size_t i = 1; inStep && i < count; ++i)
+    inStep = readings[i].m_Length == readings[0].m_Length && readings[i].m_Chained == readings[0].m_Chained;
+  if (inStep) {
+    MD5 md5s[MD5::kLanes];
+    MD5* digests[MD5::kLanes];
+    const void* data[MD5::kLanes];
+    for (std::size_t i = 0; i < count; ++i) {
+      Begin(readings[i], md5s[i]);
+      digests[i] = &md5s[i];
+      data[i] = readings[i].m_Data;
+    }
+    if (GuardedUpdateLanes(digests, data, count, readings[0].m_Length)) {
+      bool complete = false;
+      for (std::size_t i = 0; i < count; ++i) {
+        Finish(readings[i], md5s[i]);
+        complete |= readings[i].m_Complete;
+      }
+      return complete;
+    }
+  }
+  bool complete = false;
+  for (std::size_t i = 0; i < count; ++i) complete |= HashOne(readings[i]);
   return complete;
 }
 
@@ -124,29 +191,63 @@ HashPiece PieceOfPass(const FileInfoContainer& c, int pass) {
 }
 
 int HashPass(const FileInfoContainer& c, EntryIterator first, EntryIterator last, int pass,
-             SharedFailureList& failures) {
+             SharedFailureList& failures, platform::ViewBatch* batch) {
+  if (batch != nullptr && pass >= 3) {
+    // All files of a group have one size, so either every view holds this
+    // pass's piece or none does; before new views, the old ones go at once.
+    const HashPiece piece = PieceOfPass(c, pass);
+    const auto open = std::find_if(first, last, [](const FileInfo* e) { return e->m_Mmf != nullptr; });
+    if (open != last) {
+      const std::uint64_t size = (*open)->m_FileSize;
+      const std::uint64_t length =
+          piece.m_Offset >= size ? 0 : std::min(piece.m_Length, size - piece.m_Offset);
+      if (!(*open)->m_Mmf->Holds(piece.m_Offset, length)) ReleaseViews(first, last, *batch);
+    }
+  }
   bool complete = false;
+  if (pass <= 1) {
+    for (auto it = first; it != last; ++it) {
+      FileInfo* e = *it;
+      if (pass == 0)
+        OpenFirstGranule(c, e, failures, batch);
+      else if (e->m_Mmf)
+        complete |= CopyFirstBytes(e);
+    }
+    return complete ? 1 : 0;
+  }
+  // Files are hashed MD5::kLanes at a time: all have one size, so their
+  // readings have one length.
+  Reading waiting[MD5::kLanes];
+  std::size_t waitingCount = 0;
   for (auto it = first; it != last; ++it) {
     FileInfo* e = *it;
-    if (pass == 0) {
-      OpenFirstGranule(c, e, failures);
-      continue;
-    }
     if (!e->m_Mmf) continue;
-    if (pass == 1)
-      complete |= CopyFirstBytes(e);
-    else if (pass == 2)
-      complete |= HashFirstGranule(c, e);
-    else
-      complete |= ChainPiece(c, e, pass, failures);
+    // From pass 3 on every file maps what it reads when its view does not
+    // hold it, so the batch may give back everything when it holds much
+    // (but not under readings that wait for their partners).
+    if (batch != nullptr && pass >= 3 && waitingCount == 0 && batch->HeldBytes() >= kBatchHeldLimit)
+      ReleaseViews(first, last, *batch);
+    Reading& reading = waiting[waitingCount];
+    if (!(pass == 2 ? ReadFirstGranule(c, e, reading) : ReadPiece(c, e, pass, failures, reading))) continue;
+    if (++waitingCount < MD5::kLanes) continue;
+    complete |= HashLanes(waiting, waitingCount);
+    waitingCount = 0;
   }
+  if (waitingCount > 0) complete |= HashLanes(waiting, waitingCount);
   return complete ? 1 : 0;
 }
 
-int HashGroup(const FileInfoContainer& c, EntryIterator first, EntryIterator last, SharedFailureList& failures) {
+int HashGroup(const FileInfoContainer& c, EntryIterator first, EntryIterator last, SharedFailureList& failures,
+              platform::ViewBatch* views) {
+  platform::ViewBatch own;
+  platform::ViewBatch& batch = views != nullptr ? *views : own;
+  // A batch of the caller's may keep the (unused) views of this group for
+  // the groups that follow, so that many small groups give theirs back in
+  // one call.
+  const std::uint64_t keep = views != nullptr ? kBatchKept : 0;
   auto inPlayEnd = last;
   for (int pass = 0;; ++pass) {
-    const bool complete = HashPass(c, first, inPlayEnd, pass, failures) != 0;
+    const bool complete = HashPass(c, first, inPlayEnd, pass, failures, &batch) != 0;
     // Files that failed leave before the comparison, so that what their
     // digests held when they failed cannot keep another file in play.
     const auto readable = std::partition(first, inPlayEnd, [](const FileInfo* e) { return InPlay(e); });
@@ -163,6 +264,7 @@ int HashGroup(const FileInfoContainer& c, EntryIterator first, EntryIterator las
     if (first == inPlayEnd || complete) break;
   }
   for (auto it = first; it != last; ++it) (*it)->m_Mmf.reset();
+  if (batch.HeldBytes() >= keep && batch.ReleaseAll() != kErrSuccess) std::fputs("### MMF: UnmapViewofFile failed\n", stderr);
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "engine/file_info_container.h"
 #include "engine/prepare.h"
 #include "engine/shared_failure_list.h"
+#include "platform/mapped_view.h"
 
 namespace tnv {
 
@@ -31,16 +32,22 @@ HashPiece PieceOfPass(const FileInfoContainer& container, int pass);
 // opens their views; later passes skip an entry without one). An entry that
 // cannot be opened, mapped or read gets DUPE_ERROR and loses its view.
 // 1 when the pass compared whole files (it was their last), otherwise 0.
+// With a batch, the views are mapped into it: a pass that needs new views
+// first gives back all views of the batch at once, and the views of files
+// that leave stay mapped (unused) until then.
 [[nodiscard]] int HashPass(const FileInfoContainer& container, EntryIterator first, EntryIterator last, int pass,
-                           SharedFailureList& failures);
+                           SharedFailureList& failures, platform::ViewBatch* batch = nullptr);
 
 // Compares the files of [first, last), all of one size, pass by pass until
 // their whole contents are compared. Afterwards the entries still without
 // DUPE_ERROR and DUPE_UNIQUE come first, sorted by digest, and those with
 // equal digests have equal contents; the others have one of the two bits.
-// Every view is released. Result 0.
+// Every view is released; with `views`, a batch that the caller keeps for
+// the groups it compares one after another, the views go into it, and the
+// batch gives them back only when it holds much (it gives back the rest
+// when it is destroyed). Result 0.
 int HashGroup(const FileInfoContainer& container, EntryIterator first, EntryIterator last,
-              SharedFailureList& failures);
+              SharedFailureList& failures, platform::ViewBatch* views = nullptr);
 
 // Digest order: the 16 bytes compared as unsigned bytes.
 bool DigestLess(const FileInfo* a, const FileInfo* b);

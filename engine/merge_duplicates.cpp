@@ -1,6 +1,7 @@
 #include "engine/merge_duplicates.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "engine/check_link_groups.h"
 #include "engine/hashing_pool.h"
@@ -52,6 +53,10 @@ void SeparateVolumes(EntryIterator first, EntryIterator last) {
   }
 }
 
+// The views of the groups that one hashing thread compares: given back
+// together when they hold much, and the rest when the thread ends.
+thread_local platform::ViewBatch t_Views;
+
 // Compares every run of equal size of [first, last) (each of two or more
 // entries) on a thread of the pool.
 void HashCandidates(const FileInfoContainer& c, EntryIterator first, EntryIterator last, FailureList& failures,
@@ -62,10 +67,14 @@ void HashCandidates(const FileInfoContainer& c, EntryIterator first, EntryIterat
   for (auto run = first; run != last;) {
     auto next = run + 1;
     while (next != last && (*next)->m_FileSize == (*run)->m_FileSize) ++next;
-    pool.Run([&c, &shared, run, next] { (void)HashGroup(c, run, next, shared); });  // its result is always 0
+    // Its result is always 0.
+    pool.Run([&c, &shared, run, next] { (void)HashGroup(c, run, next, shared, &t_Views); });
     run = next;
   }
   pool.WaitAll();
+  // Groups that ran here, when no thread could be started, left their views
+  // in this thread's batch.
+  if (t_Views.ReleaseAll() != kErrSuccess) std::fputs("### MMF: UnmapViewofFile failed\n", stderr);
   if (report != nullptr) report->m_PeakThreads = pool.PeakHeld();
 }
 

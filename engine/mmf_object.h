@@ -18,6 +18,9 @@ class SharedFailureList;
 class MmfObject {
  public:
   MmfObject() = default;
+  // Views of an object made with a batch are mapped into the batch, which
+  // gives them back (ViewBatch::ReleaseAll); the object only forgets them.
+  explicit MmfObject(platform::ViewBatch* batch) : m_Batch(batch) {}
   MmfObject(const MmfObject&) = delete;
   MmfObject& operator=(const MmfObject&) = delete;
   virtual ~MmfObject() { Close(); }
@@ -50,6 +53,9 @@ class MmfObject {
   // Unmaps the view, closes the mapping and the file; each that fails is
   // told on the console. The object can be opened again.
   void Close();
+  // Lets go of the view and keeps the file open (before the object's batch
+  // gives its views back).
+  void ForgetView();
 
   const unsigned char* View() const { return m_View.Data(); }
   std::size_t ViewLength() const { return m_View.Length(); }
@@ -57,10 +63,14 @@ class MmfObject {
   std::uint64_t FileSize() const { return m_Size; }
 
  private:
+  [[nodiscard]] ErrorCode MapView(std::uint64_t offset, std::uint64_t length, bool fill);
+
+  platform::ViewBatch* m_Batch = nullptr;
   platform::FileHandle m_File;
   platform::FileMapping m_Mapping;
   platform::MappedView m_View;
   std::uint64_t m_ViewOffset = 0;  // where in the file the view starts
+  bool m_Filled = false;           // the view's pages were made present at once
   std::uint64_t m_Size = 0;
 };
 
@@ -72,5 +82,10 @@ class MmfObject {
 // md5.Update(data, length) over a mapped view; false when reading the view
 // faulted, and then the digest state is spoilt.
 [[nodiscard]] bool GuardedUpdate(MD5& md5, const void* data, std::uint64_t length);
+
+// MD5::UpdateLanes over mapped views; false when reading any of them
+// faulted, and then all the digest states are spoilt.
+[[nodiscard]] bool GuardedUpdateLanes(MD5* const digests[], const void* const data[], std::size_t count,
+                                      std::uint64_t length);
 
 }  // namespace tnv

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "platform/error_codes.h"
 #include "platform/file.h"
@@ -54,21 +55,28 @@ class FileMapping {
   std::uint64_t m_Size = 0;
 };
 
-// One mapped range of a file.
+class ViewBatch;
+
+// One mapped range of a file. A view made in a ViewBatch belongs to the
+// batch: unmapping it only forgets it, and the batch gives it back.
 class MappedView {
  public:
   MappedView() = default;
-  MappedView(MappedView&& other) noexcept : m_Base(other.m_Base), m_Length(other.m_Length) {
+  MappedView(MappedView&& other) noexcept
+      : m_Base(other.m_Base), m_Length(other.m_Length), m_InBatch(other.m_InBatch) {
     other.m_Base = nullptr;
     other.m_Length = 0;
+    other.m_InBatch = false;
   }
   MappedView& operator=(MappedView&& other) noexcept {
     if (this != &other) {
       (void)Unmap();  // a failed unmap of the old view leaves nothing to do
       m_Base = other.m_Base;
       m_Length = other.m_Length;
+      m_InBatch = other.m_InBatch;
       other.m_Base = nullptr;
       other.m_Length = 0;
+      other.m_InBatch = false;
     }
     return *this;
   }
@@ -84,8 +92,54 @@ class MappedView {
  private:
   friend ErrorCode MapReadOnlyView(const FileMapping& mapping, std::uint64_t offset, std::uint64_t length,
                                    MappedView& out);
+  friend class ViewBatch;
   const unsigned char* m_Base = nullptr;
   std::size_t m_Length = 0;
+  bool m_InBatch = false;
+};
+
+// Makes the pages of a view present at once, before it is read whole: one
+// call instead of a page fault every few pages. Only a hint: nothing is
+// reported, and where the system has no such call nothing happens.
+void FillView(const MappedView& view);
+
+// The views that one thread maps while it compares a group of files, given
+// back together. On Linux, giving back a view whose pages were read makes
+// the kernel flush the address translations of the whole process, and in a
+// virtual machine such a flush can cost a hundred times the reading of a
+// page; a batch lays its views side by side in address space it holds, so
+// that one call gives back all of them. On Windows each view is unmapped on
+// its own.
+class ViewBatch {
+ public:
+  ViewBatch() = default;
+  ViewBatch(const ViewBatch&) = delete;
+  ViewBatch& operator=(const ViewBatch&) = delete;
+  ~ViewBatch() { (void)ReleaseAll(); }  // nobody to tell in a destructor
+
+  // Maps [offset, offset + length) of the mapping read-only into the batch,
+  // as MapReadOnlyView does. With `fill`, the view's pages are made present
+  // at once (for a range that is read whole), instead of fault by fault.
+  [[nodiscard]] ErrorCode Map(const FileMapping& mapping, std::uint64_t offset, std::uint64_t length, bool fill,
+                              MappedView& out);
+  // FillView on a view of the batch mapped without `fill`.
+  void Fill(const MappedView& view);
+  // Gives back every view mapped since the last release. Views made from
+  // the batch must not be read afterwards; their MappedView objects only
+  // forget them.
+  [[nodiscard]] ErrorCode ReleaseAll();
+  // The memory that the views held since the last release take: a filled
+  // view whole, any other view its first page (the pages that are read).
+  std::uint64_t HeldBytes() const { return m_Held; }
+
+ private:
+  struct Region {
+    unsigned char* m_Base = nullptr;
+    std::size_t m_Size = 0;
+    std::size_t m_Used = 0;
+  };
+  std::vector<Region> m_Regions;  // Linux: reserved address space; Windows: one per view
+  std::uint64_t m_Held = 0;
 };
 
 // Opens an existing file for reading, others may read it meanwhile

@@ -23,8 +23,11 @@ ErrorCode FileMapping::Close() {
 ErrorCode MappedView::Unmap() {
   if (m_Base == nullptr) return kErrSuccess;
   const void* base = m_Base;
+  const bool inBatch = m_InBatch;
   m_Base = nullptr;
   m_Length = 0;
+  m_InBatch = false;
+  if (inBatch) return kErrSuccess;  // the batch unmaps it
   if (!::UnmapViewOfFile(base)) return ::GetLastError();
   return kErrSuccess;
 }
@@ -64,6 +67,37 @@ ErrorCode MapReadOnlyView(const FileMapping& mapping, std::uint64_t offset, std:
   out.m_Base = static_cast<const unsigned char*>(base);
   out.m_Length = static_cast<std::size_t>(length);
   return kErrSuccess;
+}
+
+void FillView(const MappedView& view) {
+  (void)view;  // Windows reads a view's pages in clusters as they are touched
+}
+
+ErrorCode ViewBatch::Map(const FileMapping& mapping, std::uint64_t offset, std::uint64_t length, bool fill,
+                         MappedView& out) {
+  (void)fill;  // Windows reads a view's pages in clusters as they are touched
+  MappedView view;
+  const ErrorCode error = MapReadOnlyView(mapping, offset, length, view);
+  if (error != kErrSuccess) {
+    (void)out.Unmap();  // the old view is given up either way
+    return error;
+  }
+  m_Regions.push_back(Region{const_cast<unsigned char*>(view.m_Base), view.m_Length, view.m_Length});
+  m_Held += view.m_Length;
+  view.m_InBatch = true;
+  out = std::move(view);
+  return kErrSuccess;
+}
+
+void ViewBatch::Fill(const MappedView& view) { FillView(view); }
+
+ErrorCode ViewBatch::ReleaseAll() {
+  ErrorCode result = kErrSuccess;
+  for (const Region& region : m_Regions)
+    if (!::UnmapViewOfFile(region.m_Base) && result == kErrSuccess) result = ::GetLastError();
+  m_Regions.clear();
+  m_Held = 0;
+  return result;
 }
 
 }  // namespace tnv::platform

@@ -77,5 +77,68 @@ TEST(Md5, ZeroLengthUpdateChangesNothing) {
   EXPECT_EQ(Hex(md5.Final()), "900150983cd24fb0d6963f7d28e17f72");
 }
 
+// Digests computed side by side (UpdateLanes) equal the same digests
+// computed one by one: for every number of lanes, lengths around block
+// boundaries, digests that already hold a part of a block, and digests that
+// are not in step (which fall back to one by one).
+struct LanesCase {
+  const char* m_Name;
+  std::size_t m_Lanes;
+  std::size_t m_Before;  // bytes every digest takes first, one by one
+  std::size_t m_Length;  // bytes taken side by side
+  bool m_OutOfStep;      // the last digest takes one byte more first
+};
+
+class Md5LanesSuite : public ::testing::TestWithParam<LanesCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Lanes, Md5LanesSuite,
+    ::testing::Values(LanesCase{"OneLane", 1, 0, 1000, false}, LanesCase{"TwoLanesWholeBlocks", 2, 0, 640, false},
+                      LanesCase{"ThreeLanesUseASpareLane", 3, 0, 1000, false},
+                      LanesCase{"FourLanesAfterAPartBlock", 4, 16, 4096, false},
+                      LanesCase{"FourLanesShorterThanTheOpenBlock", 4, 16, 20, false},
+                      LanesCase{"TwoLanesNothingToAdd", 2, 5, 0, false},
+                      LanesCase{"LanesOutOfStep", 3, 16, 777, true}),
+    [](const auto& row) { return ::tnv::test::CaseName(row.index, row.param.m_Name); });
+
+TEST_P(Md5LanesSuite, SideBySideEqualsOneByOne) {
+  const LanesCase& row = GetParam();
+  std::vector<std::vector<std::uint8_t>> data(row.m_Lanes);
+  for (std::size_t lane = 0; lane < row.m_Lanes; ++lane) {
+    data[lane].resize(row.m_Before + 1 + row.m_Length);
+    for (std::size_t i = 0; i < data[lane].size(); ++i)
+      data[lane][i] = static_cast<std::uint8_t>(i * (2 * lane + 3) + lane);
+  }
+  std::vector<MD5> sideBySide(row.m_Lanes);
+  std::vector<MD5> oneByOne(row.m_Lanes);
+  MD5* digests[MD5::kLanes] = {};
+  const void* pieces[MD5::kLanes] = {};
+  for (std::size_t lane = 0; lane < row.m_Lanes; ++lane) {
+    const std::size_t before = row.m_Before + (row.m_OutOfStep && lane + 1 == row.m_Lanes ? 1 : 0);
+    sideBySide[lane].Update(data[lane].data(), before);
+    oneByOne[lane].Update(data[lane].data(), before);
+    digests[lane] = &sideBySide[lane];
+    pieces[lane] = data[lane].data() + before;
+    oneByOne[lane].Update(pieces[lane], row.m_Length);
+  }
+  MD5::UpdateLanes(digests, pieces, row.m_Lanes, row.m_Length);
+  for (std::size_t lane = 0; lane < row.m_Lanes; ++lane)
+    EXPECT_EQ(Hex(sideBySide[lane].Final()), Hex(oneByOne[lane].Final())) << "lane " << lane;
+}
+
+// The RFC's digests through the lanes: the same message in every lane.
+TEST(Md5, LanesGiveTheRfcDigests) {
+  const std::string message = "12345678901234567890123456789012345678901234567890123456789012345678901234567890";
+  MD5 md5s[MD5::kLanes];
+  MD5* digests[MD5::kLanes];
+  const void* pieces[MD5::kLanes];
+  for (std::size_t lane = 0; lane < MD5::kLanes; ++lane) {
+    digests[lane] = &md5s[lane];
+    pieces[lane] = message.data();
+  }
+  MD5::UpdateLanes(digests, pieces, MD5::kLanes, message.size());
+  for (MD5& md5 : md5s) EXPECT_EQ(Hex(md5.Final()), "57edf4a22be3c955ac49da2e2107b67a");
+}
+
 }  // namespace
 }  // namespace tnv

@@ -102,6 +102,7 @@ TEST_F(MergeFaultsTest, UnreadableCandidateIsRecordedAndTheRestOfItsSizeIsStillC
 struct Cut {
   const char* m_Name;
   int m_BeforePass;
+  bool m_Batched;  // the views in a batch, as the merge's threads hold them
 };
 
 class TruncatedWhileHashedTest : public MergeFaultsTest, public ::testing::WithParamInterface<Cut> {};
@@ -113,6 +114,8 @@ TEST_P(TruncatedWhileHashedTest, FileIsMarkedAsUnreadableAndTheOthersAreStillCom
   FileInfo* c = File("c", content, 3);
   std::vector<FileInfo*> group{a, cut, c};
   SharedFailureList shared(m_Failures);
+  platform::ViewBatch batch;
+  platform::ViewBatch* views = GetParam().m_Batched ? &batch : nullptr;
 
   int pass = 0;
   bool complete = false;
@@ -121,7 +124,7 @@ TEST_P(TruncatedWhileHashedTest, FileIsMarkedAsUnreadableAndTheOthersAreStillCom
       std::thread cutter([&] { ASSERT_EQ(::truncate(PathOf(cut).c_str(), 0), 0); });
       cutter.join();
     }
-    complete = HashPass(m_C, group.begin(), group.end(), pass, shared) != 0;
+    complete = HashPass(m_C, group.begin(), group.end(), pass, shared, views) != 0;
   }
   EXPECT_TRUE(complete);
   EXPECT_EQ(pass, 5);  // three granules: passes 0 to 4
@@ -132,10 +135,18 @@ TEST_P(TruncatedWhileHashedTest, FileIsMarkedAsUnreadableAndTheOthersAreStillCom
   EXPECT_EQ(c->m_DupeState & DUPE_ERROR, 0u);
   EXPECT_TRUE(DigestEqual(a, c));
   for (FileInfo* e : group) e->m_Mmf.reset();
+  EXPECT_EQ(batch.ReleaseAll(), kErrSuccess);
 }
 
+// The files of a group are digested side by side: a cut file among them
+// must not spoil the digests of the others.
 INSTANTIATE_TEST_SUITE_P(Passes, TruncatedWhileHashedTest,
-                         ::testing::Values(Cut{"WhileTheFirstBytesAreCopied", 1}, Cut{"WhileTheGranuleIsDigested", 2}),
+                         ::testing::Values(Cut{"WhileTheFirstBytesAreCopied", 1, false},
+                                           Cut{"WhileTheGranuleIsDigested", 2, false},
+                                           Cut{"WhileAPieceIsChained", 3, false},
+                                           Cut{"WhileTheGranuleIsDigestedInABatch", 2, true},
+                                           Cut{"WhileAPieceIsChainedInABatch", 3, true},
+                                           Cut{"WhileTheLastPieceIsChainedInABatch", 4, true}),
                          [](const ::testing::TestParamInfo<Cut>& param) { return std::string(param.param.m_Name); });
 
 // The same without stopping the merge: another thread cuts one of four equal

@@ -132,6 +132,28 @@ TEST_F(TruncatedViewDeathTest, FaultOutsideAGuardedReadStillEndsTheProcess) {
 #endif
 }
 
+// A view in a batch faults like any other when its file was cut: the
+// guarded read fails, and the batch still gives its views back.
+TEST(MappedViewTest, ViewOfABatchWhoseFileWasCutIsAFailedRead) {
+  test::TempDir temp;
+  const std::size_t page = QueryAddressSpace().m_AllocationGranularity;
+  const std::string path = (temp / "f").string();
+  test::WriteBytes(path, std::string(3 * page, '\1'));
+  FileHandle file;
+  std::uint64_t size = 0;
+  ASSERT_EQ(OpenFileForMapping(Utf8ToUtf16(path), file, size), kErrSuccess);
+  FileMapping mapping;
+  ASSERT_EQ(CreateReadOnlyMapping(file, size, mapping), kErrSuccess);
+  ViewBatch batch;
+  MappedView view;
+  ASSERT_EQ(batch.Map(mapping, 0, size, false, view), kErrSuccess);
+  ASSERT_EQ(::truncate(path.c_str(), 0), 0);
+  FillView(view);  // a hint that fails quietly on a cut file
+  Sum sum{view.Data(), view.Length()};
+  EXPECT_FALSE(GuardedRead(AddUp, &sum));
+  EXPECT_EQ(batch.ReleaseAll(), kErrSuccess);
+}
+
 TEST(MappedViewTest, RangesPastTheMappingAndEmptyFilesAreRefused) {
   test::TempDir temp;
   const std::size_t page = QueryAddressSpace().m_AllocationGranularity;
