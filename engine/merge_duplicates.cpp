@@ -1,7 +1,12 @@
 #include "engine/merge_duplicates.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include "engine/check_link_groups.h"
 #include "engine/hashing_pool.h"
@@ -53,9 +58,42 @@ void SeparateVolumes(EntryIterator first, EntryIterator last) {
   }
 }
 
-// The views of the groups that one hashing thread compares: given back
-// together when they hold much, and the rest when the thread ends.
-thread_local platform::ViewBatch t_Views;
+// The views of the groups that one hashing thread compares, given back
+// together when they hold much, and the rest when the comparison ends. The
+// batches belong to one HashCandidates call; a thread finds its own through
+// plain thread_local values, since mingw-w64 runs the destructors of
+// thread_local objects after their storage is gone.
+class ThreadBatches {
+ public:
+  ThreadBatches() : m_Id(s_NextId.fetch_add(1) + 1) {}
+  ThreadBatches(const ThreadBatches&) = delete;
+  ThreadBatches& operator=(const ThreadBatches&) = delete;
+  // Every batch given back; the calling thread forgets its own.
+  ~ThreadBatches() {
+    for (const auto& batch : m_Batches)
+      if (batch->ReleaseAll() != kErrSuccess) std::fputs("### MMF: UnmapViewofFile failed\n", stderr);
+    t_Owner = 0;
+    t_Batch = nullptr;
+  }
+
+  platform::ViewBatch& Mine() {
+    if (t_Owner != m_Id) {
+      const std::lock_guard<std::mutex> guard(m_Lock);
+      m_Batches.push_back(std::make_unique<platform::ViewBatch>());
+      t_Batch = m_Batches.back().get();
+      t_Owner = m_Id;
+    }
+    return *t_Batch;
+  }
+
+ private:
+  static inline std::atomic<std::uint64_t> s_NextId{0};
+  static inline thread_local std::uint64_t t_Owner = 0;
+  static inline thread_local platform::ViewBatch* t_Batch = nullptr;
+  const std::uint64_t m_Id;
+  std::mutex m_Lock;
+  std::vector<std::unique_ptr<platform::ViewBatch>> m_Batches;
+};
 
 // Compares every run of equal size of [first, last) (each of two or more
 // entries) on a thread of the pool.
@@ -63,18 +101,16 @@ void HashCandidates(const FileInfoContainer& c, EntryIterator first, EntryIterat
                     MergeReport* report) {
   std::stable_sort(first, last, BySize);
   SharedFailureList shared(failures);
+  ThreadBatches batches;  // outlives the pool, whose threads use them
   HashingPool pool(HashingThreadLimit(c.m_ProcessorCount));
   for (auto run = first; run != last;) {
     auto next = run + 1;
     while (next != last && (*next)->m_FileSize == (*run)->m_FileSize) ++next;
     // Its result is always 0.
-    pool.Run([&c, &shared, run, next] { (void)HashGroup(c, run, next, shared, &t_Views); });
+    pool.Run([&c, &shared, &batches, run, next] { (void)HashGroup(c, run, next, shared, &batches.Mine()); });
     run = next;
   }
   pool.WaitAll();
-  // Groups that ran here, when no thread could be started, left their views
-  // in this thread's batch.
-  if (t_Views.ReleaseAll() != kErrSuccess) std::fputs("### MMF: UnmapViewofFile failed\n", stderr);
   if (report != nullptr) report->m_PeakThreads = pool.PeakHeld();
 }
 
