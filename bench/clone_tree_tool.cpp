@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/clone_files.h"
-#include "engine/enumerate.h"
-#include "engine/prepare.h"
-#include "engine/restore_times.h"
-#include "engine/tree_copy.h"
+#include "engine/copy/restore_times.h"
+#include "engine/copy/tree_copy.h"
+#include "engine/links/clone_files.h"
+#include "engine/plan/prepare.h"
+#include "engine/walk/enumerate.h"
 #include "platform/text.h"
 #include "platform/worker_thread.h"
 

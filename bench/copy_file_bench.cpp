@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/copy_file_full.h"
+#include "engine/copy/copy_file_full.h"
 #include "platform/text.h"
 
 namespace {

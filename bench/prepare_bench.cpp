@@ -6,8 +6,8 @@
 #include <random>
 #include <string>
 
-#include "engine/file_info_container.h"
-#include "engine/prepare.h"
+#include "engine/model/file_info_container.h"
+#include "engine/plan/prepare.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/enumerate.h"
-#include "engine/prepare.h"
-#include "engine/tree_copy.h"
+#include "engine/copy/tree_copy.h"
+#include "engine/plan/prepare.h"
+#include "engine/walk/enumerate.h"
 #include "platform/text.h"
 
 int main(int argc, char** argv) {

@@ -17,7 +17,7 @@ namespace tnv::platform {
 // Windows attribute values the walk produces.
 inline constexpr std::uint32_t kAttrReadOnly = 0x1;
 inline constexpr std::uint32_t kAttrDirectory = 0x10;
-inline constexpr std::uint32_t kAttrSpecialFile = 0x40;  // see engine/file_info.h
+inline constexpr std::uint32_t kAttrSpecialFile = 0x40;  // see engine/model/file_info.h
 inline constexpr std::uint32_t kAttrSpecialTypeShift = 24;
 inline constexpr std::uint32_t kAttrNormal = 0x80;
 inline constexpr std::uint32_t kAttrReparsePoint = 0x400;

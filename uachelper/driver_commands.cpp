@@ -3,7 +3,7 @@
 // progress display.
 #include <memory>
 
-#include "engine/prepare.h"
+#include "engine/plan/prepare.h"
 #include "platform/progress_dialog.h"
 #include "uachelper/drivers.h"
 #include "uachelper/messages.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/file_info_container.h"
+#include "engine/model/file_info_container.h"
 #include "platform/local_time.h"
 #include "platform/utf16_writer.h"
 #include "report/copy_statistics.h"

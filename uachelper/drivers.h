@@ -17,7 +17,7 @@
 #include <functional>
 #include <string_view>
 
-#include "engine/file_info_container.h"
+#include "engine/model/file_info_container.h"
 #include "platform/error_codes.h"
 #include "platform/utf16_reader.h"
 #include "platform/utf16_writer.h"

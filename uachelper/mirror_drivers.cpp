@@ -2,8 +2,8 @@
 // mirror phases they share and the release of their two containers.
 #include <vector>
 
-#include "engine/prepare.h"
-#include "engine/worker_threads.h"
+#include "engine/plan/prepare.h"
+#include "engine/run/worker_threads.h"
 #include "platform/local_time.h"
 #include "report/operation_log.h"
 #include "report/report_table.h"

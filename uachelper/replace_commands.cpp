@@ -1,6 +1,6 @@
 #include "uachelper/replace_commands.h"
 
-#include "engine/replace_link.h"
+#include "engine/links/replace_link.h"
 #include "settings/tnv_settings.h"
 
 namespace tnv {

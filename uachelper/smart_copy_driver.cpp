@@ -1,6 +1,6 @@
 // The drivers of one container: smart copy and smart clone (s, t) and smart
 // move (r).
-#include "engine/prepare.h"
+#include "engine/plan/prepare.h"
 #include "platform/local_time.h"
 #include "report/operation_log.h"
 #include "report/report_table.h"

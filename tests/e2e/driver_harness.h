@@ -20,7 +20,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/file_info_container.h"
+#include "engine/model/file_info_container.h"
 #include "platform/text.h"
 #include "platform/utf16_writer.h"
 #include "tests/e2e/helper_runner.h"

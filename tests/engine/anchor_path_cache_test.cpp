@@ -1,4 +1,4 @@
-#include "engine/anchor_path_cache.h"
+#include "engine/model/anchor_path_cache.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "engine/check_link_groups.h"
+#include "engine/plan/check_link_groups.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "engine/file_info_container.h"
+#include "engine/model/file_info_container.h"
 
 namespace tnv {
 namespace {

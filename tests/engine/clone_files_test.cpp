@@ -1,7 +1,7 @@
 // CloneFiles on real trees: destination names become hard links (or symbolic
 // links) of their source files, checked with stat and readlink; a second run
 // finds them present; the log lines and counters say so.
-#include "engine/clone_files.h"
+#include "engine/links/clone_files.h"
 
 #include <gtest/gtest.h>
 

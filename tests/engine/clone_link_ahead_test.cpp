@@ -2,7 +2,7 @@
 // disk (checked with lstat) and the log, failures and counters in the order
 // of the range, as one thread gives them; and the cases in which the helpers
 // must stay out because the order could change an answer.
-#include "engine/clone_link_ahead.h"
+#include "engine/links/clone_link_ahead.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/clone_files.h"
+#include "engine/links/clone_files.h"
 #include "tests/engine/tree_operation_fixture.h"
 
 namespace tnv {

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "engine/file_info_container.h"
+#include "engine/model/file_info_container.h"
 #include "platform/text.h"
 #include "report/log_codes.h"
 #include "report/operation_log.h"

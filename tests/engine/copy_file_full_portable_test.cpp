@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/copy_file_full.h"
+#include "engine/copy/copy_file_full.h"
 #include "links/delete_tree.h"
 #include "tests/support/test_support.h"
 

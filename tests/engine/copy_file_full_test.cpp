@@ -1,7 +1,7 @@
 // The content copier on real files: what the destination holds afterwards is
 // checked with stat, getxattr, getfacl and byte comparison, never with the
 // copier itself.
-#include "engine/copy_file_full.h"
+#include "engine/copy/copy_file_full.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/copy_file_full.h"
+#include "engine/copy/copy_file_full.h"
 #include "platform/text.h"
 #include "tests/support/mount_guard.h"
 #include "tests/support/test_support.h"

@@ -1,4 +1,4 @@
-#include "engine/disk_serial_cache.h"
+#include "engine/model/disk_serial_cache.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/file_info.h"
-#include "engine/md5.h"
+#include "engine/model/file_info.h"
+#include "engine/model/md5.h"
 #include "platform/text.h"
 
 namespace tnv {

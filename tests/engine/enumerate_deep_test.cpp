@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "engine/enumerate.h"
+#include "engine/walk/enumerate.h"
 #include "tests/engine/enumerate_fixture.h"
 
 namespace tnv {

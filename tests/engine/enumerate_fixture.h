@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "engine/enumerate.h"
+#include "engine/walk/enumerate.h"
 #include "platform/text.h"
 #include "platform/worker_thread.h"
 #include "tests/support/test_support.h"

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/enumerate.h"
+#include "engine/walk/enumerate.h"
 #include "platform/directory_walk.h"
 #include "platform/text.h"
 #include "platform/worker_thread.h"

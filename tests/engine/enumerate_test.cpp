@@ -3,7 +3,7 @@
 // with the system's own calls (tests/support/file_facts.h). The cases that
 // need Linux itself (descriptor limits, deep chains made with openat,
 // permission bits) are in enumerate_deep_test.cpp.
-#include "engine/enumerate.h"
+#include "engine/walk/enumerate.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <map>
 #include <string>
 
-#include "engine/prepare.h"
-#include "engine/volume_query.h"
+#include "engine/model/volume_query.h"
+#include "engine/plan/prepare.h"
 #include "tests/engine/enumerate_fixture.h"
 #include "tests/support/file_facts.h"
 #include "tests/support/wine.h"

@@ -1,4 +1,4 @@
-#include "engine/file_info_container.h"
+#include "engine/model/file_info_container.h"
 
 #include <gtest/gtest.h>
 

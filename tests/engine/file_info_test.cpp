@@ -1,4 +1,4 @@
-#include "engine/file_info.h"
+#include "engine/model/file_info.h"
 
 #include <gtest/gtest.h>
 

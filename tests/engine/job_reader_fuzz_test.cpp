@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "engine/file_info_container.h"
+#include "engine/model/file_info_container.h"
 
 namespace tnv {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/file_info_container.h"
+#include "engine/model/file_info_container.h"
 #include "platform/text.h"
 #include "tests/support/case_name.h"
 

@@ -1,12 +1,12 @@
-#include "engine/job_writer.h"
+#include "engine/job/job_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
-#include "engine/file_info_container.h"
-#include "engine/job_format.h"
+#include "engine/job/job_format.h"
+#include "engine/model/file_info_container.h"
 #include "platform/text.h"
 #include "tests/support/test_support.h"
 

@@ -1,4 +1,4 @@
-#include "engine/md5.h"
+#include "engine/model/md5.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Duplicate merging over real files in a temporary folder: which files end
 // with one digest, which stay alone, and what is never opened.
-#include "engine/merge_duplicates.h"
-#include "engine/tree_copy.h"
+#include "engine/copy/tree_copy.h"
+#include "engine/dupes/merge_duplicates.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "engine/check_link_groups.h"
-#include "engine/enumerate.h"
-#include "engine/hashing_pool.h"
-#include "engine/md5.h"
+#include "engine/dupes/hashing_pool.h"
+#include "engine/model/md5.h"
+#include "engine/plan/check_link_groups.h"
+#include "engine/walk/enumerate.h"
 #include "platform/directory_walk.h"
 #include "platform/text.h"
 #include "tests/support/test_support.h"

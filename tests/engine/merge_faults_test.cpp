@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/merge_duplicates.h"
+#include "engine/dupes/merge_duplicates.h"
 #include "platform/text.h"
 #include "tests/support/test_support.h"
 

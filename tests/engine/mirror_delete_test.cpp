@@ -2,7 +2,7 @@
 // walked into two containers, RemoveExtraItems runs over the destination's
 // ranges as the mirror's first phase does, and what is left is checked with
 // lstat, the log line by line and the statistics counter by counter.
-#include "engine/mirror_delete.h"
+#include "engine/mirror/mirror_delete.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/enumerate.h"
-#include "engine/prepare.h"
+#include "engine/plan/prepare.h"
+#include "engine/walk/enumerate.h"
 #include "platform/text.h"
 #include "tests/engine/tree_oracle.h"
 #include "tests/support/wine.h"

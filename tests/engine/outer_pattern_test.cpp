@@ -1,4 +1,4 @@
-#include "engine/outer_pattern.h"
+#include "engine/model/outer_pattern.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // and the same counters. Each run copies the same source into its own
 // destination, in which the same obstacles were placed beforehand, so that
 // some items fail in both.
-#include "engine/parallel_group_copy.h"
+#include "engine/copy/parallel_group_copy.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/enumerate.h"
-#include "engine/prepare.h"
-#include "engine/tree_copy.h"
+#include "engine/copy/tree_copy.h"
+#include "engine/plan/prepare.h"
+#include "engine/walk/enumerate.h"
 #include "platform/text.h"
 #include "tests/engine/tree_oracle.h"
 #include "tests/support/case_name.h"

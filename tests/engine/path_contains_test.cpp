@@ -1,4 +1,4 @@
-#include "engine/path_contains.h"
+#include "engine/model/path_contains.h"
 
 #include <gtest/gtest.h>
 

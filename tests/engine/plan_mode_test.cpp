@@ -3,7 +3,7 @@
 // line what the real run that follows logs, counts the same, and leaves the
 // destination exactly as it was (checked with lstat: names, inodes, bytes,
 // times).
-#include "engine/plan_mode.h"
+#include "engine/plan/plan_mode.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/enumerate.h"
-#include "engine/prepare.h"
-#include "engine/tree_operations.h"
+#include "engine/plan/prepare.h"
+#include "engine/run/tree_operations.h"
+#include "engine/walk/enumerate.h"
 #include "platform/text.h"
 #include "tests/engine/tree_oracle.h"
 #include "tests/support/wine.h"

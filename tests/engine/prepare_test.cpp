@@ -1,4 +1,4 @@
-#include "engine/prepare.h"
+#include "engine/plan/prepare.h"
 
 #include <gtest/gtest.h>
 

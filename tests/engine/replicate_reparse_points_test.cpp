@@ -3,7 +3,7 @@
 // pass, cropped or spliced, compared in a mirror and re-aimed in place in a
 // move. Every result is read back with readlink and stat (stat -L: links
 // followed) on the destination, and the log is compared as whole lines.
-#include "engine/replicate_reparse_points.h"
+#include "engine/links/replicate_reparse_points.h"
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -14,7 +14,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "engine/restore_times.h"
+#include "engine/copy/restore_times.h"
 #include "tests/engine/tree_operation_fixture.h"
 #include "tests/support/mount_guard.h"
 

@@ -2,7 +2,7 @@
 // source's times back after things were made inside them; a move restores the
 // items themselves; a mirror leaves what the destination holds unchanged; a
 // cancel leaves the rest alone. Times are read with lstat, to the nanosecond.
-#include "engine/restore_times.h"
+#include "engine/copy/restore_times.h"
 
 #include <gtest/gtest.h>
 

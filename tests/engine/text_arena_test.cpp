@@ -1,4 +1,4 @@
-#include "engine/text_arena.h"
+#include "engine/model/text_arena.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/entry_text.h"
-#include "engine/file_info_container.h"
-#include "engine/prepare.h"
+#include "engine/model/entry_text.h"
+#include "engine/model/file_info_container.h"
+#include "engine/plan/prepare.h"
 
 namespace tnv {
 namespace {

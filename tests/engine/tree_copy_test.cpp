@@ -2,7 +2,7 @@
 // tree is prepared and copied as a worker does it, and the destination is
 // checked with lstat alone, the log line by line and the statistics counter
 // by counter.
-#include "engine/tree_copy.h"
+#include "engine/copy/tree_copy.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/enumerate.h"
-#include "engine/prepare.h"
+#include "engine/plan/prepare.h"
+#include "engine/walk/enumerate.h"
 #include "platform/file_names.h"
 #include "platform/text.h"
 #include "tests/engine/tree_oracle.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/enumerate.h"
-#include "engine/file_info_container.h"
-#include "engine/prepare.h"
+#include "engine/model/file_info_container.h"
+#include "engine/plan/prepare.h"
+#include "engine/walk/enumerate.h"
 #include "platform/text.h"
 #include "platform/utf16_writer.h"
 #include "platform/worker_thread.h"

@@ -2,13 +2,13 @@
 // and the copy of every file alone when a volume's indexes cannot be
 // trusted, duplicate merging on the fly, the skipped files of bit 0x800,
 // cancel as 1235, and the worker threads' result in the channel.
-#include "engine/tree_operations.h"
+#include "engine/run/tree_operations.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "engine/worker_threads.h"
+#include "engine/run/worker_threads.h"
 #include "tests/engine/tree_operation_fixture.h"
 
 namespace tnv::test {

@@ -14,9 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/enumerate.h"
-#include "engine/file_info_container.h"
-#include "engine/prepare.h"
+#include "engine/model/file_info_container.h"
+#include "engine/plan/prepare.h"
+#include "engine/walk/enumerate.h"
 #include "platform/text.h"
 #include "platform/utf16_writer.h"
 #include "report/copy_statistics.h"

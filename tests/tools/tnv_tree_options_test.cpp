@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/file_info_container.h"
+#include "engine/model/file_info_container.h"
 #include "settings/tnv_settings.h"
 #include "tools/tnv/tree_flags.h"
 #include "tools/tnv/tree_options.h"

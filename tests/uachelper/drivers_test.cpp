@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/enumerate.h"
+#include "engine/walk/enumerate.h"
 #include "platform/test_pause.h"
 #include "platform/text.h"
 #include "platform/worker_thread.h"

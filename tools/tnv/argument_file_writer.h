@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/file_info_container.h"
+#include "engine/model/file_info_container.h"
 
 namespace tnv::tool {
 

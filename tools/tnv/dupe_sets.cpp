@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "engine/hash_group.h"
+#include "engine/dupes/hash_group.h"
 
 namespace tnv::tool {
 namespace {

@@ -7,8 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/file_info.h"
-#include "engine/prepare.h"
+#include "engine/model/file_info.h"
+#include "engine/plan/prepare.h"
 
 namespace tnv::tool {
 

@@ -4,10 +4,10 @@
 #include <set>
 #include <string>
 
-#include "engine/enumerate.h"
-#include "engine/file_info_container.h"
-#include "engine/merge_duplicates.h"
-#include "engine/prepare.h"
+#include "engine/dupes/merge_duplicates.h"
+#include "engine/model/file_info_container.h"
+#include "engine/plan/prepare.h"
+#include "engine/walk/enumerate.h"
 #include "links/path_forms.h"
 #include "platform/directory_walk.h"
 #include "platform/text.h"

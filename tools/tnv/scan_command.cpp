@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/enumerate.h"
-#include "engine/file_info_container.h"
-#include "engine/prepare.h"
+#include "engine/model/file_info_container.h"
+#include "engine/plan/prepare.h"
+#include "engine/walk/enumerate.h"
 #include "platform/directory_walk.h"
 #include "platform/file.h"
 #include "platform/text.h"

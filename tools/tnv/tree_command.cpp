@@ -4,18 +4,19 @@
 #include <memory>
 #include <string>
 
-#include "engine/file_info_container.h"
-#include "engine/outer_pattern.h"
-#include "engine/parallel_group_copy.h"
-#include "engine/prepare.h"
+#include "engine/copy/parallel_group_copy.h"
+#include "engine/model/file_info_container.h"
+#include "engine/model/outer_pattern.h"
+#include "engine/plan/prepare.h"
+#include "engine/run/worker_threads.h"
 #include "links/delete_tree.h"
 #include "links/path_forms.h"
 #include "links/shell_path.h"
 #include "platform/copy_item.h"
 #include "platform/file_names.h"
-#include "platform/remove_directory.h"
 #include "platform/local_time.h"
 #include "platform/progress_dialog.h"
+#include "platform/remove_directory.h"
 #include "platform/text.h"
 #include "platform/utf16_writer.h"
 #include "report/copy_statistics.h"
@@ -30,7 +31,6 @@
 #include "tools/tnv/tree_destination.h"
 #include "tools/tnv/tree_flags.h"
 #include "tools/tnv/tree_report.h"
-#include "engine/worker_threads.h"
 #include "uachelper/driver_phases.h"
 #include "uachelper/drivers.h"
 

@@ -1,6 +1,6 @@
 #include "tools/tnv/tree_destination.h"
 
-#include "engine/path_contains.h"
+#include "engine/model/path_contains.h"
 #include "links/path_style.h"
 #include "platform/directory_walk.h"
 #include "platform/text.h"

@@ -1,6 +1,6 @@
 #include "tools/tnv/tree_flags.h"
 
-#include "engine/file_info_container.h"
+#include "engine/model/file_info_container.h"
 #include "settings/tnv_settings.h"
 
 namespace tnv::tool {

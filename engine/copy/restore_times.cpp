@@ -1,0 +1,56 @@
+#include "engine/copy/restore_times.h"
+
+#include "engine/destination/destination_path.h"
+#include "engine/destination/entry_destination.h"
+#include "engine/plan/plan_mode.h"
+#include "links/path_forms.h"
+#include "platform/item_times.h"
+
+namespace tnv {
+namespace {
+
+// What each item adds to the progress counters: points, bytes, items.
+constexpr std::uint64_t kRestorePoints = 50;
+constexpr std::uint64_t kRestoreBytes = 1;
+
+void Advance(ProgressChannel* progress) {
+  if (progress == nullptr) return;
+  progress->m_PointsDone.fetch_add(kRestorePoints, std::memory_order_relaxed);
+  progress->m_BytesDone.fetch_add(kRestoreBytes, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+ErrorCode RestoreTimes(FileInfoContainer& container, EntryIterator first, EntryIterator last,
+                       ProgressChannel* progress, std::uint32_t mode) {
+  if (first == last) return kErrSuccess;
+  SortChildrenFirst(first, last);
+  const PathStyle style = container.m_Anchors.Style();
+  EntryDestination destination(container.m_Anchors, kPathBufferSize);
+  for (EntryIterator it = first; it != last; ++it) {
+    FileInfo& entry = **it;
+    const bool built = destination.Build(entry) == EntryDestination::Outcome::Built;
+    Advance(progress);
+    const std::u16string_view shownDestination = built ? destination.Path() : std::u16string_view();
+    if (ReportItem(progress, WithoutLongPathPrefix(entry.m_Path.View(), style),
+                   WithoutLongPathPrefix(shownDestination, style)) == kErrRequestAborted) {
+      return kErrRequestAborted;
+    }
+    const bool inPlace = (mode & kOpSmartMove) != 0;
+    if (!inPlace && !built) continue;  // no destination to give the times to
+    // Unchanged directories and links of a mirror are not opened at all.
+    if ((mode & kOpMirrorCopy) != 0 &&
+        IsUnchanged(entry, ReferenceAt(container, destination.Path()), container.m_TimeTolerance)) {
+      continue;
+    }
+    const platform::ItemTimes times{entry.m_CreationTime, entry.m_LastAccessTime, entry.m_LastWriteTime};
+    // Times are a best effort: an item that cannot be changed keeps its own.
+    (void)PlannedChange(container, {}, true, [&] {
+      return platform::SetItemTimes(inPlace ? entry.m_Path.View() : destination.Path(), times, entry.m_Attributes,
+                                    (entry.m_Attributes & kAttrReparsePoint) != 0);
+    });
+  }
+  return kErrSuccess;
+}
+
+}  // namespace tnv

@@ -1,0 +1,33 @@
+// The last steps of a copy, clone or move: the destination directories and
+// links get back the times and attributes of their sources (creating items
+// inside a directory changes its last-write time), and the destination roots
+// get the attributes, security and times of the source roots.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/model/file_info_container.h"
+#include "engine/plan/prepare.h"
+#include "platform/error_codes.h"
+#include "report/progress_channel.h"
+
+namespace tnv {
+
+// Sorts [first, last) children first (by anchor, then path descending) and
+// gives each destination item, or in a move (mode bit 0x1) each item's own
+// path, the times and attribute word stored in its entry. In a mirror copy
+// (mode bit 0x20) an item that the destination container (m_Reference) holds
+// unchanged is not touched. Items that cannot be changed are left as they
+// are. 0, or 1235 at the first cancel, which leaves the rest untouched.
+[[nodiscard]] ErrorCode RestoreTimes(FileInfoContainer& container, EntryIterator first, EntryIterator last,
+                       ProgressChannel* progress, std::uint32_t mode);
+
+// Sorts [first, last) like RestoreTimes and hands each root's existing
+// destination to the content copier with the directory flags, so that it gets
+// the source root's attributes, times and (in backup mode) security. The
+// copier's outcome and its failure records are not kept. 0, or 1235 at the
+// first cancel.
+[[nodiscard]] ErrorCode CopyRootAttributes(FileInfoContainer& container, EntryIterator first, EntryIterator last,
+                             ProgressChannel* progress, std::uint32_t mode);
+
+}  // namespace tnv

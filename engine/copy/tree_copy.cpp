@@ -1,0 +1,423 @@
+#include "engine/copy/tree_copy.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/copy/copy_file_full.h"
+#include "engine/copy/parallel_group_copy.h"
+#include "engine/mirror/mirror_delete.h"
+#include "engine/plan/plan_mode.h"
+#include "links/delete_file.h"
+#include "links/hardlink.h"
+#include "platform/copy_item.h"
+#include "platform/file_names.h"
+#include "platform/last_error.h"
+#include "platform/links.h"
+#include "report/log_codes.h"
+#include "report/operation_log.h"
+
+namespace tnv {
+namespace {
+
+constexpr std::uint64_t kNamePoints = 105;  // progress points of a directory or a further name
+
+bool DifferInCompression(std::uint32_t a, std::uint32_t b) { return ((a ^ b) & kAttrCompressed) != 0; }
+
+void Advance(ProgressChannel* channel, std::uint64_t points, std::uint64_t bytes, std::uint64_t items) {
+  if (channel == nullptr) return;
+  channel->m_PointsDone.fetch_add(points);
+  channel->m_BytesDone.fetch_add(bytes);
+  channel->m_ItemsDone.fetch_add(items);
+}
+
+const CancelFlag* CancelOf(ProgressChannel* channel) { return channel != nullptr ? &channel->m_Cancel : nullptr; }
+
+// The content copier's own records (named streams, extended attributes) go
+// into the operation's list; gives whether there were any.
+bool TakeCopierRecords(FailureList& own, FailureList& failures) {
+  const bool any = !own.empty();
+  for (PathNameStatus& record : own) failures.push_back(std::move(record));
+  own.clear();
+  return any;
+}
+
+// --- Directories -----------------------------------------------------------
+
+void CopyDirectory(FileInfoContainer& c, const FileInfo& e, DestinationPath& destination,
+                   CopyStatistics& statistics, FailureList& failures, std::uint32_t kind) {
+  const std::u16string_view target = destination.Path();
+  bool kept = false;
+  if (kind == kOpMirrorCopy) {
+    const FileInfo* reference = ReferenceAt(c, target);
+    if (reference != nullptr && reference->m_Attributes == e.m_Attributes) {
+      // Times and attributes are brought up to date when the directory times
+      // are restored at the end.
+      statistics.Add(Counter::FoldersPresent);
+      c.LogItem(kLogDirPresent, destination.Shown(), c.m_Flags, kLogLevelInfo);
+      return;
+    }
+    if (reference != nullptr) {
+      if (DifferInCompression(reference->m_Attributes, e.m_Attributes))
+        kept = true;
+      else
+        (void)RemoveDestinationItem(c, target, *reference, failures, statistics);  // counted and logged there
+    }
+  } else if (kind != kOpSmartCopy) {
+    return;
+  }
+
+  ErrorCode error = kErrSuccess;
+  FailureList own;
+  if (!kept) {
+    if (PlanOnly(c)) {
+      // A directory in the way stays, as MakeDirectory would find it.
+      error = PlannedNameExists(c, target) ? kErrAlreadyExists : kErrSuccess;
+      if (error == kErrSuccess) PlanRecord(c, target, true);
+    } else {
+      error = platform::MakeDirectory(target);
+    }
+    if (error == kErrSuccess && !PlanOnly(c)) {
+      SecurityBuffer& security = c.m_Scratch;
+      error = CopyFileFull(e.m_Path.View(), target, nullptr, nullptr, nullptr, DirectoryCopyFlags(c), security, 0,
+                           own);
+    }
+  }
+  if (kept || error == kErrSuccess) {
+    (void)TakeCopierRecords(own, failures);
+    if (!PlanOnly(c))
+      (void)SyncCompression(e.m_Path.View(), target, e.m_Attributes,  // best effort, as the copier's own sync
+                            platform::NameAttributes(target));
+    if (kept) {
+      statistics.Add(Counter::FoldersPresent);
+      c.LogItem(kLogDirPresent, destination.Shown(), c.m_Flags, kLogLevelInfo);
+    } else {
+      statistics.Add(Counter::FoldersCreated);
+      c.LogItem(kLogDirCreated, destination.Shown(), c.m_Flags, kLogLevelChange);
+    }
+    return;
+  }
+  if (error == kErrAlreadyExists) {
+    statistics.Add(Counter::FoldersPresent);
+    c.LogItem(kLogDirPresent, destination.Shown(), c.m_Flags, kLogLevelInfo);
+    return;
+  }
+  statistics.Add(Counter::FoldersCreateFailed);
+  if (!TakeCopierRecords(own, failures)) failures.emplace_back(kFailCreateDirectory, destination.Shown(), error);
+}
+
+// --- Files -----------------------------------------------------------------
+
+// Gives the names of the destination file D1 that re-linking replaces.
+// Windows lists them from the file system (FindFirstFileNameW). Linux cannot
+// list the names of a file: there they are the names the walked destination
+// container (m_Reference) knows for that file, the reference entries with the
+// same volume serial and file index. Names of the file outside the walked
+// trees (in an older backup, say) are then not re-linked and do not count
+// towards the link limit's test.
+[[nodiscard]] ErrorCode NamesOfDestinationFile(FileInfoContainer& c, GroupCopyState& state, std::u16string_view d1,
+                                 const FileInfo& reference, std::vector<std::u16string>& names) {
+  const ErrorCode listed = platform::ListFileNames(d1, names);
+  if (listed != kErrNotSupported) return listed;
+  names.clear();
+  if (c.m_Reference == nullptr) return kErrSuccess;
+  auto byKey = [](const FileInfo* a, const FileInfo* b) {
+    if (a->m_VolumeSerial != b->m_VolumeSerial) return a->m_VolumeSerial < b->m_VolumeSerial;
+    return a->m_FileIndex < b->m_FileIndex;
+  };
+  if (!state.m_NamesBuilt) {
+    state.m_NamesBuilt = true;
+    for (const FileInfo* e : c.m_Reference->m_Entries)
+      if ((e->m_Attributes & (kAttrDirectory | kAttrReparsePoint)) == 0) state.m_ReferenceFiles.push_back(e);
+    std::sort(state.m_ReferenceFiles.begin(), state.m_ReferenceFiles.end(), byKey);
+  }
+  auto [from, to] =
+      std::equal_range(state.m_ReferenceFiles.begin(), state.m_ReferenceFiles.end(), &reference, byKey);
+  for (auto it = from; it != to; ++it) names.emplace_back((*it)->m_Path.View());
+  return kErrSuccess;
+}
+
+// Makes every name of the unchanged destination file at D1 (a different file
+// than the source) a name of the source file E1, unless that would pass the
+// hard-link limit.
+void Relink(FileInfoContainer& c, GroupCopyState& state, FileInfo& e1, std::u16string_view d1,
+            const FileInfo& reference, CopyStatistics& statistics, FailureList& failures) {
+  const std::u16string shownD1(ShownPath(d1));
+  const std::uint64_t size = e1.m_FileSize;
+  if ((c.m_Flags & kFlagFindFirstFileWalk) == 0) {
+    e1.SetLinkCount(kLinkCountRefreshing);
+    platform::FileIdentity identity;
+    if (platform::QueryFileIdentity(e1.m_Path.View(), identity) == kErrSuccess)
+      e1.SetLinkCount(static_cast<std::uint32_t>(identity.m_LinkCount));
+  }
+  std::vector<std::u16string> names;
+  const ErrorCode listed = NamesOfDestinationFile(c, state, d1, reference, names);
+  if (listed != kErrSuccess) {
+    // The names cannot be known (a system without FindFirstFileNameW): the
+    // file is left as it is and the failure shown.
+    statistics.Add(Counter::FilesLinkFailed);
+    statistics.Add(Counter::BytesLinkFailed, size);
+    failures.emplace_back(kFailRelink, shownD1, listed);
+    return;
+  }
+  const std::uint64_t linkCount = e1.LinkCount() == kLinkCountRefreshing ? 0 : e1.LinkCount();
+  if (linkCount + names.size() >= c.m_MaxLinks) {
+    c.LogItem(kLogRelinkAtLimit, shownD1, c.m_Flags, kLogLevelInfo);
+    return;
+  }
+  bool all = true;
+  for (const std::u16string& name : names) {
+    const ErrorCode error = PlannedChange(c, name, true, [&] {
+      (void)DeleteFileForced(name, platform::NameAttributes(name));  // the link below tells
+      return platform::CreateHardLink(name, e1.m_Path.View());
+    });
+    if (error == kErrSuccess) {
+      statistics.Add(Counter::FilesLinked);
+      statistics.Add(Counter::BytesLinked, size);
+    } else {
+      all = false;
+      statistics.Add(Counter::FilesLinkFailed);
+      statistics.Add(Counter::BytesLinkFailed, size);
+      failures.emplace_back(kFailRelink, ShownPath(name), error == kErrAlreadyExists ? kErrFileExists : error);
+    }
+  }
+  if (all) c.LogItem(kLogRelinked, shownD1, c.m_Flags, kLogLevelInfo);
+}
+
+// Clears D1 for a new or changed first name (kind 32). False when what is
+// there could not be removed.
+bool ClearFirstName(FileInfoContainer& c, std::u16string_view d1, const FileInfo& e1, const FileInfo* reference,
+                    bool& replace, CopyStatistics& statistics, FailureList& failures) {
+  if (reference != nullptr && reference->m_Attributes != e1.m_Attributes) {
+    if (DifferInCompression(reference->m_Attributes, e1.m_Attributes)) {
+      replace = true;
+      return true;
+    }
+    return RemoveDestinationItem(c, d1, *reference, failures, statistics);
+  }
+  // A name that is a hard link to an older copy (an earlier backup) loses
+  // only this name: the older copy keeps its content.
+  if (PlannedChange(c, d1, false,
+                    [&] { return DeleteFileForced(d1, reference != nullptr ? reference->m_Attributes : kAttrNormal); }))
+    return true;
+  ErrorCode error = platform::LastError();
+  if (error == kErrFileNotFound || error == kErrPathNotFound) return true;
+  error = platform::SetNameAttributes(d1, kAttrNormal);
+  if (error == kErrSuccess) error = platform::DeleteFileName(d1);
+  if (error == kErrSuccess || error == kErrFileNotFound) return true;
+  failures.emplace_back(kFailRemoveOldFile, ShownPath(d1), error);
+  return false;
+}
+
+}  // namespace
+
+std::uint32_t FileCopyFlags(const FileInfoContainer& c, std::uint32_t kind) {
+  std::uint32_t flags = FCOPY_SKIP_UNCHANGED | FCOPY_WRITE_TIME;
+  if ((c.m_Flags & kFlagBackupMode) != 0) flags |= FCOPY_SECURITY | FCOPY_ACCESS_TIME | FCOPY_CREATION_TIME;
+  if ((c.m_Flags2 & kFlags2NoStreams) != 0) flags |= FCOPY_NO_STREAMS;
+  if ((c.m_Flags2 & kFlags2NoEa) != 0) flags |= FCOPY_NO_EA;
+  if (kind == kOpMirrorCopy) flags |= FCOPY_ACCESS_TIME | FCOPY_CREATION_TIME;
+  return flags;
+}
+
+std::uint32_t DirectoryCopyFlags(const FileInfoContainer& c) {
+  std::uint32_t flags = FCOPY_DIRECTORY;
+  if ((c.m_Flags & kFlagBackupMode) != 0) flags |= FCOPY_SECURITY;
+  if ((c.m_Flags2 & kFlags2NoStreams) != 0) flags |= FCOPY_NO_STREAMS;
+  if ((c.m_Flags2 & kFlags2NoEa) != 0) flags |= FCOPY_NO_EA;
+  return flags;
+}
+
+ErrorCode CopyDirectories(FileInfoContainer& c, EntryIterator first, EntryIterator last, CopyStatistics& statistics,
+                          FailureList& failures, ProgressChannel* channel, std::uint32_t kind) {
+  SortParentsFirst(first, last);
+  DestinationPath destination;
+  for (auto it = first; it != last; ++it) {
+    const FileInfo& e = **it;
+    ErrorCode error = destination.SwitchAnchor(c, e, kind, RootMode::Directories, statistics, failures);
+    if (error == kErrSuccess && !destination.AppendRelative(e)) error = kErrFilenameExcedRange;
+    Advance(channel, kNamePoints, 1, 1);
+    if (channel != nullptr &&
+        ReportItem(channel, ShownPath(e.m_Path.View()), destination.Shown()) == kErrRequestAborted)
+      return kErrRequestAborted;
+    if (error != kErrSuccess) {
+      // No destination could be built for the directory.
+      statistics.Add(Counter::FoldersCreateFailed);
+      failures.emplace_back(kFailCreateDirectory, ShownPath(e.m_Path.View()), error);
+      continue;
+    }
+    CopyDirectory(c, e, destination, statistics, failures, kind);
+    destination.CutToRoot();
+  }
+  return kErrSuccess;
+}
+
+ErrorCode CopyGroup(FileInfoContainer& c, GroupCopyState& state, EntryIterator first, EntryIterator last,
+                    CopyStatistics& statistics, FailureList& failures, ProgressChannel* channel, std::uint32_t kind,
+                    ProgressRoutine progress) {
+  DestinationPath& destination = state.m_Destination;
+  FileInfo& e1 = **first;
+  const std::uint64_t size = e1.m_FileSize;
+  bool copied = true;
+  bool firstLink = true;
+
+  // Phase 1: the first name.
+  ErrorCode d1Error = destination.SwitchAnchor(c, e1, kind, RootMode::FirstName, statistics, failures);
+  if (d1Error == kErrSuccess && !destination.AppendRelative(e1)) d1Error = kErrFilenameExcedRange;
+  const std::u16string d1(destination.Path());
+  const std::u16string_view shownD1 = ShownPath(d1);
+
+  if (d1Error != kErrSuccess) {
+    // No destination could be built for the file.
+    statistics.Add(Counter::FilesFailed);
+    statistics.Add(Counter::BytesFailed, size);
+    failures.emplace_back(kFailCopyFile, ShownPath(e1.m_Path.View()), d1Error);
+    Advance(channel, size, size, 1);
+  } else {
+    bool copy = true;
+    bool replace = false;
+    if (kind == kOpMirrorCopy) {
+      const FileInfo* reference = ReferenceAt(c, d1);
+      if (IsUnchanged(e1, reference, c.m_TimeTolerance)) {
+        copied = false;
+        copy = false;
+        Advance(channel, size, size, 1);
+        if ((c.m_Flags2 & kFlags2Relink) == 0) {
+          statistics.Add(Counter::FilesUnchanged);
+          statistics.Add(Counter::BytesUnchanged, size);
+          c.LogItem(kLogFileUnchanged, shownD1, c.m_Flags, kLogLevelInfo);
+        } else if (e1.m_FileIndex == reference->m_FileIndex) {
+          c.LogItem(kLogRelinkSame, shownD1, c.m_Flags, kLogLevelInfo);
+        } else {
+          Relink(c, state, e1, d1, *reference, statistics, failures);
+        }
+      } else if (!ClearFirstName(c, d1, e1, reference, replace, statistics, failures)) {
+        copy = false;
+        statistics.Add(Counter::FilesFailed);
+        statistics.Add(Counter::BytesFailed, size);
+        Advance(channel, size, size, 1);
+      }
+    }
+    if (copy) {
+      // A cancel seen here stops before this file is touched.
+      if (channel != nullptr &&
+          ReportItem(channel, ShownPath(e1.m_Path.View()), shownD1) == kErrRequestAborted)
+        return kErrRequestAborted;
+      std::uint64_t points = 0, bytes = 0, items = 0;
+      if (channel != nullptr && !state.m_SharedChannel) {
+        channel->TakeBases();
+        points = channel->m_PointsBase.load();
+        bytes = channel->m_BytesBase.load();
+        items = channel->m_ItemsBase.load();
+      }
+      FailureList own;
+      const ErrorCode result = PlannedChange(c, d1, true, [&] {
+        return CopyFileFull(e1.m_Path.View(), d1, progress, channel, CancelOf(channel), FileCopyFlags(c, kind),
+                            state.m_Scratch != nullptr ? *state.m_Scratch : c.m_Scratch, c.m_TimeTolerance, own);
+      });
+      if (channel != nullptr && state.m_SharedChannel) {
+        Advance(channel, size, size, 1);
+      } else if (channel != nullptr) {
+        channel->m_PointsDone.exchange(points + size);
+        channel->m_BytesDone.exchange(bytes + size);
+        channel->m_ItemsDone.exchange(items + 1);
+      }
+      if (result == kErrSuccess && !replace) {
+        statistics.Add(Counter::FilesCopied);
+        statistics.Add(Counter::BytesCopied, size);
+        c.LogItem(kLogFileCopied, shownD1, c.m_Flags, kLogLevelChange);
+        (void)TakeCopierRecords(own, failures);
+      } else if (result == kErrSuccess || result == kErrAlreadyExists) {
+        if (result == kErrAlreadyExists) copied = false;
+        statistics.Add(Counter::FilesUnchanged);
+        statistics.Add(Counter::BytesUnchanged, size);
+        c.LogItem(kLogFileUnchanged, shownD1, c.m_Flags, kLogLevelInfo);
+        (void)TakeCopierRecords(own, failures);
+      } else {
+        statistics.Add(Counter::FilesFailed);
+        statistics.Add(Counter::BytesFailed, size);
+        if (!TakeCopierRecords(own, failures)) {
+          if (result == kErrFileExists)
+            failures.emplace_back(kFailCopyFile, shownD1, kErrAccessDenied);
+          else
+            failures.emplace_back(kFailCopyFile, ShownPath(e1.m_Path.View()), result);
+        }
+      }
+    }
+  }
+
+  // Phase 2: the other names, linked to D1.
+  for (auto it = first + 1; it != last; ++it) {
+    const FileInfo& ek = **it;
+    if ((c.m_Flags2 & kFlags2Relink) != 0) {
+      Advance(channel, kNamePoints, 1, 1);
+      continue;
+    }
+    ErrorCode error = destination.SwitchAnchor(c, ek, kind, RootMode::Always, statistics, failures);
+    if (error == kErrSuccess && !destination.AppendRelative(ek)) error = kErrFilenameExcedRange;
+    Advance(channel, kNamePoints, 1, 1);
+    if (channel != nullptr &&
+        ReportItem(channel, ShownPath(ek.m_Path.View()), destination.Shown()) == kErrRequestAborted)
+      return kErrRequestAborted;
+    if (error == kErrSuccess) error = d1Error;
+    if (error != kErrSuccess) {
+      statistics.Add(Counter::FilesLinkFailed);
+      statistics.Add(Counter::BytesLinkFailed, ek.m_FileSize);
+      failures.emplace_back(kFailHardlink,
+                            d1Error == kErrSuccess && error != kErrFilenameExcedRange ? destination.Shown()
+                                                                                       : ShownPath(ek.m_Path.View()),
+                            error);
+      continue;
+    }
+    const std::u16string_view dk = destination.Path();
+    if (kind == kOpMirrorCopy) {
+      const FileInfo* reference = ReferenceAt(c, dk);
+      if (reference != nullptr && reference->m_Attributes == ek.m_Attributes && IsUnchanged(ek, reference, c.m_TimeTolerance) &&
+          !copied) {
+        statistics.Add(Counter::FilesLinkPresent);
+        statistics.Add(Counter::BytesLinkPresent, ek.m_FileSize);
+        c.LogItem(kLogLinkPresent, destination.Shown(), c.m_Flags, kLogLevelInfo);
+        continue;
+      }
+      if (reference == nullptr || reference->m_Attributes == ek.m_Attributes)
+        (void)PlannedChange(c, dk, false, [&] { return platform::DeleteFileName(dk); });  // the link below tells
+      else
+        (void)RemoveDestinationItem(c, dk, *reference, failures, statistics);  // counted and logged there
+    }
+    // A fresh copy must not keep stale names.
+    if (copied) (void)PlannedChange(c, dk, false, [&] { return platform::DeleteFileName(dk); });  // the link tells
+    const ErrorCode linked = PlannedChange(c, dk, true, [&] { return CreateHardlink(d1, dk); });
+    if (linked == kErrSuccess) {
+      if (!copied && firstLink) {
+        c.LogItem(kLogGroupKept, shownD1, c.m_Flags, kLogLevelChange);
+        firstLink = false;
+      }
+      statistics.Add(Counter::FilesLinked);
+      statistics.Add(Counter::BytesLinked, ek.m_FileSize);
+      c.LogItem(kLogGroupLinked, destination.Shown(), c.m_Flags, kLogLevelChange);
+    } else if (linked == kErrAlreadyExists) {
+      statistics.Add(Counter::FilesLinkPresent);
+      statistics.Add(Counter::BytesLinkPresent, ek.m_FileSize);
+      c.LogItem(kLogLinkPresent, destination.Shown(), c.m_Flags, kLogLevelInfo);
+    } else {
+      statistics.Add(Counter::FilesLinkFailed);
+      statistics.Add(Counter::BytesLinkFailed, ek.m_FileSize);
+      failures.emplace_back(kFailHardlink, destination.Shown(), linked);
+    }
+  }
+  return kErrSuccess;
+}
+
+ErrorCode CopyGroups(FileInfoContainer& c, EntryIterator first, EntryIterator last, CopyStatistics& statistics,
+                     FailureList& failures, ProgressChannel* channel, std::uint32_t kind, ProgressRoutine progress) {
+  // A plan records what it made in the container as it goes, and relinking
+  // lists the destination's names per thread: both stay on one thread.
+  if (c.m_CopyThreads > 1 && (kind == kOpSmartCopy || kind == kOpMirrorCopy) && !PlanOnly(c) &&
+      (c.m_Flags2 & kFlags2Relink) == 0)
+    return CopyGroupsParallel(c, first, last, statistics, failures, channel, kind, c.m_CopyThreads);
+  GroupCopyState state;
+  return ForEachGroup(first, last, [&](EntryIterator groupFirst, EntryIterator groupLast) {
+    return CopyGroup(c, state, groupFirst, groupLast, statistics, failures, channel, kind, progress);
+  });
+}
+
+}  // namespace tnv

@@ -1,0 +1,123 @@
+#include "engine/destination/destination_path.h"
+
+#include <cstring>
+
+#include "engine/model/path_contains.h"
+#include "engine/plan/plan_mode.h"
+#include "engine/plan/prepare.h"
+#include "links/directory_chain.h"
+#include "links/path_forms.h"
+#include "platform/links.h"
+#include "report/log_codes.h"
+#include "report/operation_log.h"
+
+namespace tnv {
+namespace {
+
+std::u16string_view WithoutTrailingSeparator(std::u16string_view path) {
+  if (path.size() > 1 && path.back() == Separator(kNativePathStyle)) path.remove_suffix(1);
+  return path;
+}
+
+std::uint64_t Distance(std::uint64_t a, std::uint64_t b) { return a > b ? a - b : b - a; }
+
+}  // namespace
+
+std::u16string_view ShownPath(std::u16string_view path) { return WithoutLongPathPrefix(path); }
+
+std::u16string_view DestinationPath::Shown() const { return ShownPath(Path()); }
+
+ErrorCode DestinationPath::SwitchAnchor(FileInfoContainer& container, const FileInfo& entry, std::uint32_t kind,
+                                        RootMode mode, CopyStatistics& statistics, FailureList& failures) {
+  if (m_HaveAnchor && entry.m_AnchorIndex == m_Anchor) {
+    // The same anchor as the entry before. The other names of a group make
+    // sure of their root at every switch only; here nothing changes.
+    CutToRoot();
+    return m_RootError;
+  }
+  m_HaveAnchor = true;
+  m_Anchor = entry.m_AnchorIndex;
+  m_Length = m_RootLength = 0;
+  m_Buffer[0] = 0;
+  if (entry.m_AnchorIndex < 0 || static_cast<std::size_t>(entry.m_AnchorIndex) >= container.m_Anchors.Size()) {
+    m_RootError = kErrPathNotFound;
+    return m_RootError;
+  }
+  const std::u16string_view root =
+      WithoutTrailingSeparator(container.m_Anchors[static_cast<std::size_t>(entry.m_AnchorIndex)].m_Destination);
+  if (root.size() >= kPathBufferChars) {
+    m_RootError = kErrFilenameExcedRange;
+    return m_RootError;
+  }
+  std::memcpy(m_Buffer, root.data(), root.size() * sizeof(char16_t));
+  m_Length = m_RootLength = root.size();
+  m_Buffer[m_Length] = 0;
+  m_RootError = kErrSuccess;
+  EnsureRoot(container, kind, mode, statistics, failures);
+  return m_RootError;
+}
+
+void DestinationPath::EnsureRoot(FileInfoContainer& container, std::uint32_t kind, RootMode mode,
+                                 CopyStatistics& statistics, FailureList& failures) {
+  std::unique_lock<std::mutex> guard;
+  if (m_RootLock != nullptr) guard = std::unique_lock<std::mutex>(*m_RootLock);
+  AnchorPath& anchor = container.m_Anchors[static_cast<std::size_t>(m_Anchor)];
+  if (mode != RootMode::Always && ((anchor.m_State & kAnchorStateCreated) != 0 || kind == kOpMirrorCopy)) return;
+  const std::u16string_view root = Root();
+  if (PlannedNameExists(container, root)) {
+    if (mode == RootMode::Directories) {
+      statistics.Add(Counter::FoldersPresent);
+      container.LogItem(kLogDirPresent, ShownPath(root), container.m_Flags, kLogLevelInfo);
+    }
+    return;
+  }
+  const ErrorCode error =
+      PlannedChange(container, root, true, [&] { return CreateDirectoryChain(root, root.size()); });
+  if (error != kErrSuccess) {
+    statistics.Add(Counter::FoldersCreateFailed);
+    failures.emplace_back(kFailCreateDirectory, ShownPath(root), error);
+    return;
+  }
+  statistics.Add(Counter::FoldersCreated);
+  container.LogItem(kLogDirCreated, ShownPath(root), container.m_Flags, kLogLevelChange);
+  if (mode == RootMode::Always) return;
+  // Every anchor that leads to this root finds it made.
+  for (AnchorPath& other : container.m_Anchors.m_Paths)
+    if (PathsEqual(WithoutTrailingSeparator(other.m_Destination), root)) other.m_State |= kAnchorStateCreated;
+}
+
+bool DestinationPath::AppendRelative(const FileInfo& entry) {
+  const std::u16string_view path = entry.m_Path.View();
+  const std::u16string_view relative = path.substr(std::min<std::size_t>(entry.m_RootLength, path.size()));
+  m_Length = m_RootLength;
+  if (m_RootLength + relative.size() >= kPathBufferChars) {
+    m_Buffer[m_Length] = 0;
+    return false;
+  }
+  std::memcpy(m_Buffer + m_Length, relative.data(), relative.size() * sizeof(char16_t));
+  m_Length += relative.size();
+  m_Buffer[m_Length] = 0;
+  return true;
+}
+
+bool IsUnchanged(const FileInfo& item, const FileInfo* reference, std::int64_t tolerance) {
+  if (reference == nullptr || reference->m_Attributes != item.m_Attributes) return false;
+  const std::uint64_t limit = tolerance < 0 ? 0 : static_cast<std::uint64_t>(tolerance);
+  const bool sameTime = Distance(item.m_LastWriteTime, reference->m_LastWriteTime) <= limit;
+  switch (item.m_Attributes & (kAttrDirectory | kAttrNormal | kAttrReparsePoint)) {
+    case kAttrDirectory:
+    case kAttrReparsePoint:
+    case kAttrReparsePoint | kAttrDirectory:
+      return sameTime;
+    case kAttrNormal:
+      return sameTime && item.m_FileSize == reference->m_FileSize;
+    default:
+      return true;
+  }
+}
+
+const FileInfo* ReferenceAt(const FileInfoContainer& container, std::u16string_view destination) {
+  return container.m_Reference != nullptr ? FindByPath(*container.m_Reference, destination) : nullptr;
+}
+
+}  // namespace tnv

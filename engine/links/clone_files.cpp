@@ -1,0 +1,208 @@
+#include "engine/links/clone_files.h"
+
+#include "engine/copy/copy_file_full.h"
+#include "engine/destination/entry_destination.h"
+#include "engine/links/clone_link_ahead.h"
+#include "engine/plan/plan_mode.h"
+#include "links/directory_chain.h"
+#include "links/hardlink.h"
+#include "links/symlink.h"
+#include "platform/links.h"
+#include "report/log_codes.h"
+#include "report/operation_log.h"
+
+namespace tnv {
+namespace {
+
+// The clone's path buffer holds this many UTF-16 units.
+constexpr std::size_t kCloneBufferSize = 8196;
+// What each entry adds to the progress counters: points, bytes, items.
+constexpr std::uint64_t kClonePoints = 105;
+
+class Cloner {
+ public:
+  Cloner(FileInfoContainer& container, CopyStatistics& statistics, FailureList& failures, ProgressChannel* progress)
+      : m_C(container),
+        m_Statistics(statistics),
+        m_Failures(failures),
+        m_Progress(progress),
+        m_Destination(container.m_Anchors, kCloneBufferSize),
+        m_Member(container.m_Anchors, kCloneBufferSize) {}
+
+  ErrorCode Run(EntryIterator first, EntryIterator last) {
+    ErrorCode result = kErrSuccess;
+    LinkAhead ahead(m_C, first, last, kCloneBufferSize);
+    for (EntryIterator it = first; it != last; ++it) {
+      FileInfo& entry = **it;
+      const bool built = Build(m_Destination, entry);
+      if (m_Progress != nullptr) {
+        m_Progress->m_PointsDone.fetch_add(kClonePoints, std::memory_order_relaxed);
+        m_Progress->m_BytesDone.fetch_add(1, std::memory_order_relaxed);
+        m_Progress->m_ItemsDone.fetch_add(1, std::memory_order_relaxed);
+        if (ReportItem(m_Progress, m_Destination.Shown(entry.m_Path.View()),
+                       m_Destination.Shown(m_Destination.Path())) == kErrRequestAborted) {
+          result = kErrRequestAborted;  // the range is finished first
+        }
+      }
+      if ((m_C.m_Flags & kFlagSymlinkToSource) != 0) {
+        if (built) SymlinkClone(entry);
+        continue;
+      }
+      if (NeedsLinkLimitCopy(m_C, entry)) {
+        it = LinkLimitCopy(it, last, built);
+        continue;
+      }
+      if (!built) continue;
+      if (const std::optional<ErrorCode> made = ahead.Take(static_cast<std::size_t>(it - first))) {
+        CountLink(*made, m_Destination, entry);
+      } else {
+        HardlinkClone(entry.m_Path.View(), m_Destination, entry);
+      }
+    }
+    return result;
+  }
+
+ private:
+  // Builds the destination of `entry` into `path`; on an anchor switch a
+  // missing destination root is made first. An entry whose destination cannot
+  // be built fails as a link with 206 (path too long) or 3 (no anchor).
+  bool Build(EntryDestination& path, const FileInfo& entry) {
+    bool switched = false;
+    const EntryDestination::Outcome outcome = path.Build(entry, &switched);
+    if (switched) MakeRoot(path.Base());
+    if (outcome == EntryDestination::Outcome::Built) return true;
+    const ErrorCode error =
+        outcome == EntryDestination::Outcome::TooLong ? kErrFilenameExcedRange : kErrPathNotFound;
+    const bool symlink = (m_C.m_Flags & kFlagSymlinkToSource) != 0;
+    if (symlink) {
+      m_Statistics.Add(Counter::SymlinksCreateFailed);
+    } else {
+      m_Statistics.Add(Counter::FilesLinkFailed);
+      m_Statistics.Add(Counter::BytesLinkFailed, entry.m_FileSize);
+    }
+    m_Failures.emplace_back(symlink ? kFailSymlink : kFailCloneHardlink, path.Shown(entry.m_Path.View()), error);
+    return false;
+  }
+
+  void MakeRoot(std::u16string_view root) {
+    if (root.empty() || PlannedNameExists(m_C, root)) return;
+    if (PlannedChange(m_C, root, true, [&] { return CreateDirectoryChain(root, root.size()); }) == kErrSuccess) {
+      m_Statistics.Add(Counter::FoldersCreated);
+      m_C.LogItem(kLogDirCreated, m_Destination.Shown(root), m_C.m_Flags, kLogLevelChange);
+    } else {
+      // The entries below it then fail one by one.
+      m_Statistics.Add(Counter::FoldersCreateFailed);
+    }
+  }
+
+  void SymlinkClone(const FileInfo& entry) {
+    std::uint32_t mode = 0;  // a file link
+    if ((m_C.m_Flags & kFlagBackupMode) != 0) mode |= kSymlinkRawWrite;
+    if ((m_C.m_Flags & kFlagRelativeSymlinks) != 0) mode |= kSymlinkRelative;
+    if ((m_C.m_Flags2 & kFlags2UnprivilegedSymlinks) != 0) mode |= kSymlinkUnprivileged;
+    std::u16string link(m_Destination.Path());
+    const ErrorCode error = PlannedChange(m_C, link, true, [&] { return CreateSymlink(link, entry.m_Path.View(), mode); });
+    const std::u16string_view shown = m_Destination.Shown(m_Destination.Path());
+    if (error == kErrSuccess) {
+      m_Statistics.Add(Counter::FilesLinked);
+      m_Statistics.Add(Counter::BytesLinked, entry.m_FileSize);
+      m_C.LogItem(kLogSymlinkCreated, shown, m_C.m_Flags, kLogLevelChange);
+    } else if (error == kErrAlreadyExists) {
+      m_Statistics.Add(Counter::SymlinksPresent);
+      m_C.LogItem(kLogSymlinkPresent, shown, m_C.m_Flags, kLogLevelInfo);
+    } else {
+      m_Statistics.Add(Counter::SymlinksCreateFailed);
+      m_Failures.emplace_back(kFailSymlink, shown, error);
+    }
+  }
+
+  // Makes the destination in `path` a hard link to `existing`, the file that
+  // `entry` describes, and counts and logs the answer.
+  void HardlinkClone(std::u16string_view existing, const EntryDestination& path, const FileInfo& entry) {
+    CountLink(PlannedChange(m_C, path.Path(), true, [&] { return CreateHardlinkToEntry(existing, path.Path(), entry); }),
+              path, entry);
+  }
+
+  void CountLink(ErrorCode error, const EntryDestination& path, const FileInfo& entry) {
+    const std::u16string_view shown = path.Shown(path.Path());
+    if (error == kErrSuccess) {
+      m_Statistics.Add(Counter::FilesLinked);
+      m_Statistics.Add(Counter::BytesLinked, entry.m_FileSize);
+      m_C.LogItem(kLogCloneLinked, shown, m_C.m_Flags, kLogLevelChange);
+    } else if (error == kErrAlreadyExists) {
+      m_Statistics.Add(Counter::FilesLinkPresent);
+      m_Statistics.Add(Counter::BytesLinkPresent, entry.m_FileSize);
+      m_C.LogItem(kLogLinkPresent, shown, m_C.m_Flags, kLogLevelInfo);
+    } else {
+      m_Statistics.Add(Counter::FilesLinkFailed);
+      m_Statistics.Add(Counter::BytesLinkFailed, entry.m_FileSize);
+      m_Failures.emplace_back(kFailCloneHardlink, shown, error);
+    }
+  }
+
+  // The source file of the group at `it` cannot take that many more links:
+  // its first name is copied, and the other names of the group are linked to
+  // the copy. Gives the position of the group's last member.
+  EntryIterator LinkLimitCopy(EntryIterator it, EntryIterator last, bool built);
+
+  FileInfoContainer& m_C;
+  CopyStatistics& m_Statistics;
+  FailureList& m_Failures;
+  ProgressChannel* m_Progress;
+  EntryDestination m_Destination;
+  EntryDestination m_Member;
+};
+
+EntryIterator Cloner::LinkLimitCopy(EntryIterator it, EntryIterator last, bool built) {
+  FileInfo& entry = **it;
+  if (built) {
+    std::uint32_t flags = (m_C.m_Flags & kFlagBackupMode) != 0
+                              ? FCOPY_SKIP_UNCHANGED | FCOPY_SECURITY | FCOPY_ANY_TIME
+                              : FCOPY_SKIP_UNCHANGED | FCOPY_WRITE_TIME;
+    if ((m_C.m_Flags2 & kFlags2NoStreams) != 0) flags |= FCOPY_NO_STREAMS;
+    if ((m_C.m_Flags2 & kFlags2NoEa) != 0) flags |= FCOPY_NO_EA;
+    const CancelFlag noCancel{0};
+    const ErrorCode copied = PlannedChange(m_C, m_Destination.Path(), true, [&] {
+      return CopyFileFull(entry.m_Path.View(), m_Destination.Path(), nullptr, nullptr, &noCancel, flags,
+                          m_C.m_Scratch, m_C.m_TimeTolerance, m_Failures);
+    });
+    const std::u16string_view shown = m_Destination.Shown(m_Destination.Path());
+    if (copied == kErrSuccess) {
+      m_Statistics.Add(Counter::FilesCopied);
+      m_Statistics.Add(Counter::BytesCopied, entry.m_FileSize);
+      m_C.LogItem(kLogFileCopied, shown, m_C.m_Flags, kLogLevelChange);
+    } else if (copied == kErrAlreadyExists) {
+      m_Statistics.Add(Counter::FilesUnchanged);
+      m_Statistics.Add(Counter::BytesUnchanged, entry.m_FileSize);
+      m_C.LogItem(kLogFileUnchanged, shown, m_C.m_Flags, kLogLevelInfo);
+    } else {
+      m_Statistics.Add(Counter::FilesFailed);
+      m_Statistics.Add(Counter::BytesFailed, entry.m_FileSize);
+    }
+  }
+  // Whatever the copy's outcome, the other names of the group are linked to
+  // it. Each is compared by identity with the copy, so that a clone made
+  // again finds its names present instead of failing on them.
+  const std::uint32_t members = entry.m_GroupSize > 1 ? entry.m_GroupSize - 1 : 0;
+  for (std::uint32_t n = 0; n < members && it + 1 != last; ++n) {
+    ++it;
+    const FileInfo& member = **it;
+    if (!Build(m_Member, member)) continue;
+    const ErrorCode error =
+        built ? PlannedChange(m_C, m_Member.Path(), true,
+                              [&] { return CreateHardlink(m_Destination.Path(), m_Member.Path()); })
+              : kErrPathNotFound;
+    CountLink(error, m_Member, member);
+  }
+  return it;
+}
+
+}  // namespace
+
+ErrorCode CloneFiles(FileInfoContainer& container, EntryIterator first, EntryIterator last,
+                     CopyStatistics& statistics, FailureList& failures, ProgressChannel* progress) {
+  Cloner cloner(container, statistics, failures, progress);
+  return cloner.Run(first, last);
+}
+
+}  // namespace tnv

@@ -1,0 +1,477 @@
+#include "engine/links/replicate_reparse_points.h"
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+
+#include "engine/copy/copy_file_full.h"
+#include "engine/destination/destination_path.h"
+#include "engine/destination/entry_destination.h"
+#include "engine/mirror/mirror_delete.h"
+#include "engine/model/path_contains.h"
+#include "engine/plan/plan_mode.h"
+#include "links/junction.h"
+#include "links/link_target.h"
+#include "links/mount_point_link.h"
+#include "links/path_forms.h"
+#include "links/symlink.h"
+#include "platform/copy_item.h"
+#include "platform/links.h"
+#include "platform/remove_directory.h"
+#include "report/log_codes.h"
+#include "report/operation_log.h"
+
+namespace tnv {
+namespace {
+
+// The file system refused the reparse data of a link (reported as 161).
+constexpr ErrorCode kErrReparseDataRefused = 4392;
+
+LinkBlock BlockOf(LinkKind kind) {
+  switch (kind) {
+    case LinkKind::Junction:
+      return LinkBlock::Junction;
+    case LinkKind::MountPoint:
+      return LinkBlock::MountPoint;
+    default:
+      return LinkBlock::Symlink;
+  }
+}
+
+// The codes of one link kind: made, made dangling, present, left out.
+struct LinkCodes {
+  std::u16string_view m_Created;
+  std::u16string_view m_Dangling;
+  std::u16string_view m_Present;
+  std::u16string_view m_Excluded;
+};
+
+LinkCodes CodesOf(LinkKind kind) {
+  switch (kind) {
+    case LinkKind::Junction:
+      return {kLogJunctionCreated, kLogJunctionDangling, kLogJunctionPresent, kLogJunctionExcluded};
+    case LinkKind::MountPoint:
+      return {kLogMountPointCreated, kLogMountPointDangling, kLogMountPointPresent, kLogMountPointExcluded};
+    case LinkKind::SymbolicLink:
+      return {kLogSymlinkCreated, kLogSymlinkDangling, kLogSymlinkPresent, kLogSymlinkExcluded};
+    case LinkKind::None:
+      break;
+  }
+  return {{}, {}, {}, kLogReparseExcluded};
+}
+
+class Replicator {
+ public:
+  Replicator(FileInfoContainer& container, CopyStatistics& statistics, FailureList& failures,
+             ProgressChannel* progress, std::uint32_t kind)
+      : m_C(container),
+        m_Statistics(statistics),
+        m_Failures(failures),
+        m_Progress(progress),
+        m_Kind(kind),
+        m_InPlace(container.m_Anchors, kPathBufferChars) {}
+
+  [[nodiscard]] ErrorCode Run(EntryIterator first, EntryIterator last);
+
+ private:
+  // What one entry's link is and where its new self goes.
+  struct Link {
+    FileInfo* m_Entry = nullptr;
+    LinkKind m_Kind = LinkKind::None;
+    std::u16string m_Target;  // as read; a relative symbolic link's resolved against the link
+    bool m_WasRelative = false;
+    bool m_Inner = false;
+    std::u16string m_NewTarget;
+  };
+
+  [[nodiscard]] ErrorCode HandleEntry(FileInfo& entry);
+  [[nodiscard]] ErrorCode MakeLink(Link& link, std::u16string_view destination);
+  [[nodiscard]] ErrorCode MoveInPlace(Link& link, std::u16string_view destination);
+  void Crop(const Link& link, std::u16string_view destination);
+  [[nodiscard]] ErrorCode Create(const Link& link, std::u16string_view at, bool direct);
+  void RemoveOld(const Link& link, std::u16string_view destination);
+  std::uint32_t SymlinkMode(const Link& link) const;
+  void Report(const Link& link, std::u16string_view shown, ErrorCode result);
+  void Fail(const Link& link, std::u16string_view shown, ErrorCode error);
+  void FailFinal(const Link& link, std::u16string_view shown, ErrorCode error);
+  bool Spliced(const FileInfo& entry) const;
+
+  // How a link read, kept for the passes after the first. In a copy the
+  // source links stay as they are while the passes run, so a deferred link
+  // is not read (and its relative target not canonicalised) again; a move
+  // re-makes links in place, which may change how another one resolves, so
+  // there every pass reads anew.
+  struct ReadLink {
+    LinkKind m_Kind = LinkKind::None;
+    std::u16string m_Target;
+    bool m_WasRelative = false;
+  };
+  void ReadOnce(Link& link);
+
+  FileInfoContainer& m_C;
+  CopyStatistics& m_Statistics;
+  FailureList& m_Failures;
+  ProgressChannel* m_Progress;
+  std::uint32_t m_Kind;
+  std::unordered_map<const FileInfo*, ReadLink> m_Read;  // deferred links as they read
+  DestinationPath m_Destination;  // copies: the anchor switch makes a missing root
+  EntryDestination m_InPlace;     // a move makes nothing at the destination
+};
+
+ErrorCode Replicator::Run(EntryIterator first, EntryIterator last) {
+  ErrorCode result = kErrSuccess;
+  EntryIterator pass = first;
+  while (pass != last && result == kErrSuccess) {
+    const auto count = last - pass;
+    SortParentsFirst(pass, last);
+    for (EntryIterator it = pass; it != last; ++it) {
+      FileInfo& entry = **it;
+      result = HandleEntry(entry);
+      if (result == kErrRequestAborted) break;
+      if ((entry.m_Attributes & ATTR_DEFERRED) == 0) {
+        entry.ClearTarget();
+        m_Read.erase(&entry);
+      }
+    }
+    if (result == kErrRequestAborted) break;
+    const EntryIterator deferred = std::stable_partition(
+        pass, last, [](const FileInfo* e) { return (e->m_Attributes & ATTR_DEFERRED) == 0; });
+    const auto finished = static_cast<std::uint64_t>(deferred - pass);
+    if (m_Progress != nullptr && finished != 0) {
+      m_Progress->m_PointsDone.fetch_add(finished, std::memory_order_relaxed);
+      m_Progress->m_BytesDone.fetch_add(finished, std::memory_order_relaxed);
+      m_Progress->m_ItemsDone.fetch_add(finished, std::memory_order_relaxed);
+    }
+    if (deferred == last) break;
+    if (last - deferred == count) {
+      // No progress: the rest are made without their targets in one more pass.
+      for (EntryIterator it = deferred; it != last; ++it)
+        (*it)->m_Attributes = ((*it)->m_Attributes & ~ATTR_DEFERRED) | ATTR_LAST_PASS;
+    }
+    pass = deferred;
+  }
+  for (EntryIterator it = first; it != last; ++it) (*it)->m_Attributes &= ~(ATTR_DEFERRED | ATTR_LAST_PASS);
+  return result;
+}
+
+// Reads the link of `link.m_Entry`: its kind and target, a relative symbolic
+// link's target resolved against the link and canonicalised.
+void Replicator::ReadOnce(Link& link) {
+  const FileInfo& entry = *link.m_Entry;
+  if (const auto known = m_Read.find(&entry); known != m_Read.end()) {
+    link.m_Kind = known->second.m_Kind;
+    link.m_Target = known->second.m_Target;
+    link.m_WasRelative = known->second.m_WasRelative;
+    return;
+  }
+  link.m_Kind = ReadLinkTarget(entry.m_Path.View(), &link.m_Target);
+  const bool replicated = m_Kind == kOpSmartCopy || m_Kind == kOpMirrorCopy || m_Kind == kOpSmartMove;
+  if (link.m_Kind == LinkKind::SymbolicLink && replicated) {
+    std::u16string resolved;
+    if (ResolveLinkTarget(entry.m_Path.View(), link.m_Target, resolved, m_C.m_Anchors.Style()) == 0) {
+      link.m_Target = std::move(resolved);
+      link.m_WasRelative = true;
+    }
+  }
+  if (m_Kind != kOpSmartMove && link.m_Kind != LinkKind::None)
+    m_Read.emplace(&entry, ReadLink{link.m_Kind, link.m_Target, link.m_WasRelative});
+}
+
+ErrorCode Replicator::HandleEntry(FileInfo& entry) {
+  const PathStyle style = m_C.m_Anchors.Style();
+  Link link;
+  link.m_Entry = &entry;
+  ReadOnce(link);
+  if (link.m_Kind == LinkKind::None) {
+    // A kind of reparse point that cannot be replicated.
+    m_Statistics.Add(Counter::ReparseCreateFailed);
+    m_Failures.emplace_back(kFailUnknownReparse, WithoutLongPathPrefix(entry.m_Path.View(), style),
+                            kErrReparseTagInvalid);
+    return kErrSuccess;
+  }
+  if (m_Kind != kOpSmartCopy && m_Kind != kOpMirrorCopy && m_Kind != kOpSmartMove) return kErrSuccess;
+
+  // The destination of the link, its root made when missing (not in a move).
+  std::u16string_view destination;
+  std::u16string_view root;
+  ErrorCode unbuilt = kErrSuccess;  // why the destination could not be built
+  if (m_Kind == kOpSmartMove) {
+    const EntryDestination::Outcome outcome = m_InPlace.Build(entry);
+    if (outcome != EntryDestination::Outcome::Built) {
+      unbuilt = outcome == EntryDestination::Outcome::TooLong ? kErrFilenameExcedRange : kErrPathNotFound;
+    }
+    destination = m_InPlace.Path();
+    root = m_InPlace.Base();
+  } else {
+    unbuilt = m_Destination.SwitchAnchor(m_C, entry, m_Kind, RootMode::Always, m_Statistics, m_Failures);
+    if (unbuilt == kErrSuccess && !m_Destination.AppendRelative(entry)) unbuilt = kErrFilenameExcedRange;
+    destination = m_Destination.Path();
+    root = m_Destination.Root();
+  }
+  const bool fits = unbuilt == kErrSuccess;
+
+  std::u16string anchorDestination;
+  std::int32_t anchorIndex = -1;
+  const std::optional<std::size_t> inAnchor =
+      m_C.m_Anchors.FindAnchor(link.m_Target, &anchorDestination, &anchorIndex);
+  if (inAnchor) {
+    // Mount points of a volume inside the trees stay as they are.
+    if (link.m_Kind == LinkKind::MountPoint) return kErrSuccess;
+    link.m_Inner = true;
+    const std::u16string_view ownRoot = entry.m_Path.View().substr(0, entry.m_RootLength);
+    const std::optional<std::size_t> inOwnRoot = PathContains(link.m_Target, ownRoot, style);
+    std::u16string_view base;
+    std::size_t rest = *inAnchor;
+    if (inOwnRoot || anchorIndex == entry.m_AnchorIndex) {
+      base = root;
+      if (inOwnRoot) rest = *inOwnRoot;
+    } else {
+      base = anchorDestination;
+      if (!base.empty() && base.back() == Separator(style)) base.remove_suffix(1);
+    }
+    link.m_NewTarget.assign(base);
+    if (entry.HasTarget()) {
+      link.m_NewTarget.append(entry.Target());
+    } else {
+      link.m_NewTarget.append(std::u16string_view(link.m_Target).substr(std::min(rest, link.m_Target.size())));
+    }
+  } else {
+    // Outer links stay as they are in a move.
+    if (m_Kind == kOpSmartMove) return kErrSuccess;
+    if (Spliced(entry)) {
+      if (entry.HasTarget()) {
+        link.m_NewTarget.assign(root).append(entry.Target());
+      } else {
+        link.m_NewTarget = link.m_Target;
+      }
+    } else if (entry.HasTarget()) {
+      link.m_NewTarget.assign(root).append(entry.Target());
+    } else {
+      Crop(link, fits ? destination : std::u16string_view());
+      return kErrSuccess;
+    }
+  }
+
+  if (!fits) {
+    // No destination: its root could not be made, or it would not fit the
+    // path buffer and is not built.
+    Fail(link, WithoutLongPathPrefix(entry.m_Path.View(), style), unbuilt);
+    return kErrSuccess;
+  }
+  if (ReportItem(m_Progress, WithoutLongPathPrefix(entry.m_Path.View(), style),
+                 WithoutLongPathPrefix(destination, style)) == kErrRequestAborted) {
+    return kErrRequestAborted;
+  }
+  if (m_Kind == kOpSmartMove) return MoveInPlace(link, destination);
+  return MakeLink(link, destination);
+}
+
+bool Replicator::Spliced(const FileInfo& entry) const {
+  const std::u16string_view path = entry.m_Path.View();
+  if (path.size() <= entry.m_RootLength) return false;  // a source root is never spliced
+  if ((m_C.m_Flags & kFlagSplice) != 0) return true;
+  const std::u16string_view shown = WithoutLongPathPrefix(path, m_C.m_Anchors.Style());
+  return std::any_of(m_C.m_OuterPatterns.begin(), m_C.m_OuterPatterns.end(),
+                     [&](const OuterPattern& pattern) { return pattern.Matches(shown); });
+}
+
+void Replicator::Crop(const Link& link, std::u16string_view destination) {
+  const std::u16string_view shown = WithoutLongPathPrefix(link.m_Entry->m_Path.View(), m_C.m_Anchors.Style());
+  m_C.LogItem(CodesOf(link.m_Kind).m_Excluded, shown, m_C.m_Flags, kLogLevelInfo);
+  m_Statistics.Add(LinkCounter(BlockOf(link.m_Kind), LinkSlot::Excluded));
+  if (m_Kind != kOpMirrorCopy || destination.empty()) return;
+  // What an earlier mirror made there goes.
+  const FileInfo* held = ReferenceAt(m_C, destination);
+  if (held != nullptr && PlannedNameExists(m_C, destination)) {
+    (void)RemoveDestinationItem(m_C, destination, *held, m_Failures, m_Statistics);  // it records its failures
+  }
+}
+
+std::uint32_t Replicator::SymlinkMode(const Link& link) const {
+  std::uint32_t mode = 0;
+  if ((link.m_Entry->m_Attributes & kAttrDirectory) != 0) mode |= kSymlinkDirectory;
+  const bool relative = (m_C.m_Flags & kFlagKeepRelativeness) != 0 ? link.m_WasRelative
+                                                                     : (m_C.m_Flags & kFlagRelativeSymlinks) != 0;
+  if (relative) mode |= kSymlinkRelative;
+  if ((m_C.m_Flags2 & kFlags2UnprivilegedSymlinks) != 0) mode |= kSymlinkUnprivileged;
+  if ((m_C.m_Flags & kFlagBackupMode) != 0) mode |= kSymlinkRawWrite;
+  return mode;
+}
+
+// Makes the link at `at`; `direct` writes a symbolic link without looking at
+// its target (the final pass).
+ErrorCode Replicator::Create(const Link& link, std::u16string_view at, bool direct) {
+  if (PlanOnly(m_C)) {
+    PlanRecord(m_C, at, true);
+    return kErrSuccess;
+  }
+  const PathStyle style = m_C.m_Anchors.Style();
+  switch (link.m_Kind) {
+    case LinkKind::Junction:
+      return CreateJunction(at, WithoutLongPathPrefix(link.m_NewTarget, style));
+    case LinkKind::MountPoint:
+      return CreateMountPointLink(at, link.m_NewTarget);
+    default: {
+      std::u16string linkPath(at);
+      return CreateSymlink(linkPath, link.m_NewTarget, SymlinkMode(link), direct ? at : std::u16string_view());
+    }
+  }
+}
+
+void Replicator::RemoveOld(const Link& link, std::u16string_view destination) {
+  if (!PlannedNameExists(m_C, destination)) return;
+  const FileInfo& entry = *link.m_Entry;
+  // A changed link of the same kind goes the way its kind is removed; a
+  // mount point stays mounted. The outcome shows when the new one is made.
+  if (link.m_Kind == LinkKind::MountPoint) return;
+  const bool directory = link.m_Kind == LinkKind::Junction || (entry.m_Attributes & kAttrDirectory) != 0;
+  (void)PlannedChange(m_C, destination, false, [&] {  // the creation tells
+    return directory ? platform::RemoveDirectory(destination) : platform::DeleteFileName(destination);
+  });
+}
+
+ErrorCode Replicator::MakeLink(Link& link, std::u16string_view destination) {
+  FileInfo& entry = *link.m_Entry;
+  ErrorCode result = kErrSuccess;
+  if (m_Kind == kOpMirrorCopy) {
+    const FileInfo* held = ReferenceAt(m_C, destination);
+    if (held != nullptr && held->m_Attributes == entry.m_Attributes) {
+      if (IsUnchanged(entry, held, m_C.m_TimeTolerance)) {
+        result = kErrAlreadyExists;
+      } else {
+        RemoveOld(link, destination);
+      }
+    } else if (held != nullptr && PlannedNameExists(m_C, destination)) {
+      (void)RemoveDestinationItem(m_C, destination, *held, m_Failures, m_Statistics);  // it records its failures
+    }
+  }
+
+  if (result != kErrAlreadyExists) {
+    result = PlannedNameExists(m_C, link.m_NewTarget) ? Create(link, destination, false) : kErrPathNotFound;
+    if (result == kErrSuccess && (m_C.m_Flags & kFlagBackupMode) != 0 && !PlanOnly(m_C)) {
+      (void)CopySecurity(entry.m_Path.View(), destination, m_C.m_Scratch);  // the link stands either way
+    }
+  }
+  if (result == kErrPathNotFound) {
+    if ((entry.m_Attributes & ATTR_LAST_PASS) == 0) {
+      entry.m_Attributes |= ATTR_DEFERRED;  // reported when it is made
+      return kErrSuccess;
+    }
+    entry.m_Attributes &= ~ATTR_LAST_PASS;
+    const ErrorCode made = Create(link, destination, true);
+    if (made != kErrSuccess) {
+      // Refused even without its target: a failure of the final pass, never
+      // an "&" line. Refused reparse data reads as an invalid target path.
+      entry.m_Attributes &= ~ATTR_DEFERRED;
+      FailFinal(link, WithoutLongPathPrefix(destination, m_C.m_Anchors.Style()),
+                made == kErrReparseDataRefused ? kErrBadPathname : made);
+      return kErrSuccess;
+    }
+  }
+  entry.m_Attributes &= ~ATTR_DEFERRED;
+  Report(link, WithoutLongPathPrefix(destination, m_C.m_Anchors.Style()), result);
+  return kErrSuccess;
+}
+
+ErrorCode Replicator::MoveInPlace(Link& link, std::u16string_view destination) {
+  FileInfo& entry = *link.m_Entry;
+  const std::u16string_view own = entry.m_Path.View();
+  const PathStyle style = m_C.m_Anchors.Style();
+  ErrorCode result = kErrSuccess;
+  if (PlanOnly(m_C) && (link.m_Kind == LinkKind::Junction || link.m_Kind == LinkKind::SymbolicLink)) {
+    PlanRecord(m_C, own, true);  // re-aimed in the plan only
+  } else if (link.m_Kind == LinkKind::Junction) {
+    (void)platform::RemoveDirectory(own);  // CreateJunction tells when it stayed
+    result = CreateJunction(own, WithoutLongPathPrefix(link.m_NewTarget, style));
+  } else if (link.m_Kind == LinkKind::SymbolicLink) {
+    const bool backup = (m_C.m_Flags & kFlagBackupMode) != 0;
+    bool haveSecurity = false;
+    if (backup) {
+      platform::CopyItem item;
+      if (platform::OpenCopyItem(own, platform::kAccessGenericRead | platform::kAccessSystemSecurity |
+                                          platform::kAccessReadControl,
+                                 platform::kOpenExisting,
+                                 platform::kFlagBackupSemantics | platform::kFlagOpenReparsePoint,
+                                 item) == kErrSuccess) {
+        haveSecurity = platform::NtSuccess(QuerySecurityDescriptor(item, m_C.m_Scratch));
+      }
+    }
+    (void)((entry.m_Attributes & kAttrDirectory) != 0 ? platform::RemoveDirectory(own)
+                                                       : platform::DeleteFileName(own));  // the creation tells
+    std::u16string linkPath(destination);
+    result = CreateSymlink(linkPath, link.m_NewTarget, SymlinkMode(link), own);
+    if (result == kErrSuccess && haveSecurity) {
+      platform::CopyItem item;
+      if (platform::OpenCopyItem(own, platform::kAccessGenericWrite | platform::kAccessSystemSecurity |
+                                          platform::kAccessWriteOwner | platform::kAccessWriteDac,
+                                 platform::kOpenAlways,
+                                 platform::kFlagBackupSemantics | platform::kFlagOpenReparsePoint,
+                                 item) == kErrSuccess) {
+        (void)platform::SetSecurityObject(item, m_C.m_Scratch.data(),
+                                          static_cast<std::uint32_t>(m_C.m_Scratch.size()));  // best effort
+      }
+    }
+  } else {
+    return kErrSuccess;
+  }
+  entry.m_Attributes &= ~ATTR_DEFERRED;
+  if (result == kErrPathNotFound) {
+    Fail(link, WithoutLongPathPrefix(own, style), result);  // not made: no "&" line
+  } else {
+    Report(link, WithoutLongPathPrefix(own, style), result);
+  }
+  return kErrSuccess;
+}
+
+// A link that could not be made: "+s" for a symbolic link, "+j" for a
+// junction or mount point.
+void Replicator::Fail(const Link& link, std::u16string_view shown, ErrorCode error) {
+  m_Statistics.Add(LinkCounter(BlockOf(link.m_Kind), LinkSlot::CreateFailed));
+  m_Failures.emplace_back(link.m_Kind == LinkKind::SymbolicLink ? kFailSymlink : kFailJunction, shown, error);
+}
+
+// A link whose target path was not valid ("&j", "&m"; "+s" for a symbolic
+// link), or that the final pass could not make even without its target.
+void Replicator::FailFinal(const Link& link, std::u16string_view shown, ErrorCode error) {
+  m_Statistics.Add(LinkCounter(BlockOf(link.m_Kind), LinkSlot::CreateFailed));
+  std::uint32_t kind = kFailSymlink;
+  if (link.m_Kind == LinkKind::Junction) kind = kFailFinalJunction;
+  if (link.m_Kind == LinkKind::MountPoint) kind = kFailFinalMountPoint;
+  m_Failures.emplace_back(kind, shown, error);
+}
+
+void Replicator::Report(const Link& link, std::u16string_view shown, ErrorCode result) {
+  const LinkBlock block = BlockOf(link.m_Kind);
+  const LinkCodes codes = CodesOf(link.m_Kind);
+  switch (result) {
+    case kErrSuccess:
+      m_Statistics.Add(LinkCounter(block, LinkSlot::Created));
+      m_C.LogItem(codes.m_Created, shown, m_C.m_Flags, kLogLevelChange);
+      break;
+    case kErrPathNotFound:
+      m_Statistics.Add(LinkCounter(block, LinkSlot::Dangling));
+      m_C.LogItem(codes.m_Dangling, shown, m_C.m_Flags, kLogLevelChange);
+      break;
+    case kErrAlreadyExists:
+      m_Statistics.Add(LinkCounter(block, LinkSlot::Present));
+      m_C.LogItem(codes.m_Present, shown, m_C.m_Flags, kLogLevelInfo);
+      break;
+    case kErrBadPathname:  // the target path is not valid
+      FailFinal(link, shown, result);
+      break;
+    default:
+      Fail(link, shown, result);
+      break;
+  }
+}
+
+}  // namespace
+
+ErrorCode ReplicateReparsePoints(FileInfoContainer& container, EntryIterator first, EntryIterator last,
+                                 CopyStatistics& statistics, FailureList& failures, ProgressChannel* progress,
+                                 std::uint32_t kind) {
+  Replicator replicator(container, statistics, failures, progress, kind);
+  return replicator.Run(first, last);
+}
+
+}  // namespace tnv

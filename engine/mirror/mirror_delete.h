@@ -1,0 +1,48 @@
+// Removing what the destination of a mirror holds beyond its source
+// (RemoveExtraItems), and clearing a single destination item of another kind
+// out of the way of a copy (RemoveDestinationItem).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "engine/model/file_info_container.h"
+#include "engine/plan/prepare.h"
+#include "report/copy_statistics.h"
+#include "report/path_name_status.h"
+#include "report/progress_channel.h"
+
+namespace tnv {
+
+// Entry kinds a range of RemoveExtraItems holds.
+inline constexpr std::uint32_t kRemoveFiles = 128;
+inline constexpr std::uint32_t kRemoveReparsePoints = 1024;
+inline constexpr std::uint32_t kRemoveDirectories = 16;
+
+// Runs on the destination's container, whose m_Reference is the source's
+// container (path index sorted) and whose anchors lead from each destination
+// root back to its source root (the destination field holds the source
+// root). Removes each entry of [first, last) that no anchor's candidate path
+// keeps, by the keep rule the option words choose:
+//   1  m_Flags2 0x1 clear: the source has an entry at the candidate path;
+//   2  m_Flags2 0x1 set, m_Flags 0x8 clear: ... with the same m_FileIndex;
+//   3  m_Flags2 0x1 and m_Flags 0x8 set: ... and the entry is a directory or
+//      a reparse point (files are never kept);
+//   4  no reference container: nothing is kept.
+// Counts, logs ("-f", "-d", "-j", "-m", "-s") and records failures (kinds 8
+// to 12). 0, or 1235 when the channel reported a cancel (the range is still
+// finished).
+[[nodiscard]] ErrorCode RemoveExtraItems(FileInfoContainer& container, EntryIterator first, EntryIterator last,
+                           CopyStatistics& statistics, FailureList& failures, ProgressChannel* channel,
+                           std::uint32_t entryKind);
+
+// Removes the item at `path` that `existing` describes (its attribute word
+// masked with 0x490 says what it is), counting and logging it by the
+// container's log threshold: a directory and a file reparse point are counted
+// and logged before the removal, a file and a directory reparse point after
+// it. A file that cannot be deleted is recorded (kind 12). True when the item
+// was removed (a file that had vanished counts as removed).
+bool RemoveDestinationItem(FileInfoContainer& container, std::u16string_view path, const FileInfo& existing,
+                           FailureList& failures, CopyStatistics& statistics);
+
+}  // namespace tnv

@@ -1,0 +1,166 @@
+// One entry of a FileInfoContainer: a file, directory or reparse point that a
+// tree operation works on, with the identity, times and attributes the later
+// steps need.
+//
+// A container holds millions of these, so the record is kept at 80 bytes on
+// 64-bit builds: the fields are ordered so that nothing is padded, the two
+// pairs of fields that are never needed together share storage as the kind of
+// entry decides, the digest of duplicate merging overlays the volume serial
+// and group size (copied in as bytes), and the texts are single-pointer handles (EntryText).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "engine/model/entry_text.h"
+#include "engine/model/mmf_object.h"
+
+namespace tnv {
+
+// Attribute bits an entry's m_Attributes carries (the Windows values).
+inline constexpr std::uint32_t kAttrReadOnly = 0x1;
+inline constexpr std::uint32_t kAttrHidden = 0x2;
+inline constexpr std::uint32_t kAttrSystem = 0x4;
+inline constexpr std::uint32_t kAttrDirectory = 0x10;
+inline constexpr std::uint32_t kAttrArchive = 0x20;
+inline constexpr std::uint32_t kAttrNormal = 0x80;
+inline constexpr std::uint32_t kAttrReparsePoint = 0x400;
+inline constexpr std::uint32_t kAttrCompressed = 0x800;
+// A special file (FIFO, socket, character or block device; Linux only),
+// listed beside 0x80 and never opened: copies recreate it as a node of the
+// same type. Its type is kept in the two bits of kAttrSpecialTypeMask (the
+// values of SpecialFileType less one), so that it travels with the attribute
+// word through the job. The device number is not kept in the entry: a copy
+// reads it from the source node (platform::StatusOfPath, m_SpecialDevice),
+// where it also sees whether the node is still of the type listed.
+// FILE_ATTRIBUTE_DEVICE (0x40) is never set on a Windows file, so the bit is
+// free for this meaning.
+inline constexpr std::uint32_t kAttrSpecialFile = 0x40;
+inline constexpr std::uint32_t kAttrSpecialTypeShift = 24;
+inline constexpr std::uint32_t kAttrSpecialTypeMask = 0x3u << kAttrSpecialTypeShift;
+// The target file reached through an outer symbolic link that is being
+// unrolled; it is not a hard-link candidate of its own.
+inline constexpr std::uint32_t ATTR_UNROLLED = 0x8000;
+
+// The volume serial of a file on a volume whose file ids are no identities.
+inline constexpr std::uint32_t kForeignVolumeSerial = 0xFFFFFFFF;
+
+// The link count of a file while the copy refreshes it.
+inline constexpr std::uint32_t kLinkCountRefreshing = 0xFFFFFFFF;
+
+struct FileInfo {
+  FileInfo() = default;
+  ~FileInfo() { ReleaseSlot(); }
+  FileInfo(const FileInfo&) = delete;
+  FileInfo& operator=(const FileInfo&) = delete;
+
+  // A file: its identity on its volume (file index or file id). A directory
+  // or reparse point: its creation time.
+  union {
+    std::uint64_t m_FileIndex = 0;
+    std::uint64_t m_CreationTime;
+  };
+  // A file: its size in bytes. A directory or reparse point: its last-access
+  // time.
+  union {
+    std::uint64_t m_FileSize = 0;
+    std::uint64_t m_LastAccessTime;
+  };
+
+ private:
+  // The link count or the target text; see the accessors below.
+  std::uint64_t m_CountOrTarget = 0;
+
+ public:
+  // Duplicate merging stores one 16-byte digest in the volume serial, the
+  // group size and the reserved word (see SetDigest), so that entries of
+  // equal digest also have equal m_VolumeSerial for the grouping.
+  std::uint32_t m_VolumeSerial = 0;  // files only; kForeignVolumeSerial when ids are no identities
+  std::uint32_t m_GroupSize = 0;     // entries of the hard-link group, on its first entry
+  std::uint64_t m_Reserved = 0;      // zero; completes the digest
+  std::unique_ptr<MmfObject> m_Mmf;  // mapped view while duplicate merging hashes the file
+  // The full path: "\\?\" and the absolute path for a local Windows source,
+  // the path as the anchor spells it for a UNC source, the absolute path on
+  // Linux.
+  EntryText m_Path;
+  std::uint64_t m_LastWriteTime = 0;
+  std::uint32_t m_DupeState = 0;    // state bits of duplicate merging
+  std::int32_t m_AnchorIndex = 0;   // index into m_Anchors, -1 when no anchor matched
+  std::uint32_t m_RootLength = 0;   // characters of m_Path that spell the source root
+  std::uint32_t m_Attributes = 0;
+
+  // The slot of the link count and the target text holds one or the other,
+  // as the entry's kind decides: a file has a link count (0 when the walk did
+  // not open it, kLinkCountRefreshing while the copy refreshes it); a
+  // directory, a reparse point and a resolved unrolled link have a target
+  // text or none. The slot tags what it holds itself (a count is stored
+  // shifted with its lowest bit set; a text pointer has that bit clear), so
+  // changing m_Attributes can never make a count be read or freed as a text.
+  std::uint32_t LinkCount() const {
+    return (m_CountOrTarget & 1) != 0 ? static_cast<std::uint32_t>(m_CountOrTarget >> 1) : 0;
+  }
+  // Replaces a target text the slot held.
+  void SetLinkCount(std::uint32_t count) {
+    ReleaseSlot();
+    m_CountOrTarget = (static_cast<std::uint64_t>(count) << 1) | 1;
+  }
+  bool HasTarget() const { return m_CountOrTarget != 0 && (m_CountOrTarget & 1) == 0; }
+  // The target text; empty when there is none.
+  std::u16string_view Target() const { return EntryText::ViewOf(TargetUnits()); }
+  // NUL-terminated target text, or null when there is none.
+  const char16_t* TargetUnits() const {
+    return HasTarget() ? reinterpret_cast<const char16_t*>(static_cast<std::uintptr_t>(m_CountOrTarget)) : nullptr;
+  }
+  // An empty text means none. Replaces a link count the slot held.
+  void SetTarget(std::u16string_view text) {
+    char16_t* units = EntryText::Allocate(text);
+    ReleaseSlot();
+    m_CountOrTarget = reinterpret_cast<std::uintptr_t>(units);  // even: the block is aligned
+  }
+  void ClearTarget() { ReleaseSlot(); }
+
+  // The digest's bytes in the order SetDigest took them: the serial's four,
+  // the group size's four, the reserved word's eight, each as it lies in
+  // memory. Copying the bytes keeps the record at 80 bytes without a union
+  // whose inactive member would be read.
+  using DigestBytes = std::array<unsigned char, 16>;
+  void SetDigest(const DigestBytes& digest) {
+    std::memcpy(&m_VolumeSerial, digest.data(), sizeof m_VolumeSerial);
+    std::memcpy(&m_GroupSize, digest.data() + 4, sizeof m_GroupSize);
+    std::memcpy(&m_Reserved, digest.data() + 8, sizeof m_Reserved);
+  }
+  DigestBytes Digest() const {
+    DigestBytes digest;
+    std::memcpy(digest.data(), &m_VolumeSerial, sizeof m_VolumeSerial);
+    std::memcpy(digest.data() + 4, &m_GroupSize, sizeof m_GroupSize);
+    std::memcpy(digest.data() + 8, &m_Reserved, sizeof m_Reserved);
+    return digest;
+  }
+
+ private:
+  void ReleaseSlot() noexcept {
+    if (HasTarget()) EntryText::Free(reinterpret_cast<char16_t*>(static_cast<std::uintptr_t>(m_CountOrTarget)));
+    m_CountOrTarget = 0;
+  }
+};
+
+enum class SpecialFileType : std::uint8_t { None, Fifo, Socket, CharacterDevice, BlockDevice };
+
+// The attribute bits that mark a special file of `type` (0 for None).
+constexpr std::uint32_t SpecialFileAttributes(SpecialFileType type) {
+  return type == SpecialFileType::None
+             ? 0
+             : kAttrSpecialFile | ((static_cast<std::uint32_t>(type) - 1) << kAttrSpecialTypeShift);
+}
+
+// Whether the entry is a special file, and of which type.
+inline SpecialFileType SpecialFileTypeOf(const FileInfo& entry) {
+  if ((entry.m_Attributes & (kAttrSpecialFile | kAttrDirectory | kAttrReparsePoint)) != kAttrSpecialFile)
+    return SpecialFileType::None;
+  return static_cast<SpecialFileType>(((entry.m_Attributes & kAttrSpecialTypeMask) >> kAttrSpecialTypeShift) + 1);
+}
+
+}  // namespace tnv

@@ -1,0 +1,227 @@
+#include "engine/run/tree_operations.h"
+
+#include <string>
+
+#include "engine/copy/restore_times.h"
+#include "engine/copy/tree_copy.h"
+#include "engine/dupes/merge_duplicates.h"
+#include "engine/links/clone_files.h"
+#include "engine/links/replicate_reparse_points.h"
+#include "engine/mirror/mirror_delete.h"
+#include "engine/plan/check_link_groups.h"
+#include "engine/plan/plan_mode.h"
+#include "engine/plan/prepare.h"
+#include "links/delete_tree.h"
+#include "links/link_target.h"
+#include "links/path_style.h"
+#include "platform/copy_item.h"
+#include "platform/os_version.h"
+#include "platform/remove_directory.h"
+#include "platform/test_pause.h"
+#include "report/log_codes.h"
+#include "report/operation_log.h"
+
+namespace tnv {
+namespace {
+
+bool Aborted(ErrorCode result) { return result == kErrRequestAborted; }
+
+// The steps every operation begins with: prepare (a no-op when the driver
+// has), check that the volume's file indexes can serve as identities, and,
+// for the copying operations, merge duplicates on the fly.
+void CommonHead(FileInfoContainer& container, std::uint32_t kind, CopyStatistics& statistics,
+                FailureList& failures, bool mayMerge) {
+  (void)Prepare(container, kind, statistics);  // -1 when the driver prepared already
+  // Merging links the source's duplicates together, a change a plan must
+  // not make.
+  const bool merging = mayMerge && (container.m_Flags2 & kFlags2MergeDuplicates) != 0 && !PlanOnly(container);
+  auto files = container.m_Entries.begin() + static_cast<std::ptrdiff_t>(container.m_LinkStart);
+  auto dirs = container.m_Entries.begin() + static_cast<std::ptrdiff_t>(container.m_DirStart);
+  if (CheckLinkGroups(files, dirs) != 0) {
+    // The indexes repeat with different sizes: every file is copied alone,
+    // and (unless merging groups them anew) the user is told that the
+    // volume's hard links could not be kept.
+    NumberFilesAlone(files, dirs);
+    if (!merging) failures.push_back(UntrustedIndexFailure((*files)->m_Path.View()));
+  }
+  if (!merging) return;
+  container.LogItem(kLogMessageMerge, u" ", container.m_Flags, kLogLevelInfo);
+  (void)MergeDuplicates(container, container.m_LinkStart, container.m_DirStart, failures, statistics);
+  files = container.m_Entries.begin() + static_cast<std::ptrdiff_t>(container.m_LinkStart);
+  dirs = container.m_Entries.begin() + static_cast<std::ptrdiff_t>(container.m_DirStart);
+  (void)GroupDigests(files, dirs);
+  container.m_Prepared = false;
+  (void)Prepare(container, kOpSmartCopy, statistics);
+}
+
+// Systems before Vista (major version below 6) could not remove a directory
+// that still had contents or was a link the way later ones can, so the
+// moved-away source was emptied by its kind first.
+void RemoveMovedSourceBeforeVista(std::u16string& path) {
+  switch (ReadLinkTarget(path, nullptr)) {
+    case LinkKind::None: {
+      DeleteCounters counters;
+      (void)DeleteTree(path, counters);  // always kDeleteTreeDone
+      break;
+    }
+    case LinkKind::Junction:
+      (void)platform::RemoveDirectory(path);
+      break;
+    case LinkKind::SymbolicLink: {
+      const std::uint32_t attributes = platform::NameAttributes(path);
+      if (attributes != platform::kInvalidAttributes && (attributes & kAttrDirectory) != 0)
+        (void)platform::RemoveDirectory(path);
+      else
+        (void)platform::DeleteFileName(path);
+      break;
+    }
+    default:
+      break;  // a mount point stays
+  }
+}
+
+// The last step of a smart move: the directory that the first anchor names
+// as its destination (the place the trees were moved away from) goes.
+void RemoveMovedSource(FileInfoContainer& container) {
+  if (container.m_Anchors.Empty() || PlanOnly(container)) return;
+  std::u16string path = container.m_Anchors[0].m_Destination;
+  if (!path.empty() && path.back() == Separator(kNativePathStyle)) path.pop_back();
+  if (platform::RunningOsVersion().m_MajorVersion < 6) RemoveMovedSourceBeforeVista(path);
+  (void)platform::SetNameAttributes(path, kAttrNormal);  // a read-only directory cannot be removed on Windows
+  (void)platform::RemoveDirectory(path);          // not looked at: what could not go stays
+}
+
+struct Ranges {
+  EntryIterator m_Start, m_LinkStart, m_DirStart, m_End;
+};
+
+Ranges RangesOf(FileInfoContainer& container) {
+  auto begin = container.m_Entries.begin();
+  return {begin, begin + static_cast<std::ptrdiff_t>(container.m_LinkStart),
+          begin + static_cast<std::ptrdiff_t>(container.m_DirStart), container.m_Entries.end()};
+}
+
+bool SkipsFiles(const FileInfoContainer& container) { return (container.m_Flags & kFlagSkipFiles) != 0; }
+
+}  // namespace
+
+ErrorCode SmartCopy(FileInfoContainer& container, CopyStatistics& statistics, FailureList& failures,
+                    ProgressChannel* channel) {
+  CommonHead(container, kOpSmartCopy, statistics, failures, true);
+  const Ranges r = RangesOf(container);
+  if (Aborted(CopyDirectories(container, r.m_DirStart, r.m_End, statistics, failures, channel, kOpSmartCopy)))
+    return kErrRequestAborted;
+  // Directories stand, files not yet begun: where the cancellation tests stop.
+  platform::TestPausePoint("copy-files", [channel] { return channel == nullptr || channel->Cancelled(); });
+  if (!SkipsFiles(container) &&
+      Aborted(CopyGroups(container, r.m_LinkStart, r.m_DirStart, statistics, failures, channel, kOpSmartCopy)))
+    return kErrRequestAborted;
+  if (Aborted(ReplicateReparsePoints(container, r.m_Start, r.m_LinkStart, statistics, failures, channel,
+                                     kOpSmartCopy)))
+    return kErrRequestAborted;
+  {
+    // The roots themselves: counted and failed nowhere, logged never; only a
+    // cancel counts.
+    CopyStatistics rootStatistics;
+    FailureList rootFailures;
+    const std::uint32_t flags = container.m_Flags;
+    container.m_Flags |= kLogThresholdBits;
+    const ErrorCode roots = CopyDirectories(container, container.m_Roots.begin(), container.m_Roots.end(),
+                                            rootStatistics, rootFailures, channel, kOpSmartCopy);
+    container.m_Flags = flags;
+    if (Aborted(roots)) return kErrRequestAborted;
+  }
+  if (Aborted(RestoreTimes(container, r.m_Start, r.m_LinkStart, channel, kOpSmartCopy))) return kErrRequestAborted;
+  if (Aborted(RestoreTimes(container, r.m_DirStart, r.m_End, channel, kOpSmartCopy))) return kErrRequestAborted;
+  (void)CopyRootAttributes(container, container.m_Roots.begin(), container.m_Roots.end(), channel, kOpSmartCopy);
+  return 0;
+}
+
+ErrorCode SmartClone(FileInfoContainer& container, CopyStatistics& statistics, FailureList& failures,
+                     ProgressChannel* channel) {
+  CommonHead(container, kOpSmartClone, statistics, failures, true);
+  const Ranges r = RangesOf(container);
+  if (Aborted(CopyDirectories(container, r.m_DirStart, r.m_End, statistics, failures, channel, kOpSmartCopy)))
+    return kErrRequestAborted;
+  if (!SkipsFiles(container) &&
+      Aborted(CloneFiles(container, r.m_LinkStart, r.m_DirStart, statistics, failures, channel)))
+    return kErrRequestAborted;
+  if (Aborted(ReplicateReparsePoints(container, r.m_Start, r.m_LinkStart, statistics, failures, channel,
+                                     kOpSmartCopy)))
+    return kErrRequestAborted;
+  if (Aborted(RestoreTimes(container, r.m_Start, r.m_LinkStart, channel, kOpSmartCopy))) return kErrRequestAborted;
+  if (Aborted(RestoreTimes(container, r.m_DirStart, r.m_End, channel, kOpSmartCopy))) return kErrRequestAborted;
+  (void)CopyRootAttributes(container, container.m_Roots.begin(), container.m_Roots.end(), channel, kOpSmartCopy);
+  return 0;
+}
+
+ErrorCode MirrorCopy(FileInfoContainer& container, CopyStatistics& statistics, FailureList& failures,
+                     ProgressChannel* channel) {
+  CommonHead(container, kOpMirrorCopy, statistics, failures, true);
+  const Ranges r = RangesOf(container);
+  (void)CopyDirectories(container, container.m_Roots.begin(), container.m_Roots.end(), statistics, failures,
+                        channel, kOpMirrorCopy);
+  if (Aborted(CopyDirectories(container, r.m_DirStart, r.m_End, statistics, failures, channel, kOpMirrorCopy)))
+    return kErrRequestAborted;
+  if (!SkipsFiles(container)) {
+    const ErrorCode files =
+        (container.m_Flags2 & kFlags2LinkFiles) != 0
+            ? CloneFiles(container, r.m_LinkStart, r.m_DirStart, statistics, failures, channel)
+            : CopyGroups(container, r.m_LinkStart, r.m_DirStart, statistics, failures, channel, kOpMirrorCopy);
+    if (Aborted(files)) return kErrRequestAborted;
+  }
+  if (Aborted(ReplicateReparsePoints(container, r.m_Start, r.m_LinkStart, statistics, failures, channel,
+                                     kOpMirrorCopy)))
+    return kErrRequestAborted;
+  if (Aborted(RestoreTimes(container, r.m_Start, r.m_LinkStart, channel, kOpMirrorCopy))) return kErrRequestAborted;
+  if (Aborted(RestoreTimes(container, r.m_DirStart, r.m_End, channel, kOpMirrorCopy))) return kErrRequestAborted;
+  if (Aborted(CopyRootAttributes(container, container.m_Roots.begin(), container.m_Roots.end(), channel,
+                                 kOpMirrorCopy)))
+    return kErrRequestAborted;
+  return 0;
+}
+
+ErrorCode MirrorDelete(FileInfoContainer& container, CopyStatistics& statistics, FailureList& failures,
+                       ProgressChannel* channel) {
+  CommonHead(container, kOpMirrorDelete, statistics, failures, false);
+  const Ranges r = RangesOf(container);
+  if (!SkipsFiles(container) &&
+      Aborted(RemoveExtraItems(container, r.m_LinkStart, r.m_DirStart, statistics, failures, channel,
+                               kAttrNormal)))
+    return kErrRequestAborted;
+  if (Aborted(RemoveExtraItems(container, r.m_Start, r.m_LinkStart, statistics, failures, channel,
+                               kAttrReparsePoint)))
+    return kErrRequestAborted;
+  // Every directory before its parent, so that it is empty when its turn comes.
+  SortChildrenFirst(r.m_DirStart, r.m_End);
+  return Aborted(RemoveExtraItems(container, r.m_DirStart, r.m_End, statistics, failures, channel, kAttrDirectory))
+             ? kErrRequestAborted
+             : 0;
+}
+
+ErrorCode SmartMove(FileInfoContainer& container, CopyStatistics& statistics, FailureList& failures,
+                    ProgressChannel* channel) {
+  CommonHead(container, kOpSmartMove, statistics, failures, false);
+  const Ranges r = RangesOf(container);
+  if (Aborted(ReplicateReparsePoints(container, r.m_Start, r.m_LinkStart, statistics, failures, channel,
+                                     kOpSmartMove)))
+    return kErrRequestAborted;
+  if (Aborted(RestoreTimes(container, r.m_Start, r.m_LinkStart, channel, kOpSmartMove))) return kErrRequestAborted;
+  (void)RestoreTimes(container, r.m_DirStart, r.m_End, channel, kOpSmartMove);
+  RemoveMovedSource(container);
+  return 0;
+}
+
+ErrorCode RunOperation(std::uint32_t kind, FileInfoContainer& container, CopyStatistics& statistics,
+                       FailureList& failures, ProgressChannel* channel) {
+  switch (kind) {
+    case kOpSmartCopy: return SmartCopy(container, statistics, failures, channel);
+    case kOpSmartClone: return SmartClone(container, statistics, failures, channel);
+    case kOpSmartMove: return SmartMove(container, statistics, failures, channel);
+    case kOpMirrorDelete: return MirrorDelete(container, statistics, failures, channel);
+    case kOpMirrorCopy: return MirrorCopy(container, statistics, failures, channel);
+    default: return 0;
+  }
+}
+
+}  // namespace tnv

@@ -1,0 +1,42 @@
+// The five container operations that a worker thread runs, one per operation
+// kind, each a fixed list of tree operations over the prepared ranges of the
+// container. They give 0, or 1235 (kErrRequestAborted) as soon as a step
+// gives it; failures of single items reach the caller through the failure
+// list and the statistics, never as the result.
+#pragma once
+
+#include "engine/model/file_info_container.h"
+#include "platform/error_codes.h"
+#include "report/copy_statistics.h"
+#include "report/path_name_status.h"
+#include "report/progress_channel.h"
+
+namespace tnv {
+
+// Kind 128: copies the source trees to their destinations, keeping hard-link
+// groups.
+[[nodiscard]] ErrorCode SmartCopy(FileInfoContainer& container, CopyStatistics& statistics, FailureList& failures,
+                                  ProgressChannel* channel);
+// Kind 4: rebuilds the trees at their destinations with every file a hard
+// link (or symbolic link) to its source file.
+[[nodiscard]] ErrorCode SmartClone(FileInfoContainer& container, CopyStatistics& statistics, FailureList& failures,
+                                   ProgressChannel* channel);
+// Kind 32, on the source's container (m_Reference the destination's): copies
+// or links into the destination what is new or changed.
+[[nodiscard]] ErrorCode MirrorCopy(FileInfoContainer& container, CopyStatistics& statistics, FailureList& failures,
+                                   ProgressChannel* channel);
+// Kind 64, on the destination's container (m_Reference the source's):
+// removes what the source no longer has.
+[[nodiscard]] ErrorCode MirrorDelete(FileInfoContainer& container, CopyStatistics& statistics,
+                                     FailureList& failures, ProgressChannel* channel);
+// Kind 1: re-aims the links of moved trees in place, writes their times back
+// and removes the directory the first anchor names as its destination.
+[[nodiscard]] ErrorCode SmartMove(FileInfoContainer& container, CopyStatistics& statistics, FailureList& failures,
+                                  ProgressChannel* channel);
+
+// The operation of `kind` (1, 4, 32, 64, 128); 0 and nothing done for any
+// other kind.
+[[nodiscard]] ErrorCode RunOperation(std::uint32_t kind, FileInfoContainer& container, CopyStatistics& statistics,
+                                     FailureList& failures, ProgressChannel* channel);
+
+}  // namespace tnv
