@@ -1,11 +1,11 @@
 // A damaged argument file does nothing. Each sound file of a multi-item
 // command (written by `tnv --argument-file`, as a user makes one) is cut
-// short at every line end, just before every LF, and at a sample of other
-// unit boundaries; the helper, run on each cut, must end with 13 and leave
-// the work folder and every folder above it as they were. Only a cut that
-// ends exactly after a whole record is a sound file itself, and runs that
-// record. And a mirror or a Tempvault copy whose source lies inside its
-// destination is refused before anything changes.
+// short at every line end and at a sample of other unit boundaries; the
+// helper, run on each cut, must end with 13 and leave the work folder and
+// every folder above it as they were. Only a cut that ends exactly after a
+// whole record is a sound file itself, and runs that record. And a mirror or
+// a Tempvault copy whose source lies inside its destination is refused
+// before anything changes.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -114,16 +114,24 @@ class DamagedFileTest : public ::testing::Test {
   DriverHarness m_H;
 };
 
-// Byte lengths at which to cut a file: 0, every line end, the unit before
-// every LF (the line without its end), and every `stride`-th unit boundary.
-// The whole file is left out.
+// A small tree with what a job carries: folders, files, a hard-link group
+// across folders, a symbolic link.
+void MakeSmallTree(const fs::path& root) {
+  MakeFile(root / "a.txt", "alpha\n", 0644, 10);
+  MakeFile(root / "docs" / "b.txt", "beta\n", 0640, 20);
+  MakeHardLink(root / "a.txt", root / "docs" / "a-again.txt");
+  MakeSymlink("../a.txt", root / "docs" / "to-a");
+  FixDirectoryTimes(root);
+}
+
+// Byte lengths at which to cut a file: 0, every line end, and every
+// `stride`-th unit boundary, which falls inside a line or just before its LF
+// (every unit boundary is tried in-process by the helper's own tests; a run
+// of the program costs a process). The whole file is left out.
 std::vector<std::size_t> CutPoints(const std::string& bytes, std::size_t stride) {
   std::set<std::size_t> cuts{0};
   for (std::size_t at = 0; at + 1 < bytes.size(); at += 2) {
-    if (bytes[at] == '\n' && bytes[at + 1] == 0) {
-      cuts.insert(at);
-      cuts.insert(at + 2);
-    }
+    if (bytes[at] == '\n' && bytes[at + 1] == 0) cuts.insert(at + 2);
     if ((at / 2) % stride == stride / 2) cuts.insert(at);
   }
   cuts.erase(bytes.size());
@@ -142,17 +150,17 @@ class DamagedFileOfEachKind : public DamagedFileTest, public ::testing::WithPara
  protected:
   // Makes the trees and gives the argument file tnv writes for the kind.
   std::string Prepare() {
-    MakeSampleTree(W("s"));
+    MakeSmallTree(W("s"));
     switch (GetParam().m_Kind) {
       case Kind::Copy: return WrittenBy({"copy", "-T", S("s"), S("c")});
       case Kind::Clone: return WrittenBy({"clone", "-T", S("s"), S("c")});
       case Kind::Move: return WrittenBy({"move", S("s"), S("m")});
       case Kind::Mirror:
         // The destination differs: an extra file, a changed one, one missing.
-        MakeSampleTree(W("d"));
+        MakeSmallTree(W("d"));
         MakeFile(W("d") / "extra.txt", "only here\n");
-        MakeFile(W("d") / "a.txt", "changed\n", 0644, 5);
-        fs::remove(W("d") / "docs" / "sub" / "deep.txt");
+        MakeFile(W("d") / "docs" / "b.txt", "changed\n", 0644, 5);
+        fs::remove(W("d") / "docs" / "to-a");
         FixDirectoryTimes(W("d"));
         return WrittenBy({"mirror", S("s"), S("d")});
       case Kind::Backup: {
@@ -196,7 +204,7 @@ TEST_P(DamagedFileOfEachKind, EveryCutEndsWithThirteenAndChangesNothing) {
   ASSERT_EQ(bytes.substr(0, 4), std::string("-\0", 2) + GetParam().m_Letter + std::string(1, '\0'));
   const DiskState before = Capture();
   std::size_t tried = 0;
-  for (const std::size_t cut : CutPoints(bytes, 23)) {
+  for (const std::size_t cut : CutPoints(bytes, 97)) {
     const RunResult r = m_H.Run(bytes.substr(0, cut));
     ++tried;
     const std::string what = "the first " + std::to_string(cut) + " of " + std::to_string(bytes.size()) + " bytes";
@@ -205,7 +213,7 @@ TEST_P(DamagedFileOfEachKind, EveryCutEndsWithThirteenAndChangesNothing) {
     if (HasFailure()) break;  // one broken cut tells enough; the rest would repeat it
   }
   RecordProperty("cuts", static_cast<int>(tried));
-  EXPECT_GT(tried, 40u);
+  EXPECT_GT(tried, 20u);
 
   // The whole file is sound and runs.
   const RunResult whole = m_H.Run(bytes);
@@ -222,17 +230,19 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DamagedFileOfEachKind,
                          [](const ::testing::TestParamInfo<KindCase>& c) { return std::string(c.param.m_Name); });
 
 // Two records: a mirror, then a copy, both walked by the helper. A cut
-// inside the first record does nothing; a cut exactly after it runs the
-// mirror and ends with 1; a cut inside the second keeps what the mirror did
-// and runs nothing more, ending with 13.
+// inside the first record runs nothing; a cut exactly after it runs the
+// mirror alone and ends with 1; a cut inside the second runs the mirror and
+// nothing more, and ends with 13. The mirror has been run until it had
+// nothing left to change, so that each run of it leaves the disk as it is
+// and only its log (outside the work folder) tells that it ran.
 TEST_F(DamagedFileTest, ACutAfterAWholeRecordRunsThatRecordOnly) {
-  MakeSampleTree(W("s"));
-  MakeSampleTree(W("d"));
+  MakeSmallTree(W("s"));
+  MakeSmallTree(W("d"));
   MakeFile(W("d") / "extra.txt", "only here\n");
-  FixDirectoryTimes(W("d"));
   FileInfoContainer mirrorSource, mirrorDestination, copy;
   AddAnchor(mirrorSource, W("s"), W("d"));
   mirrorSource.m_Flags |= kJobWalk;
+  mirrorSource.m_Flags2 |= kJobLog;
   AddAnchor(mirrorDestination, W("d"), W("s"));
   mirrorDestination.m_Flags |= kJobWalk;
   AddAnchor(copy, W("s"), W("c"));
@@ -240,28 +250,25 @@ TEST_F(DamagedFileTest, ACutAfterAWholeRecordRunsThatRecordOnly) {
   const std::string first = m_H.Record('w') + m_H.Job(mirrorSource) + m_H.Job(mirrorDestination) +
                             DriverHarness::NoPlace();
   const std::string bytes = first + m_H.Record('s') + m_H.Job(copy) + DriverHarness::NoPlace();
+  for (int settle = 0; settle < 2; ++settle) ASSERT_EQ(m_H.Run(first).m_ExitCode, kExitNoSingleItemCommand);
+  ASSERT_EQ(Names(Scan(W("d"))), Names(Scan(W("s"))));
+  auto logSize = [&] { return fs::exists(m_H.LogPath()) ? fs::file_size(m_H.LogPath()) : 0; };
 
-  const DiskState initial = Capture();
-  DiskState mirrored;
-  std::size_t tried = 0;
-  for (std::size_t cut : CutPoints(bytes, 17)) {
-    if (cut > first.size() && mirrored.empty()) cut = first.size();  // the boundary comes first
+  const DiskState settled = Capture();
+  std::set<std::size_t> cuts;
+  for (const std::size_t cut : CutPoints(bytes, 97)) cuts.insert(cut);
+  cuts.insert(first.size());
+  for (const std::size_t cut : cuts) {
+    const auto logBefore = logSize();
     const RunResult r = m_H.Run(bytes.substr(0, cut));
-    ++tried;
     const std::string what = "the first " + std::to_string(cut) + " of " + std::to_string(bytes.size()) + " bytes";
-    if (cut == first.size()) {
-      EXPECT_EQ(r.m_ExitCode, kExitNoSingleItemCommand) << what;
-      EXPECT_EQ(Names(Scan(W("d"))), Names(Scan(W("s")))) << "the mirror ran";
-      EXPECT_FALSE(fs::exists(W("c")));
-      mirrored = Capture();
-    } else {
-      EXPECT_EQ(r.m_ExitCode, cut == 0 ? kExitNoSingleItemCommand : kExitMalformed) << what;
-      ExpectSameState(cut < first.size() ? initial : mirrored, Capture(), what);
-    }
+    const bool wholeRecords = cut == 0 || cut == first.size();
+    EXPECT_EQ(r.m_ExitCode, wholeRecords ? kExitNoSingleItemCommand : kExitMalformed) << what;
+    EXPECT_EQ(logSize() > logBefore, cut >= first.size()) << what << ": whether the mirror ran";
+    ExpectSameState(settled, Capture(), what);
     if (HasFailure()) break;
   }
-  RecordProperty("cuts", static_cast<int>(tried));
-  EXPECT_FALSE(mirrored.empty()) << "the cut after the first record was tried";
+  RecordProperty("cuts", static_cast<int>(cuts.size()));
   EXPECT_EQ(m_H.Run(bytes).m_ExitCode, kExitNoSingleItemCommand);
   EXPECT_EQ(Names(Scan(W("c"))), Names(Scan(W("s"))));
 }
@@ -277,13 +284,13 @@ struct InsideCase {
 class SourceInsideDestination : public DamagedFileTest, public ::testing::WithParamInterface<InsideCase> {};
 
 TEST_P(SourceInsideDestination, IsRefusedBeforeAnythingChanges) {
-  MakeSampleTree(W("d") / "s");
+  MakeSmallTree(W("d") / "s");
   MakeSymlink(S("d"), W("alias"));
   const fs::path destination = GetParam().m_ThroughLink ? W("alias") : W("d");
   const fs::path source = W("d") / "s";
   std::string bytes;
   if (GetParam().m_Tempvault) {
-    MakeSampleTree(W("previous"));
+    MakeSmallTree(W("previous"));
     FileInfoContainer last, src;
     AddAnchor(last, W("previous"), destination);
     last.m_Flags |= kJobWalk;
