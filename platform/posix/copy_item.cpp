@@ -18,6 +18,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -374,7 +375,31 @@ namespace {
 
 ErrorCode OpenCopyItem(std::u16string_view path, std::uint32_t access, std::uint32_t disposition,
                        std::uint32_t flags, CopyItem& out) {
-  return OpenCopyItemIn(AT_FDCWD, Utf16ToUtf8(path), path, access, disposition, flags, out);
+  const std::string name = Utf16ToUtf8(path);
+  const std::size_t cut = name.rfind('/');
+  if (name.size() < PATH_MAX || cut == std::string::npos || cut == 0)
+    return OpenCopyItemIn(AT_FDCWD, name, path, access, disposition, flags, out);
+  // Longer than the kernel takes a path: the folders on the way are opened
+  // one at a time, each followed as the kernel would follow it, and the item
+  // relative to the last (a source tree deeper than the path limit).
+  int folder = ::open(name[0] == '/' ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::size_t position = 0;
+  while (folder >= 0 && position < cut) {
+    while (position < cut && name[position] == '/') ++position;
+    if (position >= cut) break;
+    std::size_t end = name.find('/', position);
+    if (end == std::string::npos || end > cut) end = cut;
+    const int next = ::openat(folder, name.substr(position, end - position).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int error = errno;
+    ::close(folder);
+    folder = next;
+    errno = error;
+    position = end;
+  }
+  if (folder < 0) return FromErrno(ErrnoUse::CreateName);
+  const ErrorCode result = OpenCopyItemIn(folder, name.substr(cut + 1), path, access, disposition, flags, out);
+  ::close(folder);
+  return result;
 }
 
 ErrorCode OpenCopyItemAt(const DirectoryHandle& parent, std::u16string_view name, std::uint32_t access,

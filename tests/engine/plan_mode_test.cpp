@@ -202,5 +202,45 @@ TEST_F(PlanModeTest, ThePlanRemembersWhatItMadeAndRemoved) {
   EXPECT_TRUE(disk.NameExists(made));
 }
 
+
+// The planning twin cannot change the disk, whatever operation asks it:
+// each operation runs planned over the same real trees, and an lstat
+// snapshot of both trees is the same afterwards.
+class PlanTwinTouchesNothing : public PlanModeTest, public ::testing::WithParamInterface<std::uint32_t> {};
+
+TEST_P(PlanTwinTouchesNothing, BothTreesStayAsTheyWere) {
+  MakeTrees();
+  const auto sourceBefore = Snapshot(Src());
+  const auto destinationBefore = Snapshot(Dst());
+  const std::uint32_t kind = GetParam();
+  if (kind == kOpMirrorCopy) {
+    MirrorRun run;
+    Mirror(true, m_Temp / "plan.log", run);
+    EXPECT_FALSE(run.m_Lines.empty()) << "the plan had changes to show";
+  } else {
+    FileInfoContainer c;
+    c.m_Flags2 |= kFlags2Plan;
+    CopyStatistics statistics;
+    FailureList failures;
+    EXPECT_EQ(Enumerate(c, {TestAnchor(Src(), Dst())}, 0, statistics, failures, nullptr), kErrSuccess);
+    (void)Prepare(c, kind, statistics);  // the walk's counts are not compared
+    EXPECT_EQ(RunOperation(kind, c, statistics, failures, nullptr), kErrSuccess);
+    EXPECT_TRUE(DestinationOf(c).Plans());
+  }
+  EXPECT_EQ(Snapshot(Src()), sourceBefore) << "the plan changed the source";
+  EXPECT_EQ(Snapshot(Dst()), destinationBefore) << "the plan changed the destination";
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, PlanTwinTouchesNothing,
+                         ::testing::Values(kOpSmartCopy, kOpSmartClone, kOpSmartMove, kOpMirrorCopy),
+                         [](const ::testing::TestParamInfo<std::uint32_t>& info) {
+                           switch (info.param) {
+                             case kOpSmartCopy: return std::string("Copy");
+                             case kOpSmartClone: return std::string("Clone");
+                             case kOpSmartMove: return std::string("Move");
+                             default: return std::string("Mirror");
+                           }
+                         });
+
 }  // namespace
 }  // namespace tnv
