@@ -110,7 +110,7 @@ const SwapCase kSwapCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, TnvDestinationSwapTest, testing::ValuesIn(kSwapCases),
-                         [](const testing::TestParamInfo<SwapCase>& info) { return std::string(info.param.m_Name); });
+                         [](const testing::TestParamInfo<SwapCase>& named) { return std::string(named.param.m_Name); });
 
 // A copy into a destination whose folder is already a link to elsewhere
 // fails the items below it instead of writing there.

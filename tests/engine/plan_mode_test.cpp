@@ -233,8 +233,8 @@ TEST_P(PlanTwinTouchesNothing, BothTreesStayAsTheyWere) {
 
 INSTANTIATE_TEST_SUITE_P(Operations, PlanTwinTouchesNothing,
                          ::testing::Values(kOpSmartCopy, kOpSmartClone, kOpSmartMove, kOpMirrorCopy),
-                         [](const ::testing::TestParamInfo<std::uint32_t>& info) {
-                           switch (info.param) {
+                         [](const ::testing::TestParamInfo<std::uint32_t>& named) {
+                           switch (named.param) {
                              case kOpSmartCopy: return std::string("Copy");
                              case kOpSmartClone: return std::string("Clone");
                              case kOpSmartMove: return std::string("Move");

@@ -115,7 +115,7 @@ const SwapCase kSwapCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Changes, ParentSwappedForALink, ::testing::ValuesIn(kSwapCases),
-                         [](const ::testing::TestParamInfo<SwapCase>& info) { return std::string(info.param.m_Name); });
+                         [](const ::testing::TestParamInfo<SwapCase>& named) { return std::string(named.param.m_Name); });
 
 TEST_F(DirectoryHandleTest, AHandleOpenedBeforeTheSwapStaysOnTheRealFolder) {
   DirectoryHandle root;
