@@ -43,7 +43,7 @@ class DirectoryHandle {
   // resolves it.
   [[nodiscard]] ErrorCode OpenRoot(std::u16string_view path);
   // The folder `name` (one component) of `parent`; 1921 when it is a link,
-  // 3 when it is no directory, 2 when it is missing.
+  // 3 when it is no directory or missing (a folder on the way).
   [[nodiscard]] ErrorCode OpenChild(const DirectoryHandle& parent, std::u16string_view name);
   void Close();
 

@@ -69,7 +69,8 @@ int OpenFolderBelow(int dirFd, const std::string& name) {
       return kErrCantResolveFilename;
     return kErrPathNotFound;
   }
-  return Win32ErrorFromErrno(error);
+  // A missing folder on the way is 3, as Windows tells it from a missing name.
+  return Win32ErrorFromErrno(error, ErrnoUse::CreateName);
 }
 
 bool ReadLinkTextAt(int dirFd, const std::string& name, std::string& text) {

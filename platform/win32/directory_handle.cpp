@@ -57,7 +57,7 @@ ErrorCode DirectoryHandle::OpenChild(const DirectoryHandle& parent, std::u16stri
   std::u16string path;
   if (const ErrorCode error = Join(parent, name, path)) return error;
   const std::uint32_t attributes = NameAttributes(path);
-  if (attributes == kInvalidAttributes) return kErrFileNotFound;
+  if (attributes == kInvalidAttributes) return kErrPathNotFound;
   if ((attributes & kReparseAttribute) != 0) return kErrCantResolveFilename;  // never through a link
   if ((attributes & kDirectoryAttribute) == 0) return kErrPathNotFound;
   Close();

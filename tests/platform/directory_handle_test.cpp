@@ -66,7 +66,7 @@ TEST_F(DirectoryHandleTest, ChildOpensOneFolderAndRefusesLinksAndFiles) {
   EXPECT_EQ(child.OpenChild(root, u"sub"), kErrSuccess);
   EXPECT_EQ(child.Path(), U(Root() / "sub"));
   EXPECT_EQ(child.OpenChild(root, u"link"), kErrCantResolveFilename);
-  EXPECT_EQ(child.OpenChild(root, u"missing"), kErrFileNotFound);
+  EXPECT_EQ(child.OpenChild(root, u"missing"), kErrPathNotFound);
   DirectoryHandle sub;
   ASSERT_EQ(sub.OpenChild(root, u"sub"), kErrSuccess);
   EXPECT_EQ(child.OpenChild(sub, u"victim"), kErrPathNotFound);
