@@ -74,13 +74,22 @@ void RemoveBelow(int fd) {
 }
 
 // The walk's frame per level is small enough that a tree as deep as the
-// 8192-character path buffer allows is walked whole on the walk thread.
+// 8192-character path buffer allows is walked whole on the walk thread. The
+// chain here fills the buffer with longer names, a few hundred levels: the
+// frame it measures, times the levels of a chain of one-letter names (over
+// 4,000), must still fit the budget with room to spare.
 TEST_F(EnumerateTest, WalksATreeAsDeepAsThePathBufferAllows) {
   const fs::path src = m_Temp / "src";
   fs::create_directories(src);
-  const int levels = static_cast<int>((kPathBufferChars - 1 - src.string().size()) / 2) - 2;
-  ASSERT_GT(levels, 4000);
-  MakeChain(src, "d", levels);
+  // Each level adds a separator and the name; the last leaves room for "/f".
+  const auto levelsOf = [&](std::size_t nameLength) {
+    return static_cast<int>((kPathBufferChars - 1 - src.string().size() - 4) / (nameLength + 1));
+  };
+  const int deepest = levelsOf(1);
+  ASSERT_GT(deepest, 4000);
+  const std::string name(31, 'd');
+  const int levels = levelsOf(name.size());
+  MakeChain(src, name, levels);
   const ErrorCode result = Walk({src});
   RemoveBelow(open(src.c_str(), O_RDONLY | O_DIRECTORY));
   EXPECT_EQ(result, kErrSuccess);
@@ -89,7 +98,7 @@ TEST_F(EnumerateTest, WalksATreeAsDeepAsThePathBufferAllows) {
   EXPECT_EQ(m_Stats.Get(Counter::FilesTotal), 1u);
   EXPECT_EQ(m_C.m_Entries.size(), static_cast<std::size_t>(levels) + 1);
   EXPECT_GT(m_C.m_StackBase, 0u);
-  EXPECT_LT(m_C.m_StackBase * static_cast<std::uint64_t>(levels), kWalkStackBudget / 4);
+  EXPECT_LT(m_C.m_StackBase * static_cast<std::uint64_t>(deepest), kWalkStackBudget / 4);
 }
 
 // A walk keeps a folder open per level: a deep tree needs more descriptors
