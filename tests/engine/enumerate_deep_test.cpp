@@ -132,23 +132,26 @@ TEST_F(EnumerateTest, DeepTreeIsWalkedWholeUnderALowOpenFileLimit) {
 }
 
 // On a thread with less stack than a walk thread, the budget is what that
-// thread has, and a deeper nesting stops the walk with 1282.
+// thread has, and a deeper nesting stops the walk with 1282. The thread's
+// 384 KiB leave a budget of 128 KiB past the reserve: a few hundred levels of
+// the optimised build, fewer with the sanitizers' larger frames, so a chain of
+// 1,000 is deeper than the budget with room to spare.
 TEST_F(EnumerateTest, NestingDeeperThanTheStackBudgetStopsWith1282) {
   const fs::path src = m_Temp / "src";
   fs::create_directories(src);
-  MakeChain(src, "d", 2000);
+  MakeChain(src, "d", 1000);
   std::vector<AnchorPath> anchors{{U16(src.string()), u"/dst", 0, 0, 0}};
   m_C.m_Flags |= 0x8000;
   ErrorCode result = kErrGenFailure;
   platform::WorkerThread thread;
-  ASSERT_EQ(thread.Start([&] { result = Enumerate(m_C, anchors, 0, m_Stats, m_Failures, nullptr); }, 512 * 1024),
+  ASSERT_EQ(thread.Start([&] { result = Enumerate(m_C, anchors, 0, m_Stats, m_Failures, nullptr); }, 384 * 1024),
             kErrSuccess);
   thread.Join();
   RemoveBelow(open(src.c_str(), O_RDONLY | O_DIRECTORY));
   EXPECT_EQ(result, kErrStackGuard);
   EXPECT_GT(m_C.m_StackBase, 0u);
   EXPECT_GT(m_C.m_Entries.size(), 10u);
-  EXPECT_LT(m_C.m_Entries.size(), 2000u);
+  EXPECT_LT(m_C.m_Entries.size(), 1000u);
 }
 
 TEST_F(EnumerateTest, PathThatWouldNotFitTheBufferIsRecordedNotEntered) {
