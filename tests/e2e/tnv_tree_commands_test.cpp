@@ -157,11 +157,12 @@ TEST_F(TnvTreeCommandTest, BackupsShareUnchangedFilesAndNeverChangeEarlierOnes) 
   };
   ASSERT_EQ(Tnv({"backup", "--quiet", S("src"), S("vault")}).m_ExitCode, 0);
   const OracleTree first = Scan(backups().at(0));
-  ::sleep(1);
+  // No waiting for the clock: backups made within one second take the
+  // suffixes _2, _3, which sort as they were made (the naming itself is
+  // checked at chosen times in the tools' tests).
   MakeFile(P("src/a.txt"), "alpha two\n", 0644, 101);
   fs::remove(P("src/pair/y.dat"));
   ASSERT_EQ(Tnv({"backup", "--quiet", S("src"), S("vault")}).m_ExitCode, 0);
-  ::sleep(1);
   MakeFile(P("src/new.txt"), "third\n", 0644, 102);
   const RunResult third = Tnv({"backup", "--keep", "2", S("src"), S("vault")});
   ASSERT_EQ(third.m_ExitCode, 0) << third.m_Stderr;
