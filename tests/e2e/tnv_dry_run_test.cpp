@@ -21,17 +21,6 @@ namespace fs = std::filesystem;
 
 #ifdef TNV_EXE_tnv
 
-// Everything lstat says about an item, in one comparable text.
-std::map<std::string, std::string> Snapshot(const fs::path& root) {
-  std::map<std::string, std::string> out;
-  for (const auto& [name, item] : Scan(root)) {
-    out[name] = std::string(1, item.m_Type) + " mode " + std::to_string(item.m_Mode) + " ino " +
-                std::to_string(item.m_Inode) + " links " + std::to_string(item.m_Links) + " mtime " +
-                std::to_string(item.m_MtimeTicks) + " link [" + item.m_Link + "] bytes [" + item.m_Content + "]";
-  }
-  return out;
-}
-
 // The lines of a log file: it must begin with the UTF-16LE byte-order mark
 // and end every line with CR LF. Only ASCII and the degree sign are expected
 // besides the paths, which the tests keep ASCII.

@@ -14,6 +14,7 @@
 
 #include "engine/walk/enumerate.h"
 #include "tests/engine/enumerate_fixture.h"
+#include "tests/support/sanitizer.h"
 
 namespace tnv {
 namespace {
@@ -98,7 +99,14 @@ TEST_F(EnumerateTest, WalksATreeAsDeepAsThePathBufferAllows) {
   EXPECT_EQ(m_Stats.Get(Counter::FilesTotal), 1u);
   EXPECT_EQ(m_C.m_Entries.size(), static_cast<std::size_t>(levels) + 1);
   EXPECT_GT(m_C.m_StackBase, 0u);
-  EXPECT_LT(m_C.m_StackBase * static_cast<std::uint64_t>(deepest), kWalkStackBudget / 4);
+  // AddressSanitizer's redzones make every frame several times larger: there
+  // the deepest tree must fit half the budget, elsewhere a quarter.
+#ifdef TNV_TEST_ASAN
+  constexpr std::uint64_t kRoom = 2;
+#else
+  constexpr std::uint64_t kRoom = 4;
+#endif
+  EXPECT_LT(m_C.m_StackBase * static_cast<std::uint64_t>(deepest), kWalkStackBudget / kRoom);
 }
 
 // A walk keeps a folder open per level: a deep tree needs more descriptors
