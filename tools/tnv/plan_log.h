@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "uachelper/drivers.h"
+#include "drivers/drivers.h"
 
 namespace tnv::tool {
 

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "drivers/driver_phases.h"
+#include "drivers/drivers.h"
 #include "engine/copy/parallel_group_copy.h"
 #include "engine/model/file_info_container.h"
 #include "engine/model/outer_pattern.h"
@@ -31,8 +33,6 @@
 #include "tools/tnv/tree_destination.h"
 #include "tools/tnv/tree_flags.h"
 #include "tools/tnv/tree_report.h"
-#include "uachelper/driver_phases.h"
-#include "uachelper/drivers.h"
 
 namespace tnv::tool {
 namespace {

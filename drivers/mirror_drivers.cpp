@@ -2,13 +2,13 @@
 // mirror phases they share and the release of their two containers.
 #include <vector>
 
+#include "drivers/driver_phases.h"
+#include "drivers/drivers.h"
 #include "engine/plan/prepare.h"
 #include "engine/run/worker_threads.h"
 #include "platform/local_time.h"
 #include "report/operation_log.h"
 #include "report/report_table.h"
-#include "uachelper/driver_phases.h"
-#include "uachelper/drivers.h"
 
 namespace tnv {
 namespace {

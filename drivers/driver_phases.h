@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "drivers/drivers.h"
 #include "engine/model/file_info_container.h"
 #include "platform/local_time.h"
 #include "platform/utf16_writer.h"
@@ -14,7 +15,6 @@
 #include "report/path_name_status.h"
 #include "report/progress_channel.h"
 #include "report/progressbar.h"
-#include "uachelper/drivers.h"
 
 namespace tnv {
 

@@ -1,4 +1,4 @@
-#include "uachelper/driver_phases.h"
+#include "drivers/driver_phases.h"
 
 #include <vector>
 
