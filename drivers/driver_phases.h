@@ -30,11 +30,6 @@ bool WalkAnchorsPhase(FileInfoContainer& container, std::vector<AnchorPath> anch
                       FailureList& failures, ProgressChannel& channel, Progressbar& bar, std::uint32_t interval,
                       std::string_view pausePoint);
 
-// Waits for two walk threads by turns, `interval` ms on each, pumping the
-// first channel between the waits; on cancel both are cancelled and waited
-// for. True when cancelled.
-bool WaitForTwoWalks(ProgressChannel& first, ProgressChannel& second, Progressbar& bar, std::uint32_t interval);
-
 // One of two trees walked at the same time, with its anchors (appended to
 // the container's own, as in WalkAnchorsPhase).
 struct WalkSide {
