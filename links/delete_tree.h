@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "links/delete_file.h"
+
 namespace tnv {
 
 // What a deletion removed, added to by every call.
@@ -21,10 +23,11 @@ struct DeleteCounters {
 inline constexpr std::uint32_t kDeleteTreeDone = 42;
 
 // Deletes everything below the directory in `path` (extended and restored in
-// place), but not the directory itself, printing the console lines of the
-// deletion. Safe against a directory inside being swapped for a link while it
-// runs: it descends only through directories it opened itself, never through
-// a link, never onto another volume. Always gives kDeleteTreeDone.
-std::uint32_t DeleteTree(std::u16string& path, DeleteCounters& counters);
+// place), but not the directory itself, telling `observer` each folder it
+// removed and each item it could not. Safe against a directory inside being
+// swapped for a link while it runs: it descends only through directories it
+// opened itself, never through a link, never onto another volume. Always
+// gives kDeleteTreeDone.
+std::uint32_t DeleteTree(std::u16string& path, DeleteCounters& counters, const DeleteObserver& observer = {});
 
 }  // namespace tnv

@@ -61,7 +61,9 @@ void RemoveMovedSourceBeforeVista(std::u16string& path) {
   switch (ReadLinkTarget(path, nullptr)) {
     case LinkKind::None: {
       DeleteCounters counters;
-      (void)DeleteTree(path, counters);  // always kDeleteTreeDone
+      // Always kDeleteTreeDone; its lines are told to no one, as what could
+      // not go stays without a word below as well.
+      (void)DeleteTree(path, counters);
       break;
     }
     case LinkKind::Junction:

@@ -306,7 +306,8 @@ int RunBackup(const TreeRun& run) {
                 Utf16ToUtf8(target).c_str());
   if ((status == kExitOk || status == kExitFailures) && !run.m_Options.m_DryRun) {
     if (run.m_Options.m_Keep && !f.m_Outcome.m_Cancelled) {
-      if (!PruneBackups(vault, *run.m_Options.m_Keep, target, error)) {
+      if (!PruneBackups(vault, *run.m_Options.m_Keep, target,
+                        RemovalPrinter(run.m_Options.m_Json, run.m_Options.m_Quiet), error)) {
         std::fprintf(stderr, "%s: %s\n", run.m_Name.c_str(), error.c_str());
         return kExitFailures;
       }
@@ -361,7 +362,8 @@ int RunMove(const TreeRun& run) {
   }
   std::u16string source = pair.m_Source;
   DeleteCounters counters;
-  (void)DeleteTree(source, counters);  // always "done"; whether it worked shows below
+  // always "done"; whether it worked shows below
+  (void)DeleteTree(source, counters, RemovalPrinter(run.m_Options.m_Json, run.m_Options.m_Quiet));
   const ErrorCode removed = platform::RemoveDirectory(source);
   if (removed != kErrSuccess) {
     std::fprintf(stderr, "%s: copied, but the source '%s' could not be removed: %s\n", run.m_Name.c_str(),
