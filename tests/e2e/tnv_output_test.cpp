@@ -1,7 +1,9 @@
 // What tnv writes on its standard streams when the work removes whole trees
 // (the source of a move to another file system, the backups beyond --keep):
 // --json is one JSON object and nothing else, as python3's parser reads it,
-// and --quiet is silence.
+// and --quiet is silence. And output piped into a reader that stops early
+// ends the output only: tnv finishes as it would have, says nothing about
+// the pipe and leaves no temporary file behind.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -96,6 +98,46 @@ const OutputCase kOutputCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Cases, TnvOutputTest, testing::ValuesIn(kOutputCases),
                          [](const testing::TestParamInfo<OutputCase>& row) { return row.param.m_Name; });
+
+struct PipeCase {
+  const char* m_Name;
+  std::vector<std::string> m_Args;  // after "tnv"; SRC and DST stand for the trees
+};
+
+class TnvPipeTest : public TnvFixture, public testing::WithParamInterface<PipeCase> {};
+
+// A tree of one line per file in a plan or a scan, far more than a pipe
+// holds, written into a reader that takes one line and goes: tnv then writes
+// into a pipe nobody reads. It ends as it would have (its status kept in a
+// file, since the pipeline's is the reader's), says nothing about the pipe,
+// and leaves nothing in its temporary folder.
+TEST_P(TnvPipeTest, OutputIntoAReaderThatStopsEarlyEndsTheOutputOnly) {
+  fs::create_directories(P("src"));
+  for (int i = 0; i < 3000; ++i) WriteBytes(P("src") / Numbered("a-file-with-a-name-of-some-length-", i), "x");
+  std::vector<std::string> argv{"/bin/sh", "-c", "{ \"$0\" \"$@\"; echo $? > \"$TNV_STATUS\"; } | head -n 1",
+                                TNV_EXE_tnv};
+  for (const std::string& arg : GetParam().m_Args)
+    argv.push_back(arg == "SRC" ? S("src") : arg == "DST" ? S("dst") : arg);
+  const RunResult r = RunProgram(argv, {{"TARNVELL_REGISTRY_DIR", S("registry")},
+                                        {"TMPDIR", S("tmp")},
+                                        {"TNV_STATUS", S("status")}});
+  EXPECT_EQ(r.m_ExitCode, 0) << r.m_Stderr;
+  EXPECT_FALSE(r.m_Stdout.empty()) << "the reader got nothing: " << r.m_Stderr;
+  EXPECT_EQ(ReadBytes(P("status")), "0\n");
+  EXPECT_EQ(r.m_Stderr, "");
+  EXPECT_FALSE(fs::exists(P("dst")));
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(P("tmp"))) left.push_back(entry.path().filename().string());
+  EXPECT_TRUE(left.empty()) << "left in the temporary folder: " << left.front();
+}
+
+const PipeCase kPipeCases[] = {
+    {"MirrorPlan", {"mirror", "--dry-run", "SRC", "DST"}},
+    {"BackupPlan", {"backup", "--dry-run", "SRC", "DST"}},
+    {"Scan", {"scan", "SRC"}},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, TnvPipeTest, testing::ValuesIn(kPipeCases),
+                         [](const testing::TestParamInfo<PipeCase>& row) { return row.param.m_Name; });
 
 #endif
 

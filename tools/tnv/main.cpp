@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/model/diagnostics.h"
+#include "platform/console_output.h"
 #include "tools/tnv/dupes_command.h"
 #include "tools/tnv/link_command.h"
 #include "tools/tnv/scan_command.h"
@@ -47,6 +48,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   tnv::SetDiagnosticSink(&PrintDiagnostic);
+  // Output piped into a reader that stops early (`tnv mirror --dry-run |
+  // head`) must not kill tnv before it removes its temporary files, nor in
+  // the middle of the work.
+  tnv::platform::KeepRunningWhenOutputCloses();
   const std::vector<std::string> args(argv + 2, argv + argc);
   if (command == "scan") return tnv::tool::RunScan(args);
   if (command == "dupes") return tnv::tool::RunDupes(args);

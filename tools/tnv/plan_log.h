@@ -29,6 +29,10 @@ class PlanLog {
   // anchor section, the failure lines or the report.
   std::vector<std::string> ItemLines() const;
 
+  // Removes the temporary file now, when one was made (its lines read
+  // already): output that is cut short must not leave it behind.
+  void Discard();
+
  private:
   std::u16string m_Path;
   std::uint64_t m_Offset = 0;  // where this plan's lines begin in the file

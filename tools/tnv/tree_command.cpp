@@ -161,10 +161,17 @@ bool WalkBoth(FileInfoContainer& first, CopyStatistics& firstStatistics, Failure
 }
 
 // The change lines of a plan, on standard output before the report; none
-// with --json, whose output is the one report object.
-void PrintPlan(const TreeRun& run, const PlanLog& plan) {
-  if (!run.m_Options.m_DryRun || run.m_Options.m_Json) return;
-  for (const std::string& line : plan.ItemLines()) std::printf("%s\n", line.c_str());
+// with --json, whose output is the one report object. The plan's temporary
+// file goes before the first line is written, and a write that fails (the
+// reader has gone) ends the lines.
+void PrintPlan(const TreeRun& run, PlanLog& plan) {
+  if (!run.m_Options.m_DryRun) return;
+  std::vector<std::string> lines;
+  if (!run.m_Options.m_Json) lines = plan.ItemLines();
+  plan.Discard();
+  for (const std::string& line : lines) {
+    if (std::printf("%s\n", line.c_str()) < 0 || std::ferror(stdout)) break;
+  }
 }
 
 int Finish(const TreeRun& run, const CopyStatistics& statistics, const FailureList& failures,
@@ -362,7 +369,7 @@ int RunMove(const TreeRun& run) {
   }
   std::u16string source = pair.m_Source;
   DeleteCounters counters;
-  // always "done"; whether it worked shows below
+  // Always "done"; whether it worked shows below.
   (void)DeleteTree(source, counters, RemovalPrinter(run.m_Options.m_Json, run.m_Options.m_Quiet));
   const ErrorCode removed = platform::RemoveDirectory(source);
   if (removed != kErrSuccess) {
