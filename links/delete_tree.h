@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "links/delete_file.h"
+#include "platform/directory_handle.h"
 
 namespace tnv {
 
@@ -29,5 +31,10 @@ inline constexpr std::uint32_t kDeleteTreeDone = 42;
 // opened itself, never through a link, never onto another volume. Always
 // gives kDeleteTreeDone.
 std::uint32_t DeleteTree(std::u16string& path, DeleteCounters& counters, const DeleteObserver& observer = {});
+
+// The same below the folder `name` of the open folder `parent`, reached
+// without a path; `path` is its full path, as the lines show it.
+std::uint32_t DeleteTreeBelow(const platform::DirectoryHandle& parent, std::u16string_view name, std::u16string& path,
+                              DeleteCounters& counters, const DeleteObserver& observer = {});
 
 }  // namespace tnv

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "links/link_place.h"
 #include "links/path_style.h"
 #include "platform/error_codes.h"
 
@@ -28,6 +29,10 @@ inline constexpr std::uint32_t kSymlinkRawWrite = 0x2000000;  // write the link'
 [[nodiscard]] ErrorCode CreateSymlink(std::u16string& link, std::u16string_view target, std::uint32_t mode,
                                       std::u16string_view alternative = {});
 
+// The same, made at `place` (see link_place.h).
+[[nodiscard]] ErrorCode CreateSymlink(LinkPlace& place, std::u16string& link, std::u16string_view target,
+                                      std::uint32_t mode, std::u16string_view alternative = {});
+
 // CreateSymlink for a link and a target named as a user names them (full, or
 // relative to the current folder): both are first made full paths in the
 // long-path form, since a relative link's text is computed between full
@@ -38,6 +43,8 @@ inline constexpr std::uint32_t kSymlinkRawWrite = 0x2000000;  // write the link'
 // The raw write: the print name is `target` as given for a relative mode,
 // else its full path; 183 when the name exists (left untouched).
 [[nodiscard]] ErrorCode WriteSymlinkReparse(std::u16string_view link, std::u16string_view target, std::uint32_t mode);
+[[nodiscard]] ErrorCode WriteSymlinkReparse(LinkPlace& place, std::u16string_view link, std::u16string_view target,
+                                            std::uint32_t mode);
 
 // The text-only steps, for both path styles.
 
