@@ -72,6 +72,7 @@ set(TNV_WINDOWS_EXCLUDED_TESTS
   e2e/terminal_display_test.cpp
   e2e/tnv_dry_run_test.cpp
   e2e/tnv_interrupt_test.cpp
+  e2e/tnv_output_test.cpp
   e2e/tnv_tree_commands_test.cpp
   # Installs the build with cmake and runs the Linux programs it installed.
   install/install_test.cpp

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "links/path_forms.h"
-#include "platform/console_output.h"
 #include "platform/copy_item.h"
 #include "platform/last_error.h"
 #include "platform/remove_directory.h"
@@ -15,11 +14,13 @@ namespace {
 
 constexpr std::uint32_t kProtectiveAttributes = 0x7;  // read-only, hidden, system
 
-void PrintLine(std::u16string_view before, std::u16string_view path, std::u16string_view after) {
+void TellLine(const DeleteObserver& observer, bool failure, std::u16string_view before, std::u16string_view path,
+              std::u16string_view after) {
+  if (!observer) return;
   std::u16string line(before);
   line += path;
   line += after;
-  platform::PrintToConsole(line);
+  observer(DeleteNotice{failure, line});
 }
 
 }  // namespace
@@ -30,35 +31,35 @@ bool DeleteFileKeepLinkAttributes(std::u16string_view path) {
   return error == kErrSuccess;
 }
 
-bool DeleteFileForced(std::u16string_view path, std::uint32_t attributes) {
+bool DeleteFileForced(std::u16string_view path, std::uint32_t attributes, const DeleteObserver& observer) {
   if ((attributes & kProtectiveAttributes) != 0) return DeleteFileKeepLinkAttributes(path);
   const ErrorCode error = platform::DeleteFileName(path);
   platform::SetLastError(error);
   if (error != kErrAccessDenied) return error == kErrSuccess;
   if (DeleteFileKeepLinkAttributes(path)) return true;
   const ErrorCode last = platform::LastError();
-  std::u16string line(u"DEL04 '");
-  line += path;
-  line += u", ";
-  AppendHex(line, last, 8);
-  line += u", ";
-  AppendHex(line, attributes, 8);
-  line += u", ";
-  AppendHex(line, platform::NameAttributes(path), 8);
-  line += u"\n";
-  platform::PrintToConsole(line);
+  if (observer) {
+    std::u16string line(u"DEL04 '");
+    line += path;
+    line += u", ";
+    AppendHex(line, last, 8);
+    line += u", ";
+    AppendHex(line, attributes, 8);
+    line += u", ";
+    AppendHex(line, platform::NameAttributes(path), 8);
+    line += u"\n";
+    observer(DeleteNotice{true, line});
+  }
   platform::SetLastError(last);
   return false;
 }
 
-bool RemoveDirectoryReported(std::u16string_view path, bool quiet) {
+bool RemoveDirectoryReported(std::u16string_view path, const DeleteObserver& observer) {
   (void)platform::SetNameAttributes(path, platform::kAttributeNormal);  // the removal tells whether it mattered
   const ErrorCode error = platform::RemoveDirectory(path);
-  if (!quiet) {
-    const std::u16string_view shown = WithoutLongPathPrefix(path);
-    if (error == kErrSuccess) PrintLine(u"Removing '", shown, u"'\n");
-    else PrintLine(u"Could not remove '", shown, u"'\n");
-  }
+  const std::u16string_view shown = WithoutLongPathPrefix(path);
+  if (error == kErrSuccess) TellLine(observer, false, u"Removing '", shown, u"'\n");
+  else TellLine(observer, true, u"Could not remove '", shown, u"'\n");
   platform::SetLastError(error);
   return error == kErrSuccess;
 }

@@ -8,7 +8,6 @@
 #include "links/link_target.h"
 #include "links/path_forms.h"
 #include "links/path_style.h"
-#include "platform/console_output.h"
 #include "platform/last_error.h"
 #include "platform/text.h"
 #include "platform/tree_directory.h"
@@ -20,20 +19,24 @@ namespace {
 constexpr std::uint32_t kDirectoryAttribute = 0x10;
 constexpr std::uint32_t kReparseAttribute = 0x400;
 
-void PrintPathLine(std::u16string_view before, std::u16string_view path, std::u16string_view after) {
+void TellPathLine(const DeleteObserver& observer, bool failure, std::u16string_view before, std::u16string_view path,
+                  std::u16string_view after) {
+  if (!observer) return;
   std::u16string line(before);
   line += path;
   line += after;
-  platform::PrintToConsole(line);
+  observer(DeleteNotice{failure, line});
 }
 
-void PrintPathError(std::u16string_view before, std::u16string_view path, ErrorCode error) {
+void TellPathError(const DeleteObserver& observer, std::u16string_view before, std::u16string_view path,
+                   ErrorCode error) {
+  if (!observer) return;
   std::u16string line(before);
   line += path;
   line += u"': ";
   AppendHex(line, error, 8);
   line += u"\n";
-  platform::PrintToConsole(line);
+  observer(DeleteNotice{true, line});
 }
 
 LinkKind KindOf(const platform::TreeEntry& entry, const std::u16string& path) {
@@ -43,7 +46,8 @@ LinkKind KindOf(const platform::TreeEntry& entry, const std::u16string& path) {
   return LinkKind::None;
 }
 
-void DeleteBelow(platform::TreeDirectory& directory, std::u16string& path, DeleteCounters& counters) {
+void DeleteBelow(platform::TreeDirectory& directory, std::u16string& path, DeleteCounters& counters,
+                 const DeleteObserver& observer) {
   platform::TreeEntry entry;
   while (directory.Next(entry)) {
     const std::size_t cut = path.size();
@@ -54,19 +58,20 @@ void DeleteBelow(platform::TreeDirectory& directory, std::u16string& path, Delet
         case LinkKind::None: {
           {
             platform::TreeDirectory child;
-            if (child.OpenChild(directory, entry.m_Name) == kErrSuccess) DeleteBelow(child, path, counters);
+            if (child.OpenChild(directory, entry.m_Name) == kErrSuccess) DeleteBelow(child, path, counters, observer);
           }
           ++counters.m_Directories;
 #ifdef _WIN32
-          const bool removed = RemoveDirectoryReported(path, false);
+          const bool removed = RemoveDirectoryReported(path, observer);
           const ErrorCode error = removed ? kErrSuccess : platform::LastError();
 #else
           // Relative to the open parent: the name cannot lead elsewhere.
           const ErrorCode error = directory.RemoveSubdirectory(entry.m_Name);
           const bool removed = error == kErrSuccess;
-          PrintPathLine(removed ? u"Removing '" : u"Could not remove '", WithoutLongPathPrefix(path), u"'\n");
+          TellPathLine(observer, !removed, removed ? u"Removing '" : u"Could not remove '", WithoutLongPathPrefix(path),
+                       u"'\n");
 #endif
-          if (!removed) PrintPathError(u"Remove Dir Failed '", path, error);
+          if (!removed) TellPathError(observer, u"Remove Dir Failed '", path, error);
           break;
         }
         case LinkKind::Junction:
@@ -75,7 +80,7 @@ void DeleteBelow(platform::TreeDirectory& directory, std::u16string& path, Delet
           break;
         case LinkKind::SymbolicLink: {
           const ErrorCode error = directory.RemoveSubdirectory(entry.m_Name);
-          if (error != kErrSuccess) PrintPathError(u"Del Failed '", path, error);
+          if (error != kErrSuccess) TellPathError(observer, u"Del Failed '", path, error);
           ++counters.m_Symlinks;
           break;
         }
@@ -84,11 +89,11 @@ void DeleteBelow(platform::TreeDirectory& directory, std::u16string& path, Delet
       }
     } else {
 #ifdef _WIN32
-      const bool deleted = DeleteFileForced(path, entry.m_Attributes);
+      const bool deleted = DeleteFileForced(path, entry.m_Attributes, observer);
 #else
       const bool deleted = directory.RemoveFile(entry.m_Name) == kErrSuccess;
 #endif
-      if (!deleted) PrintPathLine(u"Could not delete '", path, u"'\n");
+      if (!deleted) TellPathLine(observer, true, u"Could not delete '", path, u"'\n");
       ++counters.m_Files;
       counters.m_Bytes += entry.m_Size;
     }
@@ -99,17 +104,17 @@ void DeleteBelow(platform::TreeDirectory& directory, std::u16string& path, Delet
 }  // namespace
 
 std::uint32_t DeleteTreeBelow(const platform::DirectoryHandle& parent, std::u16string_view name, std::u16string& path,
-                              DeleteCounters& counters) {
+                              DeleteCounters& counters, const DeleteObserver& observer) {
   platform::TreeDirectory top;
   if (top.OpenBelow(parent, name) != kErrSuccess) return kDeleteTreeDone;
-  DeleteBelow(top, path, counters);
+  DeleteBelow(top, path, counters, observer);
   return kDeleteTreeDone;
 }
 
-std::uint32_t DeleteTree(std::u16string& path, DeleteCounters& counters) {
+std::uint32_t DeleteTree(std::u16string& path, DeleteCounters& counters, const DeleteObserver& observer) {
   platform::TreeDirectory top;
   if (top.Open(path) != kErrSuccess) return kDeleteTreeDone;
-  DeleteBelow(top, path, counters);
+  DeleteBelow(top, path, counters, observer);
   return kDeleteTreeDone;
 }
 

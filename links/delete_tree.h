@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "links/delete_file.h"
 #include "platform/directory_handle.h"
 
 namespace tnv {
@@ -24,15 +25,16 @@ struct DeleteCounters {
 inline constexpr std::uint32_t kDeleteTreeDone = 42;
 
 // Deletes everything below the directory in `path` (extended and restored in
-// place), but not the directory itself, printing the console lines of the
-// deletion. Safe against a directory inside being swapped for a link while it
-// runs: it descends only through directories it opened itself, never through
-// a link, never onto another volume. Always gives kDeleteTreeDone.
-std::uint32_t DeleteTree(std::u16string& path, DeleteCounters& counters);
+// place), but not the directory itself, telling `observer` each folder it
+// removed and each item it could not. Safe against a directory inside being
+// swapped for a link while it runs: it descends only through directories it
+// opened itself, never through a link, never onto another volume. Always
+// gives kDeleteTreeDone.
+std::uint32_t DeleteTree(std::u16string& path, DeleteCounters& counters, const DeleteObserver& observer = {});
 
 // The same below the folder `name` of the open folder `parent`, reached
 // without a path; `path` is its full path, as the lines show it.
 std::uint32_t DeleteTreeBelow(const platform::DirectoryHandle& parent, std::u16string_view name, std::u16string& path,
-                              DeleteCounters& counters);
+                              DeleteCounters& counters, const DeleteObserver& observer = {});
 
 }  // namespace tnv

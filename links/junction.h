@@ -29,4 +29,8 @@ namespace tnv {
 // when `directory` is not a mount point.
 [[nodiscard]] ErrorCode DeleteMountPoint(std::u16string_view directory);
 
+// Unmounts the mount point at `directory` and removes the directory: the
+// unmount's error when it failed, else the removal's.
+[[nodiscard]] ErrorCode RemoveMountPoint(std::u16string_view directory);
+
 }  // namespace tnv

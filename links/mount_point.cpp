@@ -4,6 +4,7 @@
 #include "links/junction.h"
 #include "links/path_style.h"
 #include "platform/last_error.h"
+#include "platform/remove_directory.h"
 #include "platform/volumes.h"
 
 namespace tnv {
@@ -43,6 +44,12 @@ ErrorCode DeleteMountPoint(std::u16string_view directory) {
   const ErrorCode error = MountPointDirectory(directory, mountDirectory);
   if (error != kErrSuccess) return Report(error);
   return Report(platform::UnmountVolume(mountDirectory));
+}
+
+ErrorCode RemoveMountPoint(std::u16string_view directory) {
+  const ErrorCode unmounted = DeleteMountPoint(directory);
+  const ErrorCode removed = platform::RemoveDirectory(directory);
+  return unmounted != kErrSuccess ? unmounted : removed;
 }
 
 }  // namespace tnv

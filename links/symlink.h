@@ -33,6 +33,13 @@ inline constexpr std::uint32_t kSymlinkRawWrite = 0x2000000;  // write the link'
 [[nodiscard]] ErrorCode CreateSymlink(LinkPlace& place, std::u16string& link, std::u16string_view target,
                                       std::uint32_t mode, std::u16string_view alternative = {});
 
+// CreateSymlink for a link and a target named as a user names them (full, or
+// relative to the current folder): both are first made full paths in the
+// long-path form, since a relative link's text is computed between full
+// paths. 206 when a full path does not fit a path buffer.
+[[nodiscard]] ErrorCode CreateSymlinkFromFullPaths(std::u16string_view link, std::u16string_view target,
+                                                   std::uint32_t mode);
+
 // The raw write: the print name is `target` as given for a relative mode,
 // else its full path; 183 when the name exists (left untouched).
 [[nodiscard]] ErrorCode WriteSymlinkReparse(std::u16string_view link, std::u16string_view target, std::uint32_t mode);

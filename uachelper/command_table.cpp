@@ -2,7 +2,7 @@
 // adds its header above and its line below.
 #include "uachelper/command.h"
 #include "uachelper/commands.h"
-#include "uachelper/drivers.h"
+#include "uachelper/driver_commands.h"
 #include "uachelper/link_commands.h"
 #include "uachelper/replace_commands.h"
 

@@ -1,11 +1,13 @@
 // The multi-item commands of the argument file: each reads its jobs and the
 // driver lines that follow them, and runs its driver with the system's
 // progress display.
+#include "uachelper/driver_commands.h"
+
 #include <memory>
 
+#include "drivers/drivers.h"
 #include "engine/plan/prepare.h"
 #include "platform/progress_dialog.h"
-#include "uachelper/drivers.h"
 #include "uachelper/messages.h"
 
 namespace tnv {

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "engine/model/diagnostics.h"
 #include "platform/text.h"
 #include "uachelper/uac_helper.h"
 
@@ -41,6 +43,11 @@ constexpr const char kUsage[] =
     "is set but its privileges cannot be enabled. Each command runs with the\n"
     "settings of the user its record names (settings store: see tnvreg --help).\n";
 
+// The engine's diagnostics, on standard error.
+void PrintDiagnostic(std::string_view line) {
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,6 +55,7 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
+  tnv::SetDiagnosticSink(&PrintDiagnostic);
   std::vector<std::u16string> args;
   for (int i = 1; i < argc; ++i) args.push_back(tnv::Utf8ToUtf16(argv[i]));
   // The exit status keeps the result's low 8 bits on Linux (-1 shows as 255).

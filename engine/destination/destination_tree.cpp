@@ -7,7 +7,6 @@
 #include "links/directory_chain.h"
 #include "links/link_target.h"
 #include "links/path_forms.h"
-#include "platform/console_output.h"
 #include "platform/directory_handle.h"
 #include "platform/last_error.h"
 #include "platform/remove_directory.h"
@@ -152,7 +151,8 @@ class DiskTree final : public DestinationTree {
     Place place;
     if (Reach(path, place) != kErrSuccess) return;
     std::u16string shown(WithoutTrailingSeparator(path));
-    (void)DeleteTreeBelow(*place.m_Parent, place.m_Name, shown, counters);  // always kDeleteTreeDone
+    // Always kDeleteTreeDone; the lines of the removal are told to no one.
+    (void)DeleteTreeBelow(*place.m_Parent, place.m_Name, shown, counters);
     Forget(path);
   }
   void Record(std::u16string_view, bool) override {}
@@ -427,16 +427,8 @@ bool DestinationTree::RemoveFileForced(std::u16string_view path, std::uint32_t a
       return true;
     }
   }
-  std::u16string line(u"DEL04 '");
-  line += path;
-  line += u", ";
-  AppendHex(line, error, 8);
-  line += u", ";
-  AppendHex(line, attributes, 8);
-  line += u", ";
-  AppendHex(line, NameAttributes(path), 8);
-  line += u"\n";
-  platform::PrintToConsole(line);
+  // The engine prints nothing: the caller records the refusal with this
+  // error in its failure list.
   platform::SetLastError(error);
   return false;
 }

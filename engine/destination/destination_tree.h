@@ -68,7 +68,7 @@ class DestinationTree : public LinkPlace {
 
   // DeleteFileForced's rules through the tree: the protective attributes go
   // when the plain removal is refused. True on success; otherwise false with
-  // the thread's last error telling why (a last refusal printed as "DEL04").
+  // the thread's last error telling why.
   [[nodiscard]] bool RemoveFileForced(std::u16string_view path, std::uint32_t attributes);
 };
 

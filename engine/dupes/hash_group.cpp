@@ -1,8 +1,9 @@
 #include "engine/dupes/hash_group.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
+
+#include "engine/model/diagnostics.h"
 
 namespace tnv {
 namespace {
@@ -40,7 +41,7 @@ constexpr std::uint64_t kBatchKept = 4u << 20;
 void ReleaseViews(EntryIterator first, EntryIterator last, platform::ViewBatch& batch) {
   for (auto it = first; it != last; ++it)
     if ((*it)->m_Mmf) (*it)->m_Mmf->ForgetView();
-  if (batch.ReleaseAll() != kErrSuccess) std::fputs("### MMF: UnmapViewofFile failed\n", stderr);
+  if (batch.ReleaseAll() != kErrSuccess) Diagnose("### MMF: UnmapViewofFile failed");
 }
 
 // Pass 0: the file opened and its first granule mapped; the view stays.
@@ -264,7 +265,7 @@ int HashGroup(const FileInfoContainer& c, EntryIterator first, EntryIterator las
     if (first == inPlayEnd || complete) break;
   }
   for (auto it = first; it != last; ++it) (*it)->m_Mmf.reset();
-  if (batch.HeldBytes() >= keep && batch.ReleaseAll() != kErrSuccess) std::fputs("### MMF: UnmapViewofFile failed\n", stderr);
+  if (batch.HeldBytes() >= keep && batch.ReleaseAll() != kErrSuccess) Diagnose("### MMF: UnmapViewofFile failed");
   return 0;
 }
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 #include "engine/dupes/hashing_pool.h"
+#include "engine/model/diagnostics.h"
 #include "engine/model/md5.h"
 #include "engine/model/shared_failure_list.h"
 #include "engine/plan/check_link_groups.h"
@@ -71,7 +71,7 @@ class ThreadBatches {
   // Every batch given back; the calling thread forgets its own.
   ~ThreadBatches() {
     for (const auto& batch : m_Batches)
-      if (batch->ReleaseAll() != kErrSuccess) std::fputs("### MMF: UnmapViewofFile failed\n", stderr);
+      if (batch->ReleaseAll() != kErrSuccess) Diagnose("### MMF: UnmapViewofFile failed");
     t_Owner = 0;
     t_Batch = nullptr;
   }

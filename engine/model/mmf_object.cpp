@@ -1,9 +1,9 @@
 #include "engine/model/mmf_object.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
+#include "engine/model/diagnostics.h"
 #include "engine/model/shared_failure_list.h"
 #include "links/path_forms.h"
 #include "platform/read_guard.h"
@@ -86,7 +86,7 @@ int MmfObject::MapRange(std::u16string_view path, SharedFailureList& failures, s
   ErrorCode error = kErrAccessDenied;  // the file is shorter than the range now
   if (m_Mapping.IsOpen() && offset <= m_Size && length <= m_Size - offset) {
     const std::uint64_t mapped = std::min(std::max(length, window), m_Size - offset);
-    if (m_View.IsMapped() && m_View.Unmap() != kErrSuccess) std::fputs("### MMF: UnmapViewofFile failed\n", stderr);
+    if (m_View.IsMapped() && m_View.Unmap() != kErrSuccess) Diagnose("### MMF: UnmapViewofFile failed");
     // A piece is read whole.
     error = MapView(offset, mapped, true);
     if (error == kErrSuccess) {
@@ -106,14 +106,14 @@ ErrorCode MmfObject::MapView(std::uint64_t offset, std::uint64_t length, bool fi
 }
 
 void MmfObject::ForgetView() {
-  if (m_View.IsMapped() && m_View.Unmap() != kErrSuccess) std::fputs("### MMF: UnmapViewofFile failed\n", stderr);
+  if (m_View.IsMapped() && m_View.Unmap() != kErrSuccess) Diagnose("### MMF: UnmapViewofFile failed");
   m_ViewOffset = 0;
 }
 
 void MmfObject::Close() {
-  if (m_View.IsMapped() && m_View.Unmap() != kErrSuccess) std::fputs("### MMF: UnmapViewofFile failed\n", stderr);
-  if (m_Mapping.IsOpen() && m_Mapping.Close() != kErrSuccess) std::fputs("### MMF: DeleteFileMap failed\n", stderr);
-  if (m_File.IsOpen() && m_File.Close() != kErrSuccess) std::fputs("### MMF: CloseFile failed\n", stderr);
+  if (m_View.IsMapped() && m_View.Unmap() != kErrSuccess) Diagnose("### MMF: UnmapViewofFile failed");
+  if (m_Mapping.IsOpen() && m_Mapping.Close() != kErrSuccess) Diagnose("### MMF: DeleteFileMap failed");
+  if (m_File.IsOpen() && m_File.Close() != kErrSuccess) Diagnose("### MMF: CloseFile failed");
   m_ViewOffset = 0;
 }
 

@@ -50,8 +50,9 @@ class MmfObject {
   }
   bool IsOpen() const { return m_File.IsOpen(); }
 
-  // Unmaps the view, closes the mapping and the file; each that fails is
-  // told on the console. The object can be opened again.
+  // Unmaps the view, closes the mapping and the file; each that fails is a
+  // diagnostic line (engine/model/diagnostics.h). The object can be opened
+  // again.
   void Close();
   // Lets go of the view and keeps the file open (before the object's batch
   // gives its views back).

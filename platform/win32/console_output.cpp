@@ -24,4 +24,7 @@ void PrintToConsole(std::u16string_view text) {
   ::WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
 
+// Windows has no such signal: a write into a pipe without a reader fails.
+void KeepRunningWhenOutputCloses() {}
+
 }  // namespace tnv::platform

@@ -1,5 +1,6 @@
 // The link-aware deletions on real trees: what is left afterwards is checked
-// with lstat and the kernel's mount table, the console lines as printed.
+// with lstat and the kernel's mount table, the lines as the caller is told
+// them.
 #include "links/delete_tree.h"
 
 #include <gtest/gtest.h>
@@ -24,17 +25,26 @@ namespace fs = std::filesystem;
 
 using test::Exists;
 
+// An observer that appends every line it is told to `told` (UTF-8), and
+// checks that the failure lines, and only they, are marked as failures.
+DeleteObserver Collector(std::string& told) {
+  return [&told](const DeleteNotice& notice) {
+    const std::string line = Utf16ToUtf8(notice.m_Line);
+    EXPECT_EQ(notice.m_Failure, line.rfind("Removing '", 0) != 0) << line;
+    told += line;
+  };
+}
+
 class DeleteTreeTest : public ::testing::Test {
  protected:
-  // Runs DeleteTree on `dir` and gives what it printed.
+  // Runs DeleteTree on `dir` and gives the lines it told, one after another.
   std::string Delete(const fs::path& dir) {
     std::u16string path = Utf8ToUtf16(dir.string());
     const std::u16string before = path;
-    ::testing::internal::CaptureStdout();
-    EXPECT_EQ(DeleteTree(path, m_Counters), kDeleteTreeDone);
-    std::fflush(stdout);
+    std::string told;
+    EXPECT_EQ(DeleteTree(path, m_Counters, Collector(told)), kDeleteTreeDone);
     EXPECT_EQ(path, before);  // the buffer is given back as it was
-    return ::testing::internal::GetCapturedStdout();
+    return told;
   }
 
   test::TempDir m_Dir;
@@ -89,6 +99,24 @@ TEST_F(DeleteTreeTest, AMountPointInsideStaysMountedAndItsFolderStays) {
       << printed;
 }
 
+// The lines go to the caller alone: none reaches standard output, with an
+// observer or without.
+TEST_F(DeleteTreeTest, PrintsNothingItselfWithOrWithoutAnObserver) {
+  for (const bool observed : {true, false}) {
+    const fs::path tree = m_Dir / (observed ? "observed" : "unobserved");
+    fs::create_directories(tree / "sub" / "deeper");
+    test::WriteBytes(tree / "sub" / "file", "x");
+    std::u16string path = Utf8ToUtf16(tree.string());
+    std::string told;
+    ::testing::internal::CaptureStdout();
+    (void)DeleteTree(path, m_Counters, observed ? Collector(told) : DeleteObserver());
+    std::fflush(stdout);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(fs::is_empty(tree));
+    EXPECT_EQ(told.empty(), !observed) << told;
+  }
+}
+
 // A directory inside the tree is swapped for a link to a folder outside it,
 // again and again, while the deletion runs: the outside folder is never
 // touched, whichever moment the swap hits.
@@ -118,10 +146,8 @@ TEST_F(DeleteTreeTest, ADirectorySwappedForALinkWhileDeletingNeverLeadsOutside) 
         fs::rename(aside, victim, ec);
       }
     });
-    ::testing::internal::CaptureStdout();
     std::u16string path = Utf8ToUtf16(tree.string());
     (void)DeleteTree(path, m_Counters);
-    (void)::testing::internal::GetCapturedStdout();
     stop.store(true);
     swapper.join();
 
@@ -148,15 +174,15 @@ TEST(DeleteFileTest, ForcedDeletionOfAReadOnlyNameKeepsTheOtherLinksAttributes) 
   EXPECT_EQ(test::ReadBytes(second), "shared");
 }
 
-TEST(DeleteFileTest, RemoveDirectoryReportedPrintsTheOutcome) {
+TEST(DeleteFileTest, RemoveDirectoryReportedTellsTheOutcome) {
   test::TempDir dir;
   fs::create_directories(dir / "empty");
   fs::create_directories(dir / "full" / "x");
-  ::testing::internal::CaptureStdout();
-  EXPECT_TRUE(RemoveDirectoryReported(Utf8ToUtf16((dir / "empty").string()), false));
-  EXPECT_FALSE(RemoveDirectoryReported(Utf8ToUtf16((dir / "full").string()), false));
-  EXPECT_FALSE(RemoveDirectoryReported(Utf8ToUtf16((dir / "full").string()), true));
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+  std::string told;
+  EXPECT_TRUE(RemoveDirectoryReported(Utf8ToUtf16((dir / "empty").string()), Collector(told)));
+  EXPECT_FALSE(RemoveDirectoryReported(Utf8ToUtf16((dir / "full").string()), Collector(told)));
+  EXPECT_FALSE(RemoveDirectoryReported(Utf8ToUtf16((dir / "full").string()), {}));
+  EXPECT_EQ(told,
             "Removing '" + (dir / "empty").string() + "'\nCould not remove '" + (dir / "full").string() + "'\n");
   EXPECT_TRUE(Exists(dir / "full" / "x"));
 }

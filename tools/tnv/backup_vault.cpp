@@ -96,14 +96,15 @@ bool NewBackupName(const std::u16string& vault, const platform::SystemTime& now,
   return true;
 }
 
-bool PruneBackups(const std::u16string& vault, std::size_t keep, const std::u16string& current, std::string& error) {
+bool PruneBackups(const std::u16string& vault, std::size_t keep, const std::u16string& current,
+                  const DeleteObserver& observer, std::string& error) {
   std::vector<std::u16string> backups = ListBackups(vault);
   if (backups.size() <= keep) return true;
   backups.resize(backups.size() - keep);  // the oldest ones
   for (std::u16string& path : backups) {
     if (path == current) continue;
     DeleteCounters counters;
-    (void)DeleteTree(path, counters);  // always "done"; whether it worked shows below
+    (void)DeleteTree(path, counters, observer);  // always "done"; whether it worked shows below
     const ErrorCode removed = platform::RemoveDirectory(path);
     if (removed != kErrSuccess) {
       error = "cannot remove the old backup '" + Utf16ToUtf8(path) + "': " + ErrorText(removed);

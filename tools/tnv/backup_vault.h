@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "links/delete_file.h"
 #include "platform/local_time.h"
 
 namespace tnv::tool {
@@ -26,8 +27,9 @@ std::vector<std::u16string> ListBackups(const std::u16string& vault);
                                  std::string& error);
 
 // Removes the oldest backups beyond the newest `keep`, link-aware (links
-// inside are removed, never followed); `current` is never removed.
+// inside are removed, never followed), telling `observer` what the removal
+// tells; `current` is never removed.
 [[nodiscard]] bool PruneBackups(const std::u16string& vault, std::size_t keep, const std::u16string& current,
-                                std::string& error);
+                                const DeleteObserver& observer, std::string& error);
 
 }  // namespace tnv::tool

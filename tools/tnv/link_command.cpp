@@ -3,14 +3,14 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/links/replace_link.h"
+#include "links/hardlink.h"
+#include "links/junction.h"
+#include "links/symlink.h"
 #include "platform/directory_walk.h"
 #include "platform/text.h"
-#include "platform/utf16_reader.h"
 #include "settings/tnv_settings.h"
 #include "tools/tnv/error_text.h"
-#include "uachelper/command.h"
-#include "uachelper/explorer_restart.h"
-#include "uachelper/helper_context.h"
 
 namespace tnv::tool {
 namespace {
@@ -70,19 +70,46 @@ bool TargetIsDirectory(const std::u16string& link, const std::u16string& target)
          (status.m_Attributes & platform::kAttrDirectory) != 0;
 }
 
-// Runs one of the helper's single-item commands in this process, with the
-// calling user's settings.
-[[nodiscard]] ErrorCode RunHelperCommand(char16_t letter, const std::u16string& path1, const std::u16string& path2) {
-  const CommandEntry* entry = FindCommand(CommandTable(), letter);
-  if (entry == nullptr) return kErrNotSupported;
+// The calling user's backup mode. The settings are read for every link
+// command, as the helper reads them for every record (a first read copies
+// the machine's settings to the user).
+bool UserBackupMode() {
   SettingsStore store(SettingsProgram::Helper);
   store.SelectRoot(u"");
   (void)store.ReadTnvSettings();  // always 0: missing settings read as defaults
-  // The link commands ask nothing and end no process.
-  HelperContext context(store, platform::SystemMessageBoxes(), SystemProcesses());
-  Utf16Reader noBody{std::u16string()};
-  CommandCall call{context, noBody, path1.c_str(), path2.c_str()};
-  return entry->m_Handler(call);
+  return (store.Settings().gFlags & GF_BACKUP_MODE) != 0;
+}
+
+// One link made or replaced, and the path a failure names.
+struct LinkChange {
+  ErrorCode m_Result = kErrSuccess;
+  std::u16string m_Subject;
+};
+
+// `a` and `b` are the operands in the order of ln: what the link leads to,
+// then the link.
+LinkChange MakeLink(const std::string& kind, const std::u16string& a, const std::u16string& b, bool relative,
+                    int flavour) {
+  if (kind == "hard") return {CreateHardlink(a, b), b};
+  if (kind == "junction") return {CreateJunction(b, a), b};
+  if (kind == "mount") return {CreateMountPoint(a, b), b};
+  if (kind == "unmount") return {RemoveMountPoint(a), a};
+  const bool directory = flavour == 1 || (flavour == 0 && TargetIsDirectory(b, a));
+  const std::uint32_t mode = directory ? kSymlinkDirectory : 0;
+  if (relative) return {CreateSymlinkFromFullPaths(b, a, mode | kSymlinkRelative), b};
+  std::u16string link = b;
+  return {CreateSymlink(link, a, mode), b};
+}
+
+// `a` is the link, `b` its new target (for a mount point: the volume's path,
+// then the mount point).
+LinkChange ReplaceLink(const std::string& kind, const std::u16string& a, const std::u16string& b, bool relative,
+                       int flavour, bool backupMode) {
+  if (kind == "junction") return {ReplaceJunction(a, b, backupMode), a};
+  if (kind == "mount") return {ReplaceMountPoint(a, b, backupMode), b};
+  const bool directory = flavour == 1 || (flavour == 0 && TargetIsDirectory(a, b));
+  const std::uint32_t mode = (directory ? 1u : 0u) | (relative ? 2u : 0u);
+  return {ReplaceSymlink(a, b, mode, backupMode), a};
 }
 
 }  // namespace
@@ -125,42 +152,16 @@ int RunLinkCommand(const std::vector<std::string>& args, bool replace) {
 
   const std::u16string a = Utf8ToUtf16(operands[1]);
   const std::u16string b = wanted == 3 ? Utf8ToUtf16(operands[2]) : std::u16string();
-  char16_t letter = 0;
-  std::u16string path1, path2;
-  if (!replace) {
-    if (kind == "hard") { letter = u'h'; path1 = a; path2 = b; }
-    else if (kind == "junction") { letter = u'j'; path1 = b; path2 = a; }
-    else if (kind == "mount") { letter = u'm'; path1 = a; path2 = b; }
-    else if (kind == "unmount") { letter = u'n'; path1 = a; }
-    else {
-      const bool directory = flavour == 1 || (flavour == 0 && TargetIsDirectory(b, a));
-      letter = relative ? (directory ? u'd' : u'f') : (directory ? u'D' : u'F');
-      path1 = b;
-      path2 = a;
-    }
-  } else {
-    if (kind == "junction") { letter = u'l'; path1 = a; path2 = b; }
-    else if (kind == "mount") { letter = u'o'; path1 = a; path2 = b; }
-    else {
-      const bool directory = flavour == 1 || (flavour == 0 && TargetIsDirectory(a, b));
-      letter = relative ? (directory ? u'e' : u'g') : (directory ? u'E' : u'G');
-      path1 = a;
-      path2 = b;
-    }
-  }
-
-  const ErrorCode result = RunHelperCommand(letter, path1, path2);
-  if (result == kErrSuccess) return kExitOk;
-  if (letter == u'h' && result == kErrAlreadyExists) {
+  const bool backupMode = UserBackupMode();
+  const LinkChange change =
+      replace ? ReplaceLink(kind, a, b, relative, flavour, backupMode) : MakeLink(kind, a, b, relative, flavour);
+  if (change.m_Result == kErrSuccess) return kExitOk;
+  if (!replace && kind == "hard" && change.m_Result == kErrAlreadyExists) {
     std::fprintf(stderr, "%s: '%s' is already a name of '%s'\n", name, operands[2].c_str(), operands[1].c_str());
     return kExitOk;
   }
-  if (result == kErrNotSupported && FindCommand(CommandTable(), letter) == nullptr) {
-    std::fprintf(stderr, "%s: %s links cannot be replaced by this build\n", name, kind.c_str());
-    return kExitFailed;
-  }
-  const std::string subject = Utf16ToUtf8(letter == u'h' || letter == u'm' || letter == u'o' ? path2 : path1);
-  std::fprintf(stderr, "%s %s: '%s': %s\n", name, kind.c_str(), subject.c_str(), ErrorText(result).c_str());
+  std::fprintf(stderr, "%s %s: '%s': %s\n", name, kind.c_str(), Utf16ToUtf8(change.m_Subject).c_str(),
+               ErrorText(change.m_Result).c_str());
   return kExitFailed;
 }
 

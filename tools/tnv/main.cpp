@@ -2,8 +2,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "engine/model/diagnostics.h"
+#include "platform/console_output.h"
 #include "tools/tnv/dupes_command.h"
 #include "tools/tnv/link_command.h"
 #include "tools/tnv/scan_command.h"
@@ -27,6 +30,11 @@ const char kUsage[] =
     "\n"
     "`tnv COMMAND --help` explains a command.\n";
 
+// The engine's diagnostics, on standard error.
+void PrintDiagnostic(std::string_view line) {
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -39,6 +47,11 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
+  tnv::SetDiagnosticSink(&PrintDiagnostic);
+  // Output piped into a reader that stops early (`tnv mirror --dry-run |
+  // head`) must not kill tnv before it removes its temporary files, nor in
+  // the middle of the work.
+  tnv::platform::KeepRunningWhenOutputCloses();
   const std::vector<std::string> args(argv + 2, argv + argc);
   if (command == "scan") return tnv::tool::RunScan(args);
   if (command == "dupes") return tnv::tool::RunDupes(args);

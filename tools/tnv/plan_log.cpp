@@ -63,8 +63,11 @@ bool IsLogItemLine(std::u16string_view line) {
          kItemType.find(line[1]) != std::u16string_view::npos && line[2] == u' ';
 }
 
-PlanLog::~PlanLog() {
+PlanLog::~PlanLog() { Discard(); }
+
+void PlanLog::Discard() {
   if (m_Temporary) (void)platform::DeleteFileName(m_Path);  // nothing to do when it was never made
+  m_Temporary = false;
 }
 
 bool PlanLog::Attach(const std::string& logFile, DriverContext& context, std::string& error) {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "uachelper/drivers.h"
+#include "drivers/drivers.h"
 
 namespace tnv::tool {
 
@@ -28,6 +28,10 @@ class PlanLog {
   // The item lines the plan logged, in UTF-8, without the line ends: not the
   // anchor section, the failure lines or the report.
   std::vector<std::string> ItemLines() const;
+
+  // Removes the temporary file now, when one was made (its lines read
+  // already): output that is cut short must not leave it behind.
+  void Discard();
 
  private:
   std::u16string m_Path;

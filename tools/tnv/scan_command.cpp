@@ -167,8 +167,11 @@ int RunScan(const std::vector<std::string>& args) {
     // left out with a failure line; the rest is written.
     const ErrorCode written = container.WriteJob(writer, &failures);
     const ErrorCode flushed = writer.Flush();
-    if (written != kErrSuccess || flushed != kErrSuccess) {
-      std::fprintf(stderr, "tnv scan: cannot write the job (error %u)\n", written != kErrSuccess ? written : flushed);
+    const ErrorCode failed = written != kErrSuccess ? written : flushed;
+    // A reader that has gone (a pipe into head) ends the output; that is no
+    // failure of the scan.
+    if (failed != kErrSuccess && failed != kErrBrokenPipe) {
+      std::fprintf(stderr, "tnv scan: cannot write the job (error %u)\n", failed);
       return kExitWalkFailures;
     }
   }

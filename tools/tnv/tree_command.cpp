@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "drivers/driver_phases.h"
+#include "drivers/drivers.h"
 #include "engine/copy/parallel_group_copy.h"
 #include "engine/model/file_info_container.h"
 #include "engine/model/outer_pattern.h"
@@ -31,8 +33,6 @@
 #include "tools/tnv/tree_destination.h"
 #include "tools/tnv/tree_flags.h"
 #include "tools/tnv/tree_report.h"
-#include "uachelper/driver_phases.h"
-#include "uachelper/drivers.h"
 
 namespace tnv::tool {
 namespace {
@@ -161,10 +161,17 @@ bool WalkBoth(FileInfoContainer& first, CopyStatistics& firstStatistics, Failure
 }
 
 // The change lines of a plan, on standard output before the report; none
-// with --json, whose output is the one report object.
-void PrintPlan(const TreeRun& run, const PlanLog& plan) {
-  if (!run.m_Options.m_DryRun || run.m_Options.m_Json) return;
-  for (const std::string& line : plan.ItemLines()) std::printf("%s\n", line.c_str());
+// with --json, whose output is the one report object. The plan's temporary
+// file goes before the first line is written, and a write that fails (the
+// reader has gone) ends the lines.
+void PrintPlan(const TreeRun& run, PlanLog& plan) {
+  if (!run.m_Options.m_DryRun) return;
+  std::vector<std::string> lines;
+  if (!run.m_Options.m_Json) lines = plan.ItemLines();
+  plan.Discard();
+  for (const std::string& line : lines) {
+    if (std::printf("%s\n", line.c_str()) < 0 || std::ferror(stdout)) break;
+  }
 }
 
 int Finish(const TreeRun& run, const CopyStatistics& statistics, const FailureList& failures,
@@ -306,7 +313,8 @@ int RunBackup(const TreeRun& run) {
                 Utf16ToUtf8(target).c_str());
   if ((status == kExitOk || status == kExitFailures) && !run.m_Options.m_DryRun) {
     if (run.m_Options.m_Keep && !f.m_Outcome.m_Cancelled) {
-      if (!PruneBackups(vault, *run.m_Options.m_Keep, target, error)) {
+      if (!PruneBackups(vault, *run.m_Options.m_Keep, target,
+                        RemovalPrinter(run.m_Options.m_Json, run.m_Options.m_Quiet), error)) {
         std::fprintf(stderr, "%s: %s\n", run.m_Name.c_str(), error.c_str());
         return kExitFailures;
       }
@@ -361,7 +369,8 @@ int RunMove(const TreeRun& run) {
   }
   std::u16string source = pair.m_Source;
   DeleteCounters counters;
-  (void)DeleteTree(source, counters);  // always "done"; whether it worked shows below
+  // Always "done"; whether it worked shows below.
+  (void)DeleteTree(source, counters, RemovalPrinter(run.m_Options.m_Json, run.m_Options.m_Quiet));
   const ErrorCode removed = platform::RemoveDirectory(source);
   if (removed != kErrSuccess) {
     std::fprintf(stderr, "%s: copied, but the source '%s' could not be removed: %s\n", run.m_Name.c_str(),

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/console_output.h"
 #include "platform/locale_format.h"
 #include "platform/text.h"
 #include "report/operation_log.h"
@@ -122,6 +123,13 @@ void PrintOutcome(const char* command, const CopyStatistics& statistics, const F
     std::fputs(Utf16ToUtf8(ReportText(statistics, reportMode, platform::UserDigitGrouping())).c_str(), stdout);
   }
   std::fflush(stdout);
+}
+
+DeleteObserver RemovalPrinter(bool json, bool quiet) {
+  if (!json && !quiet) return [](const DeleteNotice& notice) { platform::PrintToConsole(notice.m_Line); };
+  return [](const DeleteNotice& notice) {
+    if (notice.m_Failure) std::fputs(Utf16ToUtf8(notice.m_Line).c_str(), stderr);
+  };
 }
 
 }  // namespace tnv::tool

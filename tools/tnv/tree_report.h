@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "links/delete_file.h"
 #include "report/copy_statistics.h"
 #include "report/path_name_status.h"
 
@@ -25,5 +26,11 @@ std::string ReportJson(const char* command, const CopyStatistics& statistics, bo
 // output: the table (`reportMode` as the log's report), or the JSON object.
 void PrintOutcome(const char* command, const CopyStatistics& statistics, const FailureList& failures,
                   std::uint32_t reportMode, bool json, bool quiet, bool cancelled);
+
+// Where the lines of a tree's removal (a moved source, old backups) go: all
+// of them on standard output as they come; with --quiet or --json only the
+// failures, on standard error, since standard output is then silent or the
+// one JSON object.
+DeleteObserver RemovalPrinter(bool json, bool quiet);
 
 }  // namespace tnv::tool

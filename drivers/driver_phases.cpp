@@ -1,7 +1,8 @@
-#include "uachelper/driver_phases.h"
+#include "drivers/driver_phases.h"
 
 #include <vector>
 
+#include "drivers/wait_for_threads.h"
 #include "engine/plan/prepare.h"
 #include "engine/run/worker_threads.h"
 #include "report/operation_log.h"
@@ -34,40 +35,10 @@ bool WalkAnchorsPhase(FileInfoContainer& container, std::vector<AnchorPath> anch
                       FailureList& failures, ProgressChannel& channel, Progressbar& bar, std::uint32_t interval,
                       std::string_view pausePoint) {
   bool cancelled = false;
-  if (StartWalkThread(std::move(anchors), 0, container, statistics, failures, channel, pausePoint) == 0) {
-    while (!WaitThread(channel, interval)) {
-      if (bar.PumpWalk(channel)) {
-        channel.Cancel();
-        cancelled = true;
-        break;
-      }
-    }
-    WaitEnded(channel);
-  }
+  if (StartWalkThread(std::move(anchors), 0, container, statistics, failures, channel, pausePoint) == 0)
+    cancelled = WaitForThreads({&channel}, interval, [&] { return bar.PumpWalk(channel); });
   bar.SetMode(platform::kProgressModeDefault);
   return cancelled;
-}
-
-// Waits for two walk threads by turns, `interval` ms on each, pumping the
-// first channel between the waits; on cancel both are cancelled and waited
-// for. True when cancelled.
-bool WaitForTwoWalks(ProgressChannel& first, ProgressChannel& second, Progressbar& bar, std::uint32_t interval) {
-  bool firstDone = false, secondDone = false;
-  while (!(firstDone && secondDone)) {
-    if (!firstDone) firstDone = WaitThread(first, interval);
-    if (!secondDone) secondDone = WaitThread(second, interval);
-    if (firstDone && secondDone) break;
-    if (bar.PumpWalk(first)) {
-      first.Cancel();
-      second.Cancel();
-      WaitEnded(first);
-      WaitEnded(second);
-      return true;
-    }
-  }
-  WaitEnded(first);
-  WaitEnded(second);
-  return false;
 }
 
 bool WalkTwoPhase(WalkSide first, WalkSide second, Progressbar& bar, std::uint32_t interval) {
@@ -78,7 +49,9 @@ bool WalkTwoPhase(WalkSide first, WalkSide second, Progressbar& bar, std::uint32
                                              second.m_Statistics, second.m_Failures, secondChannel, "walk2") == 0;
   (void)startedFirst;  // a walk that did not start leaves its container as it was; its channel is ended
   (void)startedSecond;
-  const bool cancelled = WaitForTwoWalks(firstChannel, secondChannel, bar, interval);
+  // The first tree's walk is the one shown.
+  const bool cancelled =
+      WaitForThreads({&firstChannel, &secondChannel}, interval, [&] { return bar.PumpWalk(firstChannel); });
   bar.SetMode(platform::kProgressModeDefault);
   return cancelled;
 }
@@ -89,20 +62,16 @@ bool RunWorker(std::uint32_t kind, FileInfoContainer& container, CopyStatistics&
   bool cancelled = false;
   WorkDone seen;
   if (StartOperationThread(kind, container, statistics, failures, channel, pausePoint) == 0) {
-    while (!WaitThread(channel, kRunInterval)) {
+    cancelled = WaitForThreads({&channel}, kRunInterval, [&] {
       WorkDone shown = ChannelDone(channel);
       if (overall != nullptr) {
         AddGrowth(*overall, seen, shown);
         shown = *overall;
       }
-      if (bar.PumpRun(channel, shown)) {
-        channel.Cancel();
-        cancelled = true;
-        break;
-      }
+      if (bar.PumpRun(channel, shown)) return true;
       if (rect != nullptr) (void)bar.PlaceWindow(*rect);
-    }
-    WaitEnded(channel);
+      return false;
+    });
   }
   if (overall != nullptr) AddGrowth(*overall, seen, ChannelDone(channel));
   return cancelled;

@@ -1,8 +1,8 @@
 // The drivers called in-process, as a front end calls them: containers made
 // by the caller, a display of the caller's choice, the log opened where the
-// caller says; the driver lines of the argument file; cancel through the
-// dialog while a worker is held at a pause point.
-#include "uachelper/drivers.h"
+// caller says; cancel through the dialog while a worker is held at a pause
+// point.
+#include "drivers/drivers.h"
 
 #include <gtest/gtest.h>
 
@@ -144,25 +144,6 @@ TEST_F(InProcessDrivers, AMirrorPlacesTheWindowOnceAtTheRectangle) {
   EXPECT_EQ(std::count(m_Calls.begin(), m_Calls.end(), "MoveWindow 100,100,400,300"), 1);
   EXPECT_EQ(ReadBytes(m_Dst / "a.txt"), "alpha");
   EXPECT_TRUE(source.m_Entries.empty() && destination.m_Entries.empty()) << "both released";
-}
-
-TEST(DriverLines, TheRectangleLineReadsFourSignedHexNumbers) {
-  Utf16Reader file(std::u16string(u"64,64,1f4,190\nffffffff,0,0,0\r\nnext"));
-  const WindowRect placed = ReadWindowRect(file);
-  EXPECT_EQ(placed.m_Left, 100);
-  EXPECT_EQ(placed.m_Top, 100);
-  EXPECT_EQ(placed.m_Right, 500);
-  EXPECT_EQ(placed.m_Bottom, 400);
-  EXPECT_EQ(ReadWindowRect(file).m_Left, -1);
-  std::u16string rest;
-  EXPECT_TRUE(file.ScanToken(rest, 10));
-  EXPECT_EQ(rest, u"next");
-}
-
-TEST(DriverLines, TheTempvaultTargetIsTheWholeLineWithoutItsLineEnd) {
-  Utf16Reader file(std::u16string(u"/backups/2026-12-17 14.00, new\r\n-s"));
-  EXPECT_EQ(ReadTempvaultTarget(file), u"/backups/2026-12-17 14.00, new");
-  EXPECT_EQ(file.Get(), u'-');
 }
 
 }  // namespace

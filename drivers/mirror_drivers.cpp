@@ -2,13 +2,14 @@
 // mirror phases they share and the release of their two containers.
 #include <vector>
 
+#include "drivers/driver_phases.h"
+#include "drivers/drivers.h"
+#include "drivers/wait_for_threads.h"
 #include "engine/plan/prepare.h"
 #include "engine/run/worker_threads.h"
 #include "platform/local_time.h"
 #include "report/operation_log.h"
 #include "report/report_table.h"
-#include "uachelper/driver_phases.h"
-#include "uachelper/drivers.h"
 
 namespace tnv {
 namespace {
@@ -75,19 +76,12 @@ DriverOutcome MirrorPairDriver(FileInfoContainer& source, FileInfoContainer& des
   CopyStatistics destinationStatistics;
   FailureList destinationFailures;
   statistics.m_Begin = platform::LocalTimeNow();
-  ProgressChannel sourceWalk;
-  ProgressChannel destinationWalk;
 
   if ((source.m_Flags & kWalkRequest) != 0) {
-    const bool startedSource = StartWalkThread(std::vector<AnchorPath>(source.m_Anchors.m_Paths), 0, source,
-                                               statistics, failures, sourceWalk, "walk") == 0;
-    const bool startedDestination =
-        StartWalkThread(std::vector<AnchorPath>(destination.m_Anchors.m_Paths), 0, destination,
-                        destinationStatistics, destinationFailures, destinationWalk, "walk2") == 0;
-    (void)startedSource;  // a walk that did not start leaves its container as the job gave it
-    (void)startedDestination;
-    outcome.m_Cancelled = WaitForTwoWalks(sourceWalk, destinationWalk, context.m_Bar, kMirrorWalkInterval);
-    context.m_Bar.SetMode(platform::kProgressModeDefault);
+    outcome.m_Cancelled =
+        WalkTwoPhase(WalkSide{source, source.m_Anchors.m_Paths, statistics, failures},
+                     WalkSide{destination, destination.m_Anchors.m_Paths, destinationStatistics, destinationFailures},
+                     context.m_Bar, kMirrorWalkInterval);
     if (wantsLog && log.Open(true)) (void)source.WriteAnchors(*log.File());
   } else if (wantsLog) {
     (void)log.Open(true);
@@ -133,26 +127,20 @@ DriverOutcome TempvaultDriver(FileInfoContainer& previous, FileInfoContainer& so
       (void)StartWalkThread(std::vector<AnchorPath>(source.m_Anchors.m_Paths), 0, source, statistics, failures,
                             sourceChannel, "walk2");
     }
-    while (!WaitThread(previousChannel, kTempvaultWalkInterval)) {
-      if (context.m_Bar.PumpWalk(previousChannel)) {
-        previousChannel.Cancel();
-        sourceChannel.Cancel();
-        outcome.m_Cancelled = true;
-        break;
-      }
-    }
-    WaitEnded(previousChannel);
+    // The display shows the last backup's walk; a cancel there stops both.
+    outcome.m_Cancelled = WaitForThreads({&previousChannel}, kTempvaultWalkInterval, [&] {
+      if (!context.m_Bar.PumpWalk(previousChannel)) return false;
+      sourceChannel.Cancel();
+      return true;
+    });
     if (wantsLog && log.Open(true)) {
       source.m_Log = log.File();
       (void)source.WriteAnchors(*log.File());
     }
-    while (!WaitThread(sourceChannel, kTempvaultWalkInterval)) {
-      if (context.m_Bar.GetOperationStatus() == platform::kProgressStatusCancelled) {
-        sourceChannel.Cancel();
-        outcome.m_Cancelled = true;
-      }
-    }
-    WaitEnded(sourceChannel);
+    if (WaitForThreads({&sourceChannel}, kTempvaultWalkInterval, [&] {
+          return context.m_Bar.GetOperationStatus() == platform::kProgressStatusCancelled;
+        }))
+      outcome.m_Cancelled = true;
     context.m_Bar.SetMode(platform::kProgressModeDefault);
   }
 

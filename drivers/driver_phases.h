@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "drivers/drivers.h"
 #include "engine/model/file_info_container.h"
 #include "platform/local_time.h"
 #include "platform/utf16_writer.h"
@@ -14,7 +15,6 @@
 #include "report/path_name_status.h"
 #include "report/progress_channel.h"
 #include "report/progressbar.h"
-#include "uachelper/drivers.h"
 
 namespace tnv {
 
@@ -29,11 +29,6 @@ bool WalkPhase(FileInfoContainer& container, CopyStatistics& statistics, Failure
 bool WalkAnchorsPhase(FileInfoContainer& container, std::vector<AnchorPath> anchors, CopyStatistics& statistics,
                       FailureList& failures, ProgressChannel& channel, Progressbar& bar, std::uint32_t interval,
                       std::string_view pausePoint);
-
-// Waits for two walk threads by turns, `interval` ms on each, pumping the
-// first channel between the waits; on cancel both are cancelled and waited
-// for. True when cancelled.
-bool WaitForTwoWalks(ProgressChannel& first, ProgressChannel& second, Progressbar& bar, std::uint32_t interval);
 
 // One of two trees walked at the same time, with its anchors (appended to
 // the container's own, as in WalkAnchorsPhase).

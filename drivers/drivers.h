@@ -1,16 +1,14 @@
-// The drivers of the multi-item commands: smart move (r), smart copy (s),
+// The drivers of the multi-item operations: smart move (r), smart copy (s),
 // smart clone (t), Tempvault copy (v) and mirror (w). A driver runs on the
 // main thread; it walks the source trees on walk threads when the job asks
 // for it, estimates the work, runs the operation on a worker thread while it
 // pumps the progress display and watches for cancel, and writes the failures
 // and the statistics report into the operation log.
 //
-// Two layers:
-//   - the commands (CommandSmartMove, ...) read their jobs and extra lines
-//     from the argument file and run the drivers with the system's display;
-//   - the drivers themselves (SmartMoveDriver, ...) take containers that the
-//     caller filled in any way, a job read from a file or a walk made by a
-//     front end, and a Progressbar of the caller's choice.
+// The drivers take containers that the caller filled in any way, a job read
+// from the helper's argument file or a walk made by a front end such as tnv,
+// and a Progressbar of the caller's choice. The helper's commands that read
+// their jobs from the argument file are uachelper/driver_commands.h.
 #pragma once
 
 #include <cstdint>
@@ -19,12 +17,10 @@
 
 #include "engine/model/file_info_container.h"
 #include "platform/error_codes.h"
-#include "platform/utf16_reader.h"
 #include "platform/utf16_writer.h"
 #include "report/copy_statistics.h"
 #include "report/path_name_status.h"
 #include "report/progressbar.h"
-#include "uachelper/command.h"
 
 namespace tnv {
 
@@ -88,18 +84,5 @@ bool RunMirror(FileInfoContainer& destination, FileInfoContainer& source, CopySt
 
 // Releases two containers on two release threads at once and waits for both.
 void ReleasePair(FileInfoContainer& first, FileInfoContainer& second);
-
-// The driver lines of the argument file: "%x,%x,%x,%x\n" (left, top, right,
-// bottom) and the Tempvault target "%[^\n]\n".
-WindowRect ReadWindowRect(Utf16Reader& file);
-std::u16string ReadTempvaultTarget(Utf16Reader& file);
-
-// The commands of the argument file; each gives 0 (the record loop leaves
-// the result code alone).
-[[nodiscard]] ErrorCode CommandSmartMove(CommandCall& call);
-[[nodiscard]] ErrorCode CommandSmartCopy(CommandCall& call);
-[[nodiscard]] ErrorCode CommandSmartClone(CommandCall& call);
-[[nodiscard]] ErrorCode CommandTempvault(CommandCall& call);
-[[nodiscard]] ErrorCode CommandMirror(CommandCall& call);
 
 }  // namespace tnv

@@ -1,12 +1,12 @@
 // The drivers of one container: smart copy and smart clone (s, t) and smart
 // move (r).
+#include "drivers/driver_phases.h"
+#include "drivers/drivers.h"
 #include "engine/plan/prepare.h"
 #include "platform/local_time.h"
 #include "report/operation_log.h"
 #include "report/report_table.h"
 #include "settings/tnv_settings.h"
-#include "uachelper/driver_phases.h"
-#include "uachelper/drivers.h"
 
 namespace tnv {
 
