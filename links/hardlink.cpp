@@ -27,7 +27,7 @@ ErrorCode CreateHardlink(std::u16string_view existing, std::u16string_view newNa
       return Report(kErrAlreadyExists);
     }
   }
-  return Report(platform::CreateHardLink(newName, existing));
+  return Report(platform::MakeHardLink(existing, newName));
 }
 
 ErrorCode CreateHardlinkToFileIndex(std::u16string_view existing, std::u16string_view newName,
@@ -35,7 +35,7 @@ ErrorCode CreateHardlinkToFileIndex(std::u16string_view existing, std::u16string
   // The link is tried first and the name looked at only when it exists: a
   // clone makes names that are new far more often than present, and this
   // saves a status query per name. The answers are those of looking first.
-  const ErrorCode made = platform::CreateHardLink(newName, existing);
+  const ErrorCode made = platform::MakeHardLink(existing, newName);
   if (made == kErrSuccess) return made;
   if (made != kErrAlreadyExists && !platform::NameExists(newName)) return Report(made);
   platform::FileIdentity present;

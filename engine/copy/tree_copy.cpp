@@ -168,7 +168,7 @@ void Relink(FileInfoContainer& c, GroupCopyState& state, FileInfo& e1, std::u16s
   for (const std::u16string& name : names) {
     const ErrorCode error = PlannedChange(c, name, true, [&] {
       (void)DeleteFileForced(name, platform::NameAttributes(name));  // the link below tells
-      return platform::CreateHardLink(name, e1.m_Path.View());
+      return platform::MakeHardLink(e1.m_Path.View(), name);
     });
     if (error == kErrSuccess) {
       statistics.Add(Counter::FilesLinked);
