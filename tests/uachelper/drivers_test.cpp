@@ -111,7 +111,8 @@ TEST_F(InProcessDrivers, AFrontEndsWalkedContainerIsCopiedWithTheReportInItsLog)
 }
 
 TEST_F(InProcessDrivers, ACancelDuringTheWalkSkipsTheRunAndIsReported) {
-  if (!platform::TestPausePointsBuiltIn()) GTEST_SKIP() << "this build has no pause points";
+  if (!platform::TestPausePointsBuiltIn())
+    GTEST_SKIP() << "this build has no pause points (configured without TNV_TEST_HOOKS)";
   ::setenv("TNV_TEST_PAUSE", ("walk:" + (m_Temp / "paused").string()).c_str(), 1);
   FileInfoContainer job;
   AddAnchor(job, m_Src, m_Dst);
