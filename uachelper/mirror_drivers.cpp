@@ -79,10 +79,10 @@ DriverOutcome MirrorPairDriver(FileInfoContainer& source, FileInfoContainer& des
   ProgressChannel destinationWalk;
 
   if ((source.m_Flags & kWalkRequest) != 0) {
-    const bool startedSource = StartWalkThread(std::vector<AnchorPath>(source.m_Anchors.m_Paths), 0, source,
+    const bool startedSource = StartWalkThread(std::vector<AnchorPath>(source.m_Anchors.m_Paths), source,
                                                statistics, failures, sourceWalk, "walk") == 0;
     const bool startedDestination =
-        StartWalkThread(std::vector<AnchorPath>(destination.m_Anchors.m_Paths), 0, destination,
+        StartWalkThread(std::vector<AnchorPath>(destination.m_Anchors.m_Paths), destination,
                         destinationStatistics, destinationFailures, destinationWalk, "walk2") == 0;
     (void)startedSource;  // a walk that did not start leaves its container as the job gave it
     (void)startedDestination;
@@ -127,10 +127,10 @@ DriverOutcome TempvaultDriver(FileInfoContainer& previous, FileInfoContainer& so
 
   if ((previous.m_Flags & kWalkRequest) != 0) {
     const bool walkSource = !previous.m_Anchors.Empty();
-    (void)StartWalkThread(std::vector<AnchorPath>(previous.m_Anchors.m_Paths), 0, previous, previousStatistics,
+    (void)StartWalkThread(std::vector<AnchorPath>(previous.m_Anchors.m_Paths), previous, previousStatistics,
                           previousFailures, previousChannel, "walk");
     if (walkSource) {
-      (void)StartWalkThread(std::vector<AnchorPath>(source.m_Anchors.m_Paths), 0, source, statistics, failures,
+      (void)StartWalkThread(std::vector<AnchorPath>(source.m_Anchors.m_Paths), source, statistics, failures,
                             sourceChannel, "walk2");
     }
     while (!WaitThread(previousChannel, kTempvaultWalkInterval)) {

@@ -91,8 +91,8 @@ class PlanModeTest : public ::testing::Test {
     }
     CopyStatistics walkStatistics;
     FailureList walkFailures;
-    EXPECT_EQ(Enumerate(source, {TestAnchor(Src(), Dst())}, 0, walkStatistics, walkFailures, nullptr), kErrSuccess);
-    EXPECT_EQ(Enumerate(destination, {TestAnchor(Dst(), Src())}, 0, walkStatistics, walkFailures, nullptr),
+    EXPECT_EQ(Enumerate(source, {TestAnchor(Src(), Dst())}, walkStatistics, walkFailures, nullptr), kErrSuccess);
+    EXPECT_EQ(Enumerate(destination, {TestAnchor(Dst(), Src())}, walkStatistics, walkFailures, nullptr),
               kErrSuccess);
     EXPECT_TRUE(walkFailures.empty());
     (void)Prepare(source, kOpMirrorCopy, walkStatistics);  // the walk's counts are not compared

@@ -49,7 +49,7 @@ class TreeCopyTest : public ::testing::Test {
   void Fill(FileInfoContainer& c, const std::vector<AnchorPath>& anchors, std::uint32_t kind) {
     CopyStatistics walkStatistics;
     FailureList walkFailures;
-    ASSERT_EQ(Enumerate(c, anchors, 0, walkStatistics, walkFailures, nullptr), kErrSuccess);
+    ASSERT_EQ(Enumerate(c, anchors, walkStatistics, walkFailures, nullptr), kErrSuccess);
     ASSERT_EQ(Prepare(c, kind, walkStatistics), 0);
   }
   // The destination as the reference of a two-sided pass.
@@ -460,7 +460,7 @@ TEST_F(TreeCopyTest, CopyProgressDrivesTheChannelToTheEstimateOfTheseSteps) {
   FileInfoContainer c;
   CopyStatistics walkStatistics;
   FailureList walkFailures;
-  ASSERT_EQ(Enumerate(c, {TestAnchor(Src(), Dst())}, 0, walkStatistics, walkFailures, nullptr), kErrSuccess);
+  ASSERT_EQ(Enumerate(c, {TestAnchor(Src(), Dst())}, walkStatistics, walkFailures, nullptr), kErrSuccess);
   ProgressCounters estimate;
   ASSERT_EQ(Prepare(c, kOpSmartCopy, walkStatistics, &estimate), 1);
   ProgressChannel channel;

@@ -54,7 +54,7 @@ class TreeOperationTest : public ::testing::Test {
     CopyStatistics walkStats;
     FailureList walkFailures;
     platform::WorkerThread thread;
-    ASSERT_EQ(thread.Start([&] { result = Enumerate(c, list, 0, walkStats, walkFailures, nullptr); }), 0u);
+    ASSERT_EQ(thread.Start([&] { result = Enumerate(c, list, walkStats, walkFailures, nullptr); }), 0u);
     thread.Join();
     ASSERT_EQ(result, 0u);
     ASSERT_TRUE(walkFailures.empty()) << U8(walkFailures.front().m_Path) << " " << walkFailures.front().m_Error;

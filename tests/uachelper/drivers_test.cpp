@@ -79,7 +79,7 @@ class InProcessDrivers : public ::testing::Test {
     FailureList failures;
     ErrorCode result = 1;
     platform::WorkerThread thread;
-    ASSERT_EQ(thread.Start([&] { result = Enumerate(job, anchors, 0, statistics, failures, nullptr); }), 0u);
+    ASSERT_EQ(thread.Start([&] { result = Enumerate(job, anchors, statistics, failures, nullptr); }), 0u);
     thread.Join();
     ASSERT_EQ(result, 0u);
   }

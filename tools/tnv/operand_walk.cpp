@@ -27,7 +27,7 @@ bool WalkOperands(const char* command, const std::vector<std::string>& operands,
   // stack.
   platform::WorkerThread walker;
   const ErrorCode started =
-      walker.Start([&] { walked = Enumerate(container, anchors, 0, statistics, failures, nullptr); });
+      walker.Start([&] { walked = Enumerate(container, anchors, statistics, failures, nullptr); });
   if (started != kErrSuccess) {
     std::fprintf(stderr, "%s: cannot start the walk thread (error %u)\n", command, started);
     return false;
