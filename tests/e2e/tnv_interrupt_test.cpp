@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "platform/test_pause.h"
-#include "tests/e2e/tree_oracle.h"
+#include "tests/e2e/sample_tree.h"
 
 namespace tnv::test {
 namespace {

@@ -16,7 +16,7 @@
 #include "engine/plan/prepare.h"
 #include "engine/walk/enumerate.h"
 #include "platform/text.h"
-#include "tests/engine/tree_oracle.h"
+#include "tests/engine/tree_run_support.h"
 #include "tests/support/case_name.h"
 #include "tests/support/file_facts.h"
 

@@ -16,7 +16,7 @@
 #include "engine/run/tree_operations.h"
 #include "engine/walk/enumerate.h"
 #include "platform/text.h"
-#include "tests/engine/tree_oracle.h"
+#include "tests/engine/tree_run_support.h"
 #include "tests/support/wine.h"
 
 namespace tnv {
@@ -117,14 +117,14 @@ class PlanModeTest : public ::testing::Test {
 };
 
 std::string Describe(const OracleItem& item) {
-  return std::string(1, item.m_Kind) + " ino " + std::to_string(item.m_Inode) + " links " +
+  return std::string(1, item.m_Type) + " ino " + std::to_string(item.m_Inode) + " links " +
          std::to_string(item.m_Links) + " mode " + std::to_string(item.m_Mode) + " mtime " +
-         std::to_string(item.m_MtimeSec) + "." + std::to_string(item.m_MtimeNsec) + " [" + item.m_Content + "]";
+         std::to_string(item.m_MtimeNs) + " [" + item.m_Content + "] link [" + item.m_Link + "]";
 }
 
 std::map<std::string, std::string> Snapshot(const fs::path& root) {
   std::map<std::string, std::string> out;
-  for (const auto& [name, item] : test::OracleWalk(root)) out[name] = Describe(item);
+  for (const auto& [name, item] : test::Scan(root)) out[name] = Describe(item);
   // The root itself: a plan leaves its times as well.
   const test::ItemFacts facts = test::QueryItem(root, test::Follow::No);
   if (facts.m_Exists) out["."] = "ino " + std::to_string(facts.m_Id) + " mtime " + std::to_string(facts.m_MTimeNs);
