@@ -3,11 +3,11 @@
 // read-only, hidden or system attributes).
 #include "engine/copy/copy_file_full.h"
 
+#include <memory>
 #include <utility>
 
 #include "links/path_forms.h"
 #include "platform/last_error.h"
-#include "platform/remove_directory.h"
 
 namespace tnv {
 
@@ -59,10 +59,11 @@ bool IsDirectory(std::uint32_t attributes) { return (attributes & platform::kAtt
 
 // Everything one call works with.
 struct CopyJob {
-  CopyJob(std::u16string_view source, std::u16string_view destination, ProgressRoutine progress, void* progressData,
-          const CancelFlag* cancel, std::uint32_t flags, SecurityBuffer& security, std::int64_t tolerance,
-          FailureList& errors)
-      : m_Source(source),
+  CopyJob(DestinationTree& tree, std::u16string_view source, std::u16string_view destination,
+          ProgressRoutine progress, void* progressData, const CancelFlag* cancel, std::uint32_t flags,
+          SecurityBuffer& security, std::int64_t tolerance, FailureList& errors, std::uint64_t chunkSize)
+      : m_Tree(tree),
+        m_Source(source),
         m_Destination(destination),
         m_Progress(progress),
         m_ProgressData(progressData),
@@ -70,8 +71,10 @@ struct CopyJob {
         m_Flags(flags),
         m_Security(security),
         m_Tolerance(tolerance),
-        m_Errors(errors) {}
+        m_Errors(errors),
+        m_ChunkSize(chunkSize) {}
 
+  DestinationTree& m_Tree;
   std::u16string_view m_Source;
   std::u16string_view m_Destination;
   ProgressRoutine m_Progress;
@@ -81,6 +84,7 @@ struct CopyJob {
   SecurityBuffer& m_Security;
   std::int64_t m_Tolerance;
   FailureList& m_Errors;
+  std::uint64_t m_ChunkSize;
 
   CopyItem m_From;
   CopyItem m_To;
@@ -112,7 +116,7 @@ struct CopyJob {
 
   [[nodiscard]] ErrorCode OpenDestination(std::uint32_t disposition) {
     const OpenParameters parameters = DestinationParameters(m_Flags);
-    return platform::OpenCopyItem(m_Destination, parameters.m_Access, disposition, parameters.m_Flags, m_To);
+    return m_Tree.OpenItem(m_Destination, parameters.m_Access, disposition, parameters.m_Flags, m_To);
   }
 
   [[nodiscard]] ErrorCode OpenSource() {
@@ -140,7 +144,8 @@ void CopyJob::Content() {
   if (m_From.m_Kind != platform::CopyItemKind::File) return;  // a link itself or a special file has no content
   const std::uint32_t attributes = m_SourceInfo.m_Attributes;
   if ((attributes & platform::kAttributeSparse) != 0) {
-    m_Result = CopySparseRanges(m_From, m_To, m_Progress, m_ProgressData, m_Cancel, m_Total, m_Transferred, 0);
+    m_Result = CopySparseRanges(m_From, m_To, m_Progress, m_ProgressData, m_Cancel, m_Total, m_Transferred, 0,
+                                m_ChunkSize);
     return;
   }
   if ((attributes & platform::kAttributeEncrypted) != 0) return;
@@ -154,7 +159,7 @@ void CopyJob::Content() {
   if (m_Result != kErrSuccess) return;
   std::uint64_t streamTransferred = 0;
   m_Result = CopyRangeMapped(m_From, m_To, m_Progress, m_ProgressData, m_Cancel, m_Total, m_Transferred, 0, 0, size,
-                             streamTransferred, size);
+                             streamTransferred, size, m_ChunkSize);
 }
 
 // An encrypted source goes raw, and only in backup mode.
@@ -173,8 +178,8 @@ void CopyJob::Encrypted() {
   m_To.Close();
   if (created) {
     // What this call made goes again; a destination that existed stays.
-    if (Directory()) (void)platform::RemoveDirectory(m_Destination);  // best effort: the result is 5 either way
-    else (void)platform::DeleteFileName(m_Destination);
+    if (Directory()) (void)m_Tree.RemoveDirectory(m_Destination);  // best effort: the result is 5 either way
+    else (void)m_Tree.RemoveFile(m_Destination);
   }
 }
 
@@ -183,7 +188,7 @@ void CopyJob::Encrypted() {
 void CopyJob::StreamsAttributesSecurity() {
   if ((m_Flags & FCOPY_NO_STREAMS) == 0 && m_Result == kErrSuccess && m_To.IsOpen())
     m_Result = CopyAlternateStreams(m_Source, m_From, m_Destination, m_Progress, m_ProgressData, m_Cancel, m_Total,
-                                    m_Transferred, Directory() ? 0 : 1, m_Errors);
+                                    m_Transferred, Directory() ? 0 : 1, m_Errors, m_ChunkSize);
   if ((m_Flags & FCOPY_NO_EA) == 0 && m_Result == kErrSuccess && m_To.IsOpen()) {
     const ErrorCode error = CopyExtendedAttributes(m_From, m_To);
     if (error != kErrSuccess) {
@@ -216,8 +221,8 @@ void CopyJob::Compression() {
     m_Result = platform::OpenCopyItem(m_Source, platform::kAccessReadAttributes, platform::kOpenExisting,
                                       platform::kFlagBackupSemantics, from);
     if (m_Result == kErrSuccess)
-      m_Result = platform::OpenCopyItem(m_Destination, platform::kAccessGenericRead | platform::kAccessGenericWrite,
-                                        platform::kOpenExisting, platform::kFlagBackupSemantics, to);
+      m_Result = m_Tree.OpenItem(m_Destination, platform::kAccessGenericRead | platform::kAccessGenericWrite,
+                                 platform::kOpenExisting, platform::kFlagBackupSemantics, to);
     std::uint16_t format = 1;
     if (m_Result == kErrSuccess) m_Result = platform::GetCompression(from, format);
     if (m_Result == kErrSuccess) m_Result = platform::SetCompression(to, format);
@@ -225,8 +230,8 @@ void CopyJob::Compression() {
   const OpenParameters parameters = DestinationParameters(m_Flags);
   // Not checked here: without a handle, writing the times and attributes at
   // the end fails with 2.
-  (void)platform::OpenCopyItem(m_Destination, parameters.m_Access | platform::kAccessWriteAttributes,
-                               platform::kOpenAlways, parameters.m_Flags, m_To);
+  (void)m_Tree.OpenItem(m_Destination, parameters.m_Access | platform::kAccessWriteAttributes,
+                        platform::kOpenAlways, parameters.m_Flags, m_To);
 }
 
 ErrorCode CopyJob::Normal() {
@@ -238,7 +243,7 @@ ErrorCode CopyJob::Normal() {
       if (Unchanged(destinationInfo, destinationTotal)) {
         m_To.Close();
         m_From.Close();
-        const ErrorCode synced = SyncCompression(m_Source, m_Destination, m_SourceInfo.m_Attributes,
+        const ErrorCode synced = SyncCompression(m_Tree, m_Source, m_Destination, m_SourceInfo.m_Attributes,
                                                  destinationInfo.m_Attributes);
         return synced == kErrSuccess ? kErrAlreadyExists : synced;
       }
@@ -273,8 +278,8 @@ ErrorCode CopyJob::Fallback(ErrorCode openError) {
   constexpr std::uint32_t kLookAccess =
       platform::kAccessSynchronize | platform::kAccessReadControl | platform::kAccessReadAttributes;  // 0x120080
   CopyItem look;
-  if (platform::OpenCopyItem(m_Destination, kLookAccess, platform::kOpenAlways,
-                             platform::kFlagBackupSemantics | reparse, look) != kErrSuccess)
+  if (m_Tree.OpenItem(m_Destination, kLookAccess, platform::kOpenAlways, platform::kFlagBackupSemantics | reparse,
+                      look) != kErrSuccess)
     return openError == kErrAccessDenied ? kErrFileExists : openError;
 
   BasicInformation destinationInfo;
@@ -284,7 +289,7 @@ ErrorCode CopyJob::Fallback(ErrorCode openError) {
   ErrorCode result = openError;
   if (unchanged) {
     const ErrorCode synced =
-        SyncCompression(m_Source, m_Destination, m_SourceInfo.m_Attributes, destinationInfo.m_Attributes);
+        SyncCompression(m_Tree, m_Source, m_Destination, m_SourceInfo.m_Attributes, destinationInfo.m_Attributes);
     result = synced == kErrSuccess ? kErrAlreadyExists : synced;
   }
   if (result != kErrAccessDenied) return result;
@@ -293,8 +298,8 @@ ErrorCode CopyJob::Fallback(ErrorCode openError) {
   // Protected: the protective attributes go, so that it can be written.
   look.Close();
   constexpr std::uint32_t kChangeAccess = kLookAccess | platform::kAccessWriteAttributes;  // 0x120180
-  if (platform::OpenCopyItem(m_Destination, kChangeAccess, platform::kOpenAlways,
-                             platform::kFlagBackupSemantics | reparse, look) != kErrSuccess)
+  if (m_Tree.OpenItem(m_Destination, kChangeAccess, platform::kOpenAlways, platform::kFlagBackupSemantics | reparse,
+                      look) != kErrSuccess)
     return kErrFileExists;
   BasicInformation cleared = destinationInfo;
   cleared.m_CreationTime = cleared.m_LastAccessTime = cleared.m_LastWriteTime = cleared.m_ChangeTime = 0;
@@ -305,7 +310,7 @@ ErrorCode CopyJob::Fallback(ErrorCode openError) {
   const bool attributesDiffer = m_SourceInfo.m_Attributes != destinationInfo.m_Attributes;
   const bool anyTime = (m_Flags & FCOPY_ANY_TIME) != 0;
   if (unchanged) {
-    result = SyncCompression(m_Source, m_Destination, m_SourceInfo.m_Attributes, destinationInfo.m_Attributes);
+    result = SyncCompression(m_Tree, m_Source, m_Destination, m_SourceInfo.m_Attributes, destinationInfo.m_Attributes);
     if ((attributesDiffer || anyTime) && platform::SetBasicInformation(look, FinalInformation()) != kErrSuccess)
       result = kErrFileNotFound;
     return result;
@@ -320,7 +325,7 @@ ErrorCode CopyJob::Fallback(ErrorCode openError) {
     m_Result = kErrFileNotFound;
   m_To.Close();
   const ErrorCode synced =
-      SyncCompression(m_Source, m_Destination, m_SourceInfo.m_Attributes, destinationInfo.m_Attributes);
+      SyncCompression(m_Tree, m_Source, m_Destination, m_SourceInfo.m_Attributes, destinationInfo.m_Attributes);
   if (m_Result == kErrSuccess) m_Result = synced;
   return m_Result;
 }
@@ -334,8 +339,23 @@ ErrorCode CopyJob::Fallback(ErrorCode openError) {
 
 ErrorCode CopyFileFull(std::u16string_view source, std::u16string_view destination, ProgressRoutine progress,
                        void* progressData, const CancelFlag* cancel, std::uint32_t flags, SecurityBuffer& security,
-                       std::int64_t timeTolerance, FailureList& errors) {
-  CopyJob job(source, destination, progress, progressData, cancel, flags, security, timeTolerance, errors);
+                       std::int64_t timeTolerance, FailureList& errors, std::uint64_t chunkSize) {
+  const std::unique_ptr<DestinationTree> tree = MakeDiskTreeAt(FolderOf(destination));
+  return CopyFileFull(*tree, source, destination, progress, progressData, cancel, flags, security, timeTolerance,
+                      errors, chunkSize);
+}
+
+ErrorCode CopyFileFull(DestinationTree& tree, std::u16string_view source, std::u16string_view destination,
+                       ProgressRoutine progress, void* progressData, const CancelFlag* cancel, std::uint32_t flags,
+                       SecurityBuffer& security, std::int64_t timeTolerance, FailureList& errors,
+                       std::uint64_t chunkSize) {
+  if (tree.Plans()) {
+    // A planned copy makes nothing: the destination stands as copied.
+    tree.Record(destination, true);
+    return Finish(kErrSuccess);
+  }
+  CopyJob job(tree, source, destination, progress, progressData, cancel, flags, security, timeTolerance, errors,
+              chunkSize);
   const ErrorCode opened = job.OpenSource();
   if (opened != kErrSuccess) return Finish(job.Directory() ? kErrSuccess : opened);
   if (platform::QueryBasicInformation(job.m_From, job.m_SourceInfo) != kErrSuccess) job.m_Result = kErrFileNotFound;
@@ -344,12 +364,12 @@ ErrorCode CopyFileFull(std::u16string_view source, std::u16string_view destinati
   if (job.m_From.m_Kind == platform::CopyItemKind::Special) {
     // A FIFO, socket or device is made anew, never read; then it takes the
     // attributes, security and times like any item.
-    const ErrorCode made = platform::RecreateSpecialFile(job.m_From, destination);
+    const ErrorCode made = tree.RecreateSpecialFile(job.m_From, destination);
     if (made != kErrSuccess) return Finish(made);
     const OpenParameters parameters = DestinationParameters(flags);
     const ErrorCode error =
-        platform::OpenCopyItem(destination, parameters.m_Access & ~platform::kAccessGenericWrite,
-                               platform::kOpenExisting, parameters.m_Flags, job.m_To);
+        tree.OpenItem(destination, parameters.m_Access & ~platform::kAccessGenericWrite, platform::kOpenExisting,
+                      parameters.m_Flags, job.m_To);
     if (error != kErrSuccess) return Finish(error);
     job.m_Result = kErrSuccess;
     job.StreamsAttributesSecurity();

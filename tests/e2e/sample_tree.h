@@ -41,7 +41,9 @@ inline void MakeFile(const std::filesystem::path& path, const std::string& conte
   SetTime(path, TestTime(timeOffset));
 }
 
-inline void MakeHardLink(const std::filesystem::path& existing, const std::filesystem::path& link) {
+// Named apart from file_facts.h's MakeHardLink, which gives its error instead
+// of failing the test.
+inline void AddHardLink(const std::filesystem::path& existing, const std::filesystem::path& link) {
   std::filesystem::create_directories(link.parent_path());
   ASSERT_EQ(::link(existing.c_str(), link.c_str()), 0) << link;
 }
@@ -71,10 +73,10 @@ inline void MakeSampleTree(const std::filesystem::path& root) {
   MakeFile(root / "docs" / "read only.md", "cannot write me\n", 0444, 20);
   MakeFile(root / "docs" / "sub" / "deep.txt", std::string(70000, 'd'), 0640, 30);
   MakeFile(root / "h1.bin", std::string(5000, 'h'), 0600, 40);
-  MakeHardLink(root / "h1.bin", root / "docs" / "h2.bin");
-  MakeHardLink(root / "h1.bin", root / "docs" / "sub" / "h3.bin");
+  AddHardLink(root / "h1.bin", root / "docs" / "h2.bin");
+  AddHardLink(root / "h1.bin", root / "docs" / "sub" / "h3.bin");
   MakeFile(root / "pair" / "x.dat", "pair member\n", 0644, 50);
-  MakeHardLink(root / "pair" / "x.dat", root / "pair" / "y.dat");
+  AddHardLink(root / "pair" / "x.dat", root / "pair" / "y.dat");
   MakeFile(root / "Zürich café.txt", "non-ascii name\n", 0644, 60);
   std::filesystem::create_directories(root / "empty");
   MakeSymlink("../a.txt", root / "docs" / "to-a");

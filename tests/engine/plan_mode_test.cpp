@@ -3,7 +3,7 @@
 // line what the real run that follows logs, counts the same, and leaves the
 // destination exactly as it was (checked with lstat: names, inodes, bytes,
 // times).
-#include "engine/plan/plan_mode.h"
+#include "engine/destination/destination_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,6 @@ namespace tnv {
 namespace {
 
 namespace fs = std::filesystem;
-using test::OracleItem;
 using test::TestAnchor;
 
 constexpr long long kOld = 1500000000LL * 1000000000LL;
@@ -31,7 +30,7 @@ constexpr long long kNew = 1600000000LL * 1000000000LL;
 
 void SetTime(const fs::path& path, long long ns) { ASSERT_FALSE(test::SetTimesNs(path, ns)) << path; }
 
-void Symlink(const std::string& text, const fs::path& link) {
+void LinkWithText(const std::string& text, const fs::path& link) {
   ASSERT_FALSE(test::MakeSymlink(text, link, false)) << link;
 }
 
@@ -73,12 +72,12 @@ class PlanModeTest : public ::testing::Test {
     File(Dst() / "t", "a file where a folder goes", kOld);
     fs::create_directories(Src() / "newdir" / "empty");
     if (WithLinks()) {
-      Symlink("a/same.txt", Src() / "link");
-      Symlink("new.txt", Src() / "newlink");
+      LinkWithText("a/same.txt", Src() / "link");
+      LinkWithText("new.txt", Src() / "newlink");
     }
     File(Dst() / "extra.txt", "extra", kOld);
     File(Dst() / "extradir" / "x.txt", "xyz", kOld);
-    if (WithLinks()) Symlink("a/same.txt", Dst() / "extralink");
+    if (WithLinks()) LinkWithText("a/same.txt", Dst() / "extralink");
   }
 
   // One mirror as the mirror driver runs it: both trees walked, the
@@ -116,15 +115,9 @@ class PlanModeTest : public ::testing::Test {
   test::TempDir m_Temp;
 };
 
-std::string Describe(const OracleItem& item) {
-  return std::string(1, item.m_Type) + " ino " + std::to_string(item.m_Inode) + " links " +
-         std::to_string(item.m_Links) + " mode " + std::to_string(item.m_Mode) + " mtime " +
-         std::to_string(item.m_MtimeNs) + " [" + item.m_Content + "] link [" + item.m_Link + "]";
-}
-
-std::map<std::string, std::string> Snapshot(const fs::path& root) {
-  std::map<std::string, std::string> out;
-  for (const auto& [name, item] : test::Scan(root)) out[name] = Describe(item);
+// Every item below `root` (the tree oracle's snapshot) and the root itself.
+std::map<std::string, std::string> SnapshotWithRoot(const fs::path& root) {
+  std::map<std::string, std::string> out = test::Snapshot(root);
   // The root itself: a plan leaves its times as well.
   const test::ItemFacts facts = test::QueryItem(root, test::Follow::No);
   if (facts.m_Exists) out["."] = "ino " + std::to_string(facts.m_Id) + " mtime " + std::to_string(facts.m_MTimeNs);
@@ -136,13 +129,13 @@ TEST_F(PlanModeTest, APlannedMirrorLogsAndCountsWhatTheRealRunDoesAndChangesNoth
   SetTime(Dst() / "extradir", kOld);
   SetTime(Dst() / "a", kOld);
   SetTime(Dst(), kOld);
-  const auto sourceBefore = Snapshot(Src());
-  const auto before = Snapshot(Dst());
+  const auto sourceBefore = SnapshotWithRoot(Src());
+  const auto before = SnapshotWithRoot(Dst());
 
   MirrorRun planned;
   Mirror(true, m_Temp / "plan.log", planned);
-  EXPECT_EQ(Snapshot(Dst()), before) << "the plan changed the destination";
-  EXPECT_EQ(Snapshot(Src()), sourceBefore) << "the plan changed the source";
+  EXPECT_EQ(SnapshotWithRoot(Dst()), before) << "the plan changed the destination";
+  EXPECT_EQ(SnapshotWithRoot(Src()), sourceBefore) << "the plan changed the source";
   EXPECT_TRUE(planned.m_Failures.empty());
 
   MirrorRun real;
@@ -178,25 +171,69 @@ TEST_F(PlanModeTest, ThePlanRemembersWhatItMadeAndRemoved) {
   fs::create_directories(m_Temp / "there");
   FileInfoContainer c, reference;
   c.m_Flags2 |= kFlags2Plan;
+  reference.m_Flags2 |= kFlags2Plan;
   c.m_Reference = &reference;
   const std::u16string made = U16((m_Temp / "made").string());
   const std::u16string there = U16((m_Temp / "there").string());
-  EXPECT_FALSE(PlannedNameExists(c, made));
-  EXPECT_TRUE(PlannedNameExists(c, there));
-  bool called = false;
-  EXPECT_EQ(PlannedChange(c, made, true, [&] { called = true; return ErrorCode{5}; }), kErrSuccess);
-  EXPECT_FALSE(called);
-  PlanRecord(reference, there + static_cast<char16_t>(fs::path::preferred_separator), false);
-  EXPECT_TRUE(PlannedNameExists(c, made));
-  EXPECT_FALSE(PlannedNameExists(c, there)) << "the reference's removal counts";
+  DestinationTree& plan = DestinationOf(c);
+  EXPECT_TRUE(plan.Plans());
+  EXPECT_FALSE(plan.NameExists(made));
+  EXPECT_TRUE(plan.NameExists(there));
+  EXPECT_EQ(plan.MakeDirectory(made), kErrSuccess);
+  DestinationOf(reference).Record(there + static_cast<char16_t>(fs::path::preferred_separator), false);
+  EXPECT_TRUE(plan.NameExists(made));
+  EXPECT_FALSE(plan.NameExists(there)) << "the reference's removal counts";
   EXPECT_FALSE(fs::exists(m_Temp / "made"));
   EXPECT_TRUE(fs::exists(m_Temp / "there"));
   // Outside plan mode the change is made and the disk answers.
   FileInfoContainer real;
-  EXPECT_EQ(PlannedChange(real, made, true, [&] { called = true; return ErrorCode{5}; }), ErrorCode{5});
-  EXPECT_TRUE(called);
-  EXPECT_FALSE(PlannedNameExists(real, made));
+  DestinationTree& disk = DestinationOf(real);
+  EXPECT_FALSE(disk.Plans());
+  EXPECT_FALSE(disk.NameExists(made));
+  EXPECT_EQ(disk.MakeDirectory(made), kErrSuccess);
+  EXPECT_TRUE(fs::is_directory(m_Temp / "made"));
+  EXPECT_TRUE(disk.NameExists(made));
 }
+
+
+// The planning twin cannot change the disk, whatever operation asks it:
+// each operation runs planned over the same real trees, and an lstat
+// snapshot of both trees is the same afterwards.
+class PlanTwinTouchesNothing : public PlanModeTest, public ::testing::WithParamInterface<std::uint32_t> {};
+
+TEST_P(PlanTwinTouchesNothing, BothTreesStayAsTheyWere) {
+  MakeTrees();
+  const auto sourceBefore = SnapshotWithRoot(Src());
+  const auto destinationBefore = SnapshotWithRoot(Dst());
+  const std::uint32_t kind = GetParam();
+  if (kind == kOpMirrorCopy) {
+    MirrorRun run;
+    Mirror(true, m_Temp / "plan.log", run);
+    EXPECT_FALSE(run.m_Lines.empty()) << "the plan had changes to show";
+  } else {
+    FileInfoContainer c;
+    c.m_Flags2 |= kFlags2Plan;
+    CopyStatistics statistics;
+    FailureList failures;
+    EXPECT_EQ(Enumerate(c, {TestAnchor(Src(), Dst())}, statistics, failures, nullptr), kErrSuccess);
+    (void)Prepare(c, kind, statistics);  // the walk's counts are not compared
+    EXPECT_EQ(RunOperation(kind, c, statistics, failures, nullptr), kErrSuccess);
+    EXPECT_TRUE(DestinationOf(c).Plans());
+  }
+  EXPECT_EQ(SnapshotWithRoot(Src()), sourceBefore) << "the plan changed the source";
+  EXPECT_EQ(SnapshotWithRoot(Dst()), destinationBefore) << "the plan changed the destination";
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, PlanTwinTouchesNothing,
+                         ::testing::Values(kOpSmartCopy, kOpSmartClone, kOpSmartMove, kOpMirrorCopy),
+                         [](const ::testing::TestParamInfo<std::uint32_t>& named) {
+                           switch (named.param) {
+                             case kOpSmartCopy: return std::string("Copy");
+                             case kOpSmartClone: return std::string("Clone");
+                             case kOpSmartMove: return std::string("Move");
+                             default: return std::string("Mirror");
+                           }
+                         });
 
 }  // namespace
 }  // namespace tnv

@@ -55,6 +55,18 @@ OracleTree Scan(const std::filesystem::path& root) {
   return tree;
 }
 
+std::string ItemText(const OracleItem& item) {
+  return std::string(1, item.m_Type) + " mode " + std::to_string(item.m_Mode) + " ino " +
+         std::to_string(item.m_Inode) + " links " + std::to_string(item.m_Links) + " mtime " +
+         std::to_string(item.m_MtimeNs) + " link [" + item.m_Link + "] bytes [" + item.m_Content + "]";
+}
+
+std::map<std::string, std::string> Snapshot(const std::filesystem::path& root) {
+  std::map<std::string, std::string> out;
+  for (const auto& [name, item] : Scan(root)) out[name] = ItemText(item);
+  return out;
+}
+
 std::set<std::string> Names(const OracleTree& tree) {
   std::set<std::string> names;
   for (const auto& [name, item] : tree) names.insert(name);

@@ -33,6 +33,15 @@ using OracleTree = std::map<std::string, OracleItem>;
 
 OracleTree Scan(const std::filesystem::path& root);
 
+// Everything the oracle knows of an item (kind, permission bits, identity,
+// link count, last-write time to the nanosecond, link text, bytes) in one
+// comparable text.
+std::string ItemText(const OracleItem& item);
+
+// That text for every name below `root`: two snapshots are equal when
+// nothing below the root changed.
+std::map<std::string, std::string> Snapshot(const std::filesystem::path& root);
+
 std::set<std::string> Names(const OracleTree& tree);
 
 // The hard-link partition of a tree's files: sets of names that share an
