@@ -39,7 +39,7 @@ int Clone(const std::string& source, const std::string& destination) {
   const std::vector<tnv::AnchorPath> anchors{{tnv::U16(source), tnv::U16(destination), 0, 0, 0}};
   auto start = Clock::now();
   tnv::platform::WorkerThread walk;
-  if (walk.Start([&] { result = tnv::Enumerate(c, anchors, 0, statistics, failures, nullptr); }) != 0) return 2;
+  if (walk.Start([&] { result = tnv::Enumerate(c, anchors, statistics, failures, nullptr); }) != 0) return 2;
   walk.Join();
   if (result != 0) return 3;
   (void)tnv::Prepare(c, tnv::kOpSmartClone, statistics);

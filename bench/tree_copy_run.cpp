@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
   FailureList failures;
   ProgressChannel channel;
   const std::vector<AnchorPath> anchors{{U16(argv[1]), U16(argv[2]), 0, 0, 0}};
-  if (const ErrorCode e = Enumerate(c, anchors, 0, statistics, failures, &channel); e != kErrSuccess) {
+  if (const ErrorCode e = Enumerate(c, anchors, statistics, failures, &channel); e != kErrSuccess) {
     std::fprintf(stderr, "walk failed: %u\n", e);
     return 1;
   }

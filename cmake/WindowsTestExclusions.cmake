@@ -76,6 +76,8 @@ set(TNV_WINDOWS_EXCLUDED_TESTS
   e2e/tnv_tree_commands_test.cpp
   # Installs the build with cmake and runs the Linux programs it installed.
   install/install_test.cpp
+  # Reads the sources' include lines, which are the same for both builds.
+  layering/include_order_test.cpp
 )
 
 # Test headers whose includers have no Windows build.

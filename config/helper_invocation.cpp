@@ -3,6 +3,7 @@
 #include "platform/copy_item.h"
 #include "platform/text.h"
 #include "settings/tnv_settings.h"
+#include "settings/tnv_trace.h"
 
 namespace tnv::config {
 
@@ -53,7 +54,7 @@ std::uint32_t HelperInvocation::RunHelper() {
     m_QuotedFilePath.pop_back();
   }
   (void)platform::DeleteFileName(FilePath());  // gone in every case; a missing file is no failure
-  TnvTrace("%s\n", U8(FilePath()).c_str());
+  TnvTrace(FilePath(), "\n");
   m_Created = false;
   return exitCode;
 }
@@ -66,7 +67,7 @@ void ExplorerRestart(RestartFlag& flag, RestartServices& services) {
       (void)exitCode;  // the restart never shows or uses the helper's result
       std::u16string explorer;
       if (const ErrorCode error = services.StartExplorer(explorer))
-        TnvTrace("TnvConfig: '%s' %08x", U8(explorer).c_str(), static_cast<unsigned>(error));
+        TnvTrace("TnvConfig: '", explorer, "' ", TraceHex{error});
     }
     // Without an argument file the restart is abandoned: no helper is started
     // on nothing, and Explorer was never ended.

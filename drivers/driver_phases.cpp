@@ -35,7 +35,7 @@ bool WalkAnchorsPhase(FileInfoContainer& container, std::vector<AnchorPath> anch
                       FailureList& failures, ProgressChannel& channel, Progressbar& bar, std::uint32_t interval,
                       std::string_view pausePoint) {
   bool cancelled = false;
-  if (StartWalkThread(std::move(anchors), 0, container, statistics, failures, channel, pausePoint) == 0)
+  if (StartWalkThread(std::move(anchors), container, statistics, failures, channel, pausePoint) == 0)
     cancelled = WaitForThreads({&channel}, interval, [&] { return bar.PumpWalk(channel); });
   bar.SetMode(platform::kProgressModeDefault);
   return cancelled;
@@ -43,9 +43,9 @@ bool WalkAnchorsPhase(FileInfoContainer& container, std::vector<AnchorPath> anch
 
 bool WalkTwoPhase(WalkSide first, WalkSide second, Progressbar& bar, std::uint32_t interval) {
   ProgressChannel firstChannel, secondChannel;
-  const bool startedFirst = StartWalkThread(std::move(first.m_Anchors), 0, first.m_Container, first.m_Statistics,
+  const bool startedFirst = StartWalkThread(std::move(first.m_Anchors), first.m_Container, first.m_Statistics,
                                             first.m_Failures, firstChannel, "walk") == 0;
-  const bool startedSecond = StartWalkThread(std::move(second.m_Anchors), 0, second.m_Container,
+  const bool startedSecond = StartWalkThread(std::move(second.m_Anchors), second.m_Container,
                                              second.m_Statistics, second.m_Failures, secondChannel, "walk2") == 0;
   (void)startedFirst;  // a walk that did not start leaves its container as it was; its channel is ended
   (void)startedSecond;

@@ -121,10 +121,10 @@ DriverOutcome TempvaultDriver(FileInfoContainer& previous, FileInfoContainer& so
 
   if ((previous.m_Flags & kWalkRequest) != 0) {
     const bool walkSource = !previous.m_Anchors.Empty();
-    (void)StartWalkThread(std::vector<AnchorPath>(previous.m_Anchors.m_Paths), 0, previous, previousStatistics,
+    (void)StartWalkThread(std::vector<AnchorPath>(previous.m_Anchors.m_Paths), previous, previousStatistics,
                           previousFailures, previousChannel, "walk");
     if (walkSource) {
-      (void)StartWalkThread(std::vector<AnchorPath>(source.m_Anchors.m_Paths), 0, source, statistics, failures,
+      (void)StartWalkThread(std::vector<AnchorPath>(source.m_Anchors.m_Paths), source, statistics, failures,
                             sourceChannel, "walk2");
     }
     // The display shows the last backup's walk; a cancel there stops both.

@@ -32,7 +32,7 @@ ErrorCode CreateHardlink(LinkPlace& place, std::u16string_view existing, std::u1
       return Report(kErrAlreadyExists);
     }
   }
-  return Report(place.CreateHardLink(newName, existing));
+  return Report(place.MakeHardLink(existing, newName));
 }
 
 ErrorCode CreateHardlinkToFileIndex(std::u16string_view existing, std::u16string_view newName,
@@ -45,7 +45,7 @@ ErrorCode CreateHardlinkToFileIndex(LinkPlace& place, std::u16string_view existi
   // The link is tried first and the name looked at only when it exists: a
   // clone makes names that are new far more often than present, and this
   // saves a status query per name. The answers are those of looking first.
-  const ErrorCode made = place.CreateHardLink(newName, existing);
+  const ErrorCode made = place.MakeHardLink(existing, newName);
   if (made == kErrSuccess) return made;
   if (made != kErrAlreadyExists && !place.NameExists(newName)) return Report(made);
   platform::FileIdentity present;

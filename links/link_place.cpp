@@ -28,8 +28,8 @@ class ByPath final : public LinkPlace {
                           std::u16string_view printName) override {
     return platform::WriteJunction(junction, substituteName, printName);
   }
-  ErrorCode CreateHardLink(std::u16string_view newName, std::u16string_view existing) override {
-    return platform::CreateHardLink(newName, existing);
+  ErrorCode MakeHardLink(std::u16string_view existing, std::u16string_view newName) override {
+    return platform::MakeHardLink(existing, newName);
   }
   ErrorCode MakeDirectory(std::u16string_view path) override { return platform::MakeDirectory(path); }
   ErrorCode RemoveDirectory(std::u16string_view path) override { return platform::RemoveDirectory(path); }

@@ -33,7 +33,7 @@ class LinkPlace {
                                                         bool directory) = 0;
   [[nodiscard]] virtual ErrorCode WriteJunction(std::u16string_view junction, std::u16string_view substituteName,
                                                 std::u16string_view printName) = 0;
-  [[nodiscard]] virtual ErrorCode CreateHardLink(std::u16string_view newName, std::u16string_view existing) = 0;
+  [[nodiscard]] virtual ErrorCode MakeHardLink(std::u16string_view existing, std::u16string_view newName) = 0;
   [[nodiscard]] virtual ErrorCode MakeDirectory(std::u16string_view path) = 0;
   [[nodiscard]] virtual ErrorCode RemoveDirectory(std::u16string_view path) = 0;
   // Mounts the volume `volumeName` on the directory (a trailing separator

@@ -86,7 +86,7 @@ std::u16string JoinedPath(const DirectoryHandle& parent, std::u16string_view nam
 [[nodiscard]] ErrorCode RemoveDirectoryAt(const DirectoryHandle& parent, std::u16string_view name);
 
 // A hard link `name` in `parent` to the existing name `existingName` of
-// `existingParent` (a link is linked as itself). The codes of CreateHardLink.
+// `existingParent` (a link is linked as itself). The codes of MakeHardLink.
 [[nodiscard]] ErrorCode CreateHardLinkAt(const DirectoryHandle& parent, std::u16string_view name,
                                          const DirectoryHandle& existingParent, std::u16string_view existingName);
 // The same with the existing file given by its full path (a source outside

@@ -46,8 +46,10 @@ struct FileIdentity {
 // linked as itself, never followed). 2 when `existing` is missing, 3 when a
 // folder on the way is, 183 when `newName` exists (nothing is replaced), 17
 // across volumes, 1142 when the file has as many links as its file system
-// allows, 5 for a directory.
-[[nodiscard]] ErrorCode CreateHardLink(std::u16string_view newName, std::u16string_view existing);
+// allows, 5 for a directory. The existing file comes first, as in every hard
+// link operation of ours; the name differs from the rule-keeping
+// tnv::CreateHardlink so that the two cannot be taken for one another.
+[[nodiscard]] ErrorCode MakeHardLink(std::u16string_view existing, std::u16string_view newName);
 
 // CreateSymbolicLinkW: a symbolic link at `link` whose text is `target` as
 // given (a relative text stays relative). 183 when the name exists, 3 when

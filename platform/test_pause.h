@@ -3,8 +3,10 @@
 // known to be there, and so checks what a cancel at that point leaves
 // behind without depending on timing.
 //
-// Built into the programs only when TNV_TEST_HOOKS is defined (every build
-// type but Release); otherwise the calls cost nothing and do nothing.
+// Built into the programs only when TNV_TEST_HOOKS is defined (the CMake
+// option of the same name, which the test presets set; a build that is
+// installed or packaged has it off); otherwise the calls cost nothing and do
+// nothing.
 #pragma once
 
 #include <functional>

@@ -4,6 +4,7 @@
 #include "platform/registry.h"
 #include "settings/registry_values.h"
 #include "settings/tnv_settings.h"
+#include "settings/tnv_trace.h"
 
 namespace tnv {
 
@@ -28,10 +29,9 @@ void SettingsStore::SelectRoot(std::u16string_view userToken) {
 }
 
 std::uint32_t SettingsStore::ReadTnvSettings() {
-  // Arguments: the operation's name (narrow), the root's handle value, the
-  // key path (UTF-16).
-  TnvTrace("%S: %08x, %s", "TnvSettings::ReadTnvSettings", platform::PredefinedKeyValue(m_Root.m_Hive),
-           m_Root.m_SubKey.c_str());
+  // The operation's name, the root's handle value, the key path.
+  TnvTrace("TnvSettings::ReadTnvSettings: ", TraceHex{platform::PredefinedKeyValue(m_Root.m_Hive)}, ", ",
+           m_Root.m_SubKey);
 
   RegistryKey key;
   if (platform::OpenRegistryKey(m_Root.m_Hive, m_Root.m_SubKey, RegistryAccess::Read, RegistryView::Default, key) !=

@@ -3,7 +3,6 @@
 // program.
 #pragma once
 
-#include <cstdarg>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -82,13 +81,5 @@ class SettingsStore {
   TnvSettings m_Settings;
   RegistryRoot m_Root;
 };
-
-// The diagnostic trace hook: receives a printf-style format and its
-// arguments; discards everything unless a test installs a sink.
-void TnvTrace(const char* format, ...);
-
-// Where TnvTrace hands its format and arguments; null (the default) discards.
-using TnvTraceSink = void (*)(const char* format, std::va_list args);
-void SetTnvTraceSink(TnvTraceSink sink);
 
 }  // namespace tnv

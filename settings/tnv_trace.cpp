@@ -1,7 +1,9 @@
-#include <atomic>
-#include <cstdarg>
+#include "settings/tnv_trace.h"
 
-#include "settings/tnv_settings.h"
+#include <atomic>
+#include <cstdio>
+
+#include "platform/text.h"
 
 namespace tnv {
 namespace {
@@ -10,15 +12,30 @@ std::atomic<TnvTraceSink> g_TraceSink{nullptr};
 
 }  // namespace
 
-void TnvTrace(const char* format, ...) {
-  const TnvTraceSink sink = g_TraceSink.load(std::memory_order_acquire);
-  if (sink == nullptr) return;  // the suite writes no trace output
-  std::va_list args;
-  va_start(args, format);
-  sink(format, args);
-  va_end(args);
-}
-
 void SetTnvTraceSink(TnvTraceSink sink) { g_TraceSink.store(sink, std::memory_order_release); }
 
+namespace trace_detail {
+
+bool SinkInstalled() { return g_TraceSink.load(std::memory_order_acquire) != nullptr; }
+
+void Emit(std::string_view text) {
+  // Asked again: the sink may have gone while the text was being built.
+  if (const TnvTraceSink sink = g_TraceSink.load(std::memory_order_acquire)) sink(text);
+}
+
+void Append(std::string& out, std::string_view text) { out += text; }
+
+void Append(std::string& out, std::u16string_view text) { out += Utf16ToUtf8(text); }
+
+void Append(std::string& out, TraceHex word) {
+  char digits[9];
+  std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(word.m_Value));
+  out += digits;
+}
+
+void AppendSigned(std::string& out, std::int64_t number) { out += std::to_string(number); }
+
+void AppendUnsigned(std::string& out, std::uint64_t number) { out += std::to_string(number); }
+
+}  // namespace trace_detail
 }  // namespace tnv

@@ -6,6 +6,7 @@
 #include "platform/privileges.h"
 #include "platform/text.h"
 #include "platform/utf16_reader.h"
+#include "settings/tnv_trace.h"
 #include "uachelper/argument_file.h"
 #include "uachelper/helper_context.h"
 #include "uachelper/messages.h"
@@ -51,7 +52,7 @@ std::uint32_t RunHelper(std::span<const std::u16string> args, const HelperServic
   if (platform::OpenFile(path, platform::OpenMode::Read, file) != kErrSuccess) return context.m_Result;
   ArgumentFile arguments{Utf16Reader(std::move(file))};
   const ErrorCode result = RunRecords(arguments, context, services.m_Commands);
-  TnvTrace("%s\n", Utf16ToUtf8(path).c_str());
+  TnvTrace(path, "\n");
   return result;
 }
 

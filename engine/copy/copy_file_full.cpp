@@ -138,7 +138,7 @@ struct CopyJob {
   [[nodiscard]] ErrorCode Normal();
 };
 
-// Step 7: the unnamed data stream of a file.
+// The content: the unnamed data stream of a file.
 void CopyJob::Content() {
   if (Directory()) return;
   if (m_From.m_Kind != platform::CopyItemKind::File) return;  // a link itself or a special file has no content
@@ -162,7 +162,7 @@ void CopyJob::Content() {
                              streamTransferred, size, m_ChunkSize);
 }
 
-// Step 8: an encrypted source goes raw, and only in backup mode.
+// An encrypted source goes raw, and only in backup mode.
 void CopyJob::Encrypted() {
   if ((m_SourceInfo.m_Attributes & platform::kAttributeEncrypted) == 0) return;
   if ((m_Flags & FCOPY_SECURITY) != 0) {
@@ -183,7 +183,8 @@ void CopyJob::Encrypted() {
   }
 }
 
-// Steps 9 to 11.
+// The named streams, the extended attributes and, in backup mode, the
+// security descriptor: each only while everything before it went through.
 void CopyJob::StreamsAttributesSecurity() {
   if ((m_Flags & FCOPY_NO_STREAMS) == 0 && m_Result == kErrSuccess && m_To.IsOpen())
     m_Result = CopyAlternateStreams(m_Source, m_From, m_Destination, m_Progress, m_ProgressData, m_Cancel, m_Total,
@@ -208,8 +209,8 @@ void CopyJob::StreamsAttributesSecurity() {
   }
 }
 
-// Step 12: a compressed source makes the destination compressed (never the
-// other way round here).
+// A compressed source makes the destination compressed (never the other way
+// round here).
 void CopyJob::Compression() {
   if ((m_SourceInfo.m_Attributes & platform::kAttributeCompressed) == 0) return;
   m_To.Close();
@@ -227,8 +228,10 @@ void CopyJob::Compression() {
     if (m_Result == kErrSuccess) m_Result = platform::SetCompression(to, format);
   }
   const OpenParameters parameters = DestinationParameters(m_Flags);
+  // Not checked here: without a handle, writing the times and attributes at
+  // the end fails with 2.
   (void)m_Tree.OpenItem(m_Destination, parameters.m_Access | platform::kAccessWriteAttributes,
-                        platform::kOpenAlways, parameters.m_Flags, m_To);  // no handle: step 13 fails with 2
+                        platform::kOpenAlways, parameters.m_Flags, m_To);
 }
 
 ErrorCode CopyJob::Normal() {

@@ -162,7 +162,7 @@ void Relink(FileInfoContainer& c, GroupCopyState& state, FileInfo& e1, std::u16s
   bool all = true;
   for (const std::u16string& name : names) {
     (void)tree.RemoveFileForced(name, tree.NameAttributes(name));  // the link below tells
-    const ErrorCode error = tree.CreateHardLink(name, e1.m_Path.View());
+    const ErrorCode error = tree.MakeHardLink(e1.m_Path.View(), name);
     if (error == kErrSuccess) {
       statistics.Add(Counter::FilesLinked);
       statistics.Add(Counter::BytesLinked, size);

@@ -178,7 +178,7 @@ class DiskTree final : public DestinationTree {
     Forget(junction);  // an empty folder there became the junction
     return error;
   }
-  ErrorCode CreateHardLink(std::u16string_view newName, std::u16string_view existing) override {
+  ErrorCode MakeHardLink(std::u16string_view existing, std::u16string_view newName) override {
     Place place;
     if (const ErrorCode error = Reach(newName, place)) return error;
     if (!Inside(existing)) return platform::CreateHardLinkAt(*place.m_Parent, place.m_Name, existing);
@@ -394,7 +394,7 @@ class PlanTree final : public DestinationTree {
   ErrorCode WriteJunction(std::u16string_view junction, std::u16string_view, std::u16string_view) override {
     return Made(junction);
   }
-  ErrorCode CreateHardLink(std::u16string_view newName, std::u16string_view) override { return Made(newName); }
+  ErrorCode MakeHardLink(std::u16string_view, std::u16string_view newName) override { return Made(newName); }
   ErrorCode MountVolume(std::u16string_view, std::u16string_view directory) override { return Made(directory); }
 
  private:

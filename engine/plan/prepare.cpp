@@ -63,11 +63,6 @@ void SortByHardLinkKey(EntryIterator first, EntryIterator last) {
 // as the terminating NUL would.
 int ComparePaths(std::u16string_view a, std::u16string_view b) { return a.compare(b); }
 
-template <typename Predicate>
-EntryIterator PartitionInPlace(EntryIterator first, EntryIterator last, Predicate keep) {
-  return std::partition(first, last, keep);
-}
-
 // Turns the unrolled entries of [first, last) either into links to their
 // twin in the sorted files [sortedFirst, sortedLast) or into plain files.
 // Gives where the ones that found no twin begin.

@@ -51,8 +51,8 @@ std::uint32_t MirrorDeleteThread(std::unique_ptr<WorkerArgs> args) { return RunO
 std::uint32_t MirrorCopyThread(std::unique_ptr<WorkerArgs> args) { return RunOperationThread(32, std::move(args)); }
 
 std::uint32_t WalkThread(std::unique_ptr<EnumerateArgs> args) {
-  const ErrorCode result = Enumerate(*args->m_Container, args->m_Anchors, args->m_Mode, *args->m_Statistics,
-                                     *args->m_Failures, args->m_Channel);
+  const ErrorCode result =
+      Enumerate(*args->m_Container, args->m_Anchors, *args->m_Statistics, *args->m_Failures, args->m_Channel);
   if (args->m_Channel != nullptr) args->m_Channel->m_Result.store(result);
   args.reset();  // the anchor list goes with the record
   return kThreadExit;
@@ -89,11 +89,9 @@ ErrorCode StartOperationThread(std::uint32_t kind, FileInfoContainer& container,
   return started;
 }
 
-ErrorCode StartWalkThread(std::vector<AnchorPath> anchors, std::uint32_t mode, FileInfoContainer& container,
-                          CopyStatistics& statistics, FailureList& failures, ProgressChannel& channel,
-                          std::string_view pausePoint) {
-  EnumerateArgs* handoff =
-      new EnumerateArgs{std::move(anchors), mode, &statistics, &failures, &channel, &container};
+ErrorCode StartWalkThread(std::vector<AnchorPath> anchors, FileInfoContainer& container, CopyStatistics& statistics,
+                          FailureList& failures, ProgressChannel& channel, std::string_view pausePoint) {
+  EnumerateArgs* handoff = new EnumerateArgs{std::move(anchors), &statistics, &failures, &channel, &container};
   const ErrorCode started = Start(channel, [handoff, &channel, point = std::string(pausePoint)] {
     PauseForTest(point, channel);
     (void)WalkThread(std::unique_ptr<EnumerateArgs>(handoff));

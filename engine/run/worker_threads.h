@@ -32,7 +32,6 @@ struct WorkerArgs {
 // The record of the walk thread; it owns its anchor list.
 struct EnumerateArgs {
   std::vector<AnchorPath> m_Anchors;
-  std::uint32_t m_Mode;
   CopyStatistics* m_Statistics;
   FailureList* m_Failures;
   ProgressChannel* m_Channel;
@@ -67,9 +66,8 @@ std::uint32_t ReleaseThread(std::unique_ptr<ReleaseArgs> args);
 [[nodiscard]] ErrorCode StartOperationThread(std::uint32_t kind, FileInfoContainer& container,
                                              CopyStatistics& statistics, FailureList& failures,
                                              ProgressChannel& channel, std::string_view pausePoint = {});
-[[nodiscard]] ErrorCode StartWalkThread(std::vector<AnchorPath> anchors, std::uint32_t mode,
-                                        FileInfoContainer& container, CopyStatistics& statistics,
-                                        FailureList& failures, ProgressChannel& channel,
+[[nodiscard]] ErrorCode StartWalkThread(std::vector<AnchorPath> anchors, FileInfoContainer& container,
+                                        CopyStatistics& statistics, FailureList& failures, ProgressChannel& channel,
                                         std::string_view pausePoint = {});
 [[nodiscard]] ErrorCode StartReleaseThread(FileInfoContainer& container, ProgressChannel& channel);
 

@@ -548,8 +548,8 @@ ErrorCode TreeWalk::WalkAnchors(const std::vector<AnchorPath>& anchors) {
 
 }  // namespace
 
-ErrorCode Enumerate(FileInfoContainer& container, const std::vector<AnchorPath>& anchors, std::uint32_t /*mode*/,
-                    CopyStatistics& statistics, FailureList& failures, ProgressChannel* channel) {
+ErrorCode Enumerate(FileInfoContainer& container, const std::vector<AnchorPath>& anchors, CopyStatistics& statistics,
+                    FailureList& failures, ProgressChannel* channel) {
   // The walk's state holds the 8192-character path buffer; it lives on the
   // heap so that the thread's stack is left to the recursion.
   auto walk = std::make_unique<TreeWalk>(container, statistics, failures, channel);

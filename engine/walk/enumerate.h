@@ -20,8 +20,8 @@ inline constexpr std::uint64_t kWalkStackBudget = 45000000;
 // Walks the sources of `anchors` (appended to the container's anchors first).
 // 0 when every anchor was walked; otherwise the first error that stopped the
 // walk: 3 (a source root is missing), 1235 (cancelled), 1282 (stack budget),
-// or the error of opening a source root. `mode` is 0 (directories and files).
-[[nodiscard]] ErrorCode Enumerate(FileInfoContainer& container, const std::vector<AnchorPath>& anchors, std::uint32_t mode,
+// or the error of opening a source root.
+[[nodiscard]] ErrorCode Enumerate(FileInfoContainer& container, const std::vector<AnchorPath>& anchors,
                                   CopyStatistics& statistics, FailureList& failures, ProgressChannel* channel);
 
 }  // namespace tnv

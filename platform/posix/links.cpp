@@ -170,7 +170,7 @@ ErrorCode MakeDirectory(std::u16string_view path) {
   return kErrSuccess;
 }
 
-ErrorCode CreateHardLink(std::u16string_view newName, std::u16string_view existing) {
+ErrorCode MakeHardLink(std::u16string_view existing, std::u16string_view newName) {
   std::string nativeNew;
   std::string nativeExisting;
   if (const ErrorCode error = NativePath(newName, nativeNew)) return error;

@@ -126,13 +126,13 @@ ErrorCode CreateHardLinkAt(const DirectoryHandle& parent, std::u16string_view na
   std::u16string existing;
   if (const ErrorCode error = Join(parent, name, path)) return error;
   if (const ErrorCode error = Join(existingParent, existingName, existing)) return error;
-  return CreateHardLink(path, existing);
+  return MakeHardLink(existing, path);
 }
 
 ErrorCode CreateHardLinkAt(const DirectoryHandle& parent, std::u16string_view name, std::u16string_view existingPath) {
   std::u16string path;
   if (const ErrorCode error = Join(parent, name, path)) return error;
-  return CreateHardLink(path, existingPath);
+  return MakeHardLink(existingPath, path);
 }
 
 ErrorCode CreateSymbolicLinkAt(const DirectoryHandle& parent, std::u16string_view name, std::u16string_view text,

@@ -10,7 +10,6 @@
 #include "platform/win32/wide.h"
 
 // windows.h maps these names to their W calls; ours are the portable operations.
-#undef CreateHardLink
 #undef CreateSymbolicLink
 
 namespace tnv::platform {
@@ -61,7 +60,7 @@ ErrorCode MakeDirectory(std::u16string_view path) {
   return kErrSuccess;
 }
 
-ErrorCode CreateHardLink(std::u16string_view newName, std::u16string_view existing) {
+ErrorCode MakeHardLink(std::u16string_view existing, std::u16string_view newName) {
   if (!::CreateHardLinkW(win32::Wide(newName).c_str(), win32::Wide(existing).c_str(), nullptr)) {
     return ::GetLastError();
   }

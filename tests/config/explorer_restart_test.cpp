@@ -3,10 +3,9 @@
 // services, so nothing is elevated.
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/helper_invocation.h"
@@ -14,6 +13,7 @@
 #include "config/prop_page_general.h"
 #include "config/property_sheet.h"
 #include "platform/text.h"
+#include "settings/tnv_trace.h"
 #include "tests/config/config_test_env.h"
 #include "tests/support/test_support.h"
 
@@ -61,11 +61,7 @@ class FakeServices : public RestartServices {
 };
 
 std::vector<std::string> g_Traces;
-void CollectTrace(const char* format, std::va_list args) {
-  char text[512];
-  std::vsnprintf(text, sizeof text, format, args);
-  g_Traces.emplace_back(text);
-}
+void CollectTrace(std::string_view text) { g_Traces.emplace_back(text); }
 
 class ExplorerRestartTest : public ::testing::Test {
  protected:

@@ -79,7 +79,7 @@ class InProcessDrivers : public ::testing::Test {
     FailureList failures;
     ErrorCode result = 1;
     platform::WorkerThread thread;
-    ASSERT_EQ(thread.Start([&] { result = Enumerate(job, anchors, 0, statistics, failures, nullptr); }), 0u);
+    ASSERT_EQ(thread.Start([&] { result = Enumerate(job, anchors, statistics, failures, nullptr); }), 0u);
     thread.Join();
     ASSERT_EQ(result, 0u);
   }
@@ -111,7 +111,8 @@ TEST_F(InProcessDrivers, AFrontEndsWalkedContainerIsCopiedWithTheReportInItsLog)
 }
 
 TEST_F(InProcessDrivers, ACancelDuringTheWalkSkipsTheRunAndIsReported) {
-  if (!platform::TestPausePointsBuiltIn()) GTEST_SKIP() << "this build has no pause points";
+  if (!platform::TestPausePointsBuiltIn())
+    GTEST_SKIP() << "this build has no pause points (configured without TNV_TEST_HOOKS)";
   ::setenv("TNV_TEST_PAUSE", ("walk:" + (m_Temp / "paused").string()).c_str(), 1);
   FileInfoContainer job;
   AddAnchor(job, m_Src, m_Dst);

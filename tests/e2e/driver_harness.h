@@ -24,7 +24,8 @@
 #include "platform/text.h"
 #include "platform/utf16_writer.h"
 #include "tests/e2e/helper_runner.h"
-#include "tests/e2e/tree_oracle.h"
+#include "tests/e2e/sample_tree.h"
+#include "tests/support/log_file.h"
 
 namespace tnv::test {
 
@@ -104,23 +105,9 @@ class DriverHarness {
 
   // The log's lines: UTF-16LE with byte-order mark, CR LF.
   std::vector<std::string> LogLines() const {
-    const std::string bytes = ReadBytes(LogPath());
-    std::vector<std::string> lines;
-    if (bytes.size() < 2) return lines;
-    EXPECT_EQ(bytes.substr(0, 2), std::string("\xFF\xFE", 2));
-    std::u16string units;
-    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
-      units.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                            (static_cast<unsigned char>(bytes[i + 1]) << 8)));
-    const std::string text = Utf16ToUtf8(units);
-    std::size_t start = 0;
-    while (start < text.size()) {
-      std::size_t end = text.find("\r\n", start);
-      if (end == std::string::npos) end = text.size();
-      lines.push_back(text.substr(start, end - start));
-      start = end + 2;
-    }
-    return lines;
+    const LogFileText log = ReadLogFile(LogPath());
+    if (!log.m_Lines.empty()) { EXPECT_TRUE(log.m_Bom) << "no byte-order mark"; }
+    return log.m_Lines;
   }
 
  private:

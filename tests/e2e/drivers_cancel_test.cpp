@@ -34,7 +34,8 @@ std::size_t CountFiles(const OracleTree& tree) {
 class DriverCancel : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!platform::TestPausePointsBuiltIn()) GTEST_SKIP() << "this build has no pause points (a Release build)";
+    if (!platform::TestPausePointsBuiltIn())
+      GTEST_SKIP() << "this build has no pause points (configured without TNV_TEST_HOOKS)";
     MakeSampleTree(Src());
   }
   fs::path Src() const { return m_H.Dir() / "src"; }

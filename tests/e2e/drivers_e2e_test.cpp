@@ -162,7 +162,7 @@ TEST_F(DriversEndToEnd, SmartCloneMakesEveryFileAHardLinkOfItsSource) {
     if (item.m_Type == 'f') { EXPECT_EQ(item.m_Inode, c.m_Inode) << name; }
     if (item.m_Type == 'd') {
       EXPECT_NE(item.m_Inode, c.m_Inode) << name;
-      EXPECT_EQ(item.m_MtimeTicks, c.m_MtimeTicks) << name;
+      EXPECT_EQ(item.MtimeTicks(), c.MtimeTicks()) << name;
     }
     if (item.m_Type == 'l') { EXPECT_EQ(item.m_Link, c.m_Link) << name; }
   }
@@ -182,7 +182,7 @@ TEST_F(DriversEndToEnd, SmartCopyOfAListedJobWithoutLogRequestTouchesNoLog) {
     FileInfo* entry = job.NewEntry(Utf8ToUtf16((Src() / name).string()));
     entry->m_RootLength = static_cast<std::uint32_t>(root.size());
     entry->m_AnchorIndex = 0;
-    entry->m_LastWriteTime = static_cast<std::uint64_t>(item.m_MtimeTicks + 116444736000000000LL);
+    entry->m_LastWriteTime = static_cast<std::uint64_t>(item.MtimeTicks() + 116444736000000000LL);
     if (item.m_Type == 'd') {
       entry->m_Attributes = 0x10;
       entry->m_CreationTime = entry->m_LastWriteTime;
@@ -237,7 +237,7 @@ TEST_F(DriversEndToEnd, MirrorRemovesExtrasCopiesWhatChangedAndLeavesTheRestAlon
   // Unchanged files kept their inode and time; changed and new ones are new.
   for (const char* name : {"bin/run.sh", "docs/sub/deep.txt", "h1.bin", "docs/h2.bin", "pair/x.dat"}) {
     EXPECT_EQ(before.at(name).m_Inode, dst.at(name).m_Inode) << name;
-    EXPECT_EQ(before.at(name).m_MtimeTicks, dst.at(name).m_MtimeTicks) << name;
+    EXPECT_EQ(before.at(name).MtimeTicks(), dst.at(name).MtimeTicks()) << name;
   }
   EXPECT_EQ(dst.at("a.txt").m_Content, "alpha, changed and longer\n");
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "tests/e2e/driver_harness.h"
-#include "tests/e2e/tree_oracle.h"
+#include "tests/e2e/sample_tree.h"
 
 namespace tnv::test {
 namespace {
@@ -34,7 +34,7 @@ constexpr int kExitMalformed = 13;
 std::string Describe(const OracleItem& item) {
   return std::string(1, item.m_Type) + " mode " + std::to_string(item.m_Mode) + " inode " +
          std::to_string(item.m_Inode) + " links " + std::to_string(item.m_Links) + " mtime " +
-         std::to_string(item.m_MtimeTicks) + " bytes " + std::to_string(item.m_Content.size()) + ":" +
+         std::to_string(item.MtimeTicks()) + " bytes " + std::to_string(item.m_Content.size()) + ":" +
          std::to_string(std::hash<std::string>{}(item.m_Content)) + " link '" + item.m_Link + "'";
 }
 
@@ -119,7 +119,7 @@ class DamagedFileTest : public ::testing::Test {
 void MakeSmallTree(const fs::path& root) {
   MakeFile(root / "a.txt", "alpha\n", 0644, 10);
   MakeFile(root / "docs" / "b.txt", "beta\n", 0640, 20);
-  MakeHardLink(root / "a.txt", root / "docs" / "a-again.txt");
+  AddHardLink(root / "a.txt", root / "docs" / "a-again.txt");
   MakeSymlink("../a.txt", root / "docs" / "to-a");
   FixDirectoryTimes(root);
 }

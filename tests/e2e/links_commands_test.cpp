@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/e2e/helper_runner.h"
+#include "tests/support/file_facts.h"
 #include "tests/support/test_support.h"
 
 #ifdef TNV_EXE_TnvUacHelper
@@ -28,12 +29,6 @@ struct stat StatOf(const fs::path& path) {
   struct stat st {};
   EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
   return st;
-}
-
-std::string LinkText(const fs::path& path) {
-  std::vector<char> buffer(4096);
-  const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
-  return n < 0 ? std::string() : std::string(buffer.data(), static_cast<std::size_t>(n));
 }
 
 class LinkCommandsTest : public ::testing::Test {
@@ -68,14 +63,14 @@ TEST_F(LinkCommandsTest, SeveralRecordsInOneFile) {
   EXPECT_EQ(StatOf(file).st_nlink, 2u);
   EXPECT_EQ(StatOf(file).st_ino, StatOf(m_Tree / "hard.txt").st_ino);
 
-  EXPECT_EQ(LinkText(m_Tree / "j"), "/." + (m_Tree / "data").string());
+  EXPECT_EQ(test::LinkTextOf(m_Tree / "j"), "/." + (m_Tree / "data").string());
   EXPECT_EQ(test::ReadBytes(m_Tree / "j" / "file.txt"), "data");  // the kernel follows the junction
 
-  EXPECT_EQ(LinkText(m_Tree / "l.txt"), file.string());
-  EXPECT_EQ(LinkText(m_Tree / "dl"), (m_Tree / "data").string());
-  EXPECT_EQ(LinkText(m_Tree / "a" / "l"), "b");
-  EXPECT_EQ(LinkText(m_Tree / "a" / "fl"), "b/t");
-  EXPECT_EQ(LinkText(m_Tree / "a" / "b" / "up"), "../../data/file.txt");
+  EXPECT_EQ(test::LinkTextOf(m_Tree / "l.txt"), file.string());
+  EXPECT_EQ(test::LinkTextOf(m_Tree / "dl"), (m_Tree / "data").string());
+  EXPECT_EQ(test::LinkTextOf(m_Tree / "a" / "l"), "b");
+  EXPECT_EQ(test::LinkTextOf(m_Tree / "a" / "fl"), "b/t");
+  EXPECT_EQ(test::LinkTextOf(m_Tree / "a" / "b" / "up"), "../../data/file.txt");
   EXPECT_EQ(test::ReadBytes(m_Tree / "a" / "b" / "up"), "data");
 }
 
@@ -92,7 +87,7 @@ TEST_F(LinkCommandsTest, TheExitCodeIsTheLastSingleItemCommandsResult) {
 
 TEST_F(LinkCommandsTest, JunctionCommandRePointsAndRefusesAFullDirectory) {
   EXPECT_EQ(Run({Record('j', m_Tree / "j", m_Tree / "data"), Record('j', m_Tree / "j", m_Tree / "a")}), 0);
-  EXPECT_EQ(LinkText(m_Tree / "j"), "/." + (m_Tree / "a").string());
+  EXPECT_EQ(test::LinkTextOf(m_Tree / "j"), "/." + (m_Tree / "a").string());
   EXPECT_EQ(Run({Record('j', m_Tree / "a", m_Tree / "data")}), 145);
   EXPECT_TRUE(S_ISDIR(StatOf(m_Tree / "a").st_mode));
   EXPECT_EQ(test::ReadBytes(m_Tree / "a" / "b" / "t"), "t");
@@ -149,9 +144,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LinkCommandsTest, JunctionPathWithATrailingSeparatorMakesTheJunctionAndFindsItAgain) {
   const std::string junction = (m_Tree / "j").string() + "/";
   EXPECT_EQ(Run({test::HelperRecord('j', junction, (m_Tree / "data").string())}), 0);
-  EXPECT_EQ(LinkText(m_Tree / "j"), "/." + (m_Tree / "data").string());
+  EXPECT_EQ(test::LinkTextOf(m_Tree / "j"), "/." + (m_Tree / "data").string());
   EXPECT_EQ(Run({test::HelperRecord('j', junction, (m_Tree / "data").string())}), 183);
-  EXPECT_EQ(LinkText(m_Tree / "j"), "/." + (m_Tree / "data").string());
+  EXPECT_EQ(test::LinkTextOf(m_Tree / "j"), "/." + (m_Tree / "data").string());
 }
 
 TEST_F(LinkCommandsTest, AUserLineThatIsNoSidStopsTheFileBeforeItsCommandRuns) {

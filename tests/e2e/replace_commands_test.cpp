@@ -15,6 +15,7 @@
 #include "platform/registry.h"
 #include "platform/user_identity.h"
 #include "tests/e2e/helper_runner.h"
+#include "tests/support/file_facts.h"
 #include "tests/support/mount_guard.h"
 #include "tests/support/test_support.h"
 
@@ -31,12 +32,6 @@ struct stat LStat(const fs::path& path) {
   struct stat st {};
   EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
   return st;
-}
-
-std::string ReadLinkText(const fs::path& path) {
-  std::vector<char> buffer(4096);
-  const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
-  return n < 0 ? std::string() : std::string(buffer.data(), static_cast<std::size_t>(n));
 }
 
 // What findmnt says is mounted at `dir` (its target), or "".
@@ -93,10 +88,7 @@ class ReplaceCommandsTest : public ::testing::Test {
   }
 
   void SetBackupMode(bool on) {
-    const std::string registry = (m_Dir / "registry").string();
-    const char* old = std::getenv("TARNVELL_REGISTRY_DIR");
-    const std::string saved = old != nullptr ? old : "";
-    ::setenv("TARNVELL_REGISTRY_DIR", registry.c_str(), 1);
+    const test::ScopedEnvironmentVariable registry("TARNVELL_REGISTRY_DIR", (m_Dir / "registry").string());
     platform::RegistryKey key;
     ASSERT_EQ(platform::CreateRegistryKey(platform::RegistryHive::Users,
                                           platform::CurrentUserSid() + u"\\Software\\Tarnvell",
@@ -104,8 +96,6 @@ class ReplaceCommandsTest : public ::testing::Test {
               0u);
     ASSERT_EQ(key.SetDwordValue(u"gFlags", on ? kBackupMode : 0), 0u);
     ASSERT_EQ(key.SetDwordValue(u"InstalledVersion", 3924), 0u);
-    if (old != nullptr) ::setenv("TARNVELL_REGISTRY_DIR", saved.c_str(), 1);
-    else ::unsetenv("TARNVELL_REGISTRY_DIR");
   }
 
   int Run(const std::vector<std::string>& records) { return test::RunHelperOnRecords(m_Dir.Path(), records); }
@@ -123,7 +113,7 @@ TEST_F(ReplaceCommandsTest, JunctionReplacedWithoutBackupMode) {
   SetBackupMode(false);
   fs::create_symlink("/." + (m_Tree / "a").string(), m_Tree / "j");
   EXPECT_EQ(Run({Record('l', m_Tree / "j", (m_Tree / "b").string())}), 0);
-  EXPECT_EQ(ReadLinkText(m_Tree / "j"), "/." + (m_Tree / "b").string());
+  EXPECT_EQ(test::LinkTextOf(m_Tree / "j"), "/." + (m_Tree / "b").string());
   EXPECT_EQ(test::ReadBytes(m_Tree / "j" / "in-b"), "b");
   EXPECT_EQ(test::ReadBytes(m_Tree / "a" / "in-a"), "a");
 }
@@ -136,7 +126,7 @@ TEST_F(ReplaceCommandsTest, JunctionReplacedInBackupModeMovesTheOldOneAsideUnder
   }
   FolderWatch watch(m_Tree);
   EXPECT_EQ(Run({Record('l', m_Tree / "j", (m_Tree / "b").string())}), 0);
-  EXPECT_EQ(ReadLinkText(m_Tree / "j"), "/." + (m_Tree / "b").string());
+  EXPECT_EQ(test::LinkTextOf(m_Tree / "j"), "/." + (m_Tree / "b").string());
 
   // During the operation the old junction lived as "j" and 17 digits of the
   // UTC time; afterwards that name is gone.
@@ -174,10 +164,10 @@ TEST_F(ReplaceCommandsTest, SymbolicLinksReplacedAbsoluteAndRelative) {
                 Record('e', m_Tree / "rd", "b"),  // relative path 2: taken from the link's folder
             }),
             0);
-  EXPECT_EQ(ReadLinkText(m_Tree / "fl"), (m_Tree / "file-b").string());
-  EXPECT_EQ(ReadLinkText(m_Tree / "dl"), (m_Tree / "b").string());
-  EXPECT_EQ(ReadLinkText(m_Tree / "a" / "rel"), "../file-b");
-  EXPECT_EQ(ReadLinkText(m_Tree / "rd"), "b");
+  EXPECT_EQ(test::LinkTextOf(m_Tree / "fl"), (m_Tree / "file-b").string());
+  EXPECT_EQ(test::LinkTextOf(m_Tree / "dl"), (m_Tree / "b").string());
+  EXPECT_EQ(test::LinkTextOf(m_Tree / "a" / "rel"), "../file-b");
+  EXPECT_EQ(test::LinkTextOf(m_Tree / "rd"), "b");
   EXPECT_EQ(test::ReadBytes(m_Tree / "rd" / "in-b"), "b");
   EXPECT_EQ(test::ReadBytes(m_Tree / "file-a"), "fa");  // the old targets stay
 }
@@ -186,7 +176,7 @@ TEST_F(ReplaceCommandsTest, SymbolicLinkReplacedInBackupModeKeepsNoAsideItem) {
   SetBackupMode(true);
   fs::create_symlink(m_Tree / "file-a", m_Tree / "fl");
   EXPECT_EQ(Run({Record('G', m_Tree / "fl", (m_Tree / "file-b").string())}), 0);
-  EXPECT_EQ(ReadLinkText(m_Tree / "fl"), (m_Tree / "file-b").string());
+  EXPECT_EQ(test::LinkTextOf(m_Tree / "fl"), (m_Tree / "file-b").string());
   for (const auto& entry : fs::directory_iterator(m_Tree)) {
     EXPECT_FALSE(std::regex_match(entry.path().filename().string(), std::regex("fl[0-9]{17}")));
   }

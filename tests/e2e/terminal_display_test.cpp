@@ -54,7 +54,8 @@ class TmuxServer {
 };
 
 TEST(TerminalDisplay, ShowsTheCopyInAPaneAndClearsItAfterCtrlC) {
-  if (!platform::TestPausePointsBuiltIn()) GTEST_SKIP() << "this build has no pause points (a Release build)";
+  if (!platform::TestPausePointsBuiltIn())
+    GTEST_SKIP() << "this build has no pause points (configured without TNV_TEST_HOOKS)";
   if (!fs::exists("/usr/bin/tmux")) GTEST_SKIP() << "tmux is not installed (scripts/setup installs it)";
   DriverHarness h;
   const fs::path src = h.Dir() / "src";

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "tests/e2e/tnv_fixture.h"
-#include "tests/e2e/tree_oracle.h"
+#include "tests/e2e/sample_tree.h"
 
 namespace tnv::test {
 namespace {

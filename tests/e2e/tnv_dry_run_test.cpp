@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/sample_tree.h"
 #include "tests/e2e/tnv_fixture.h"
-#include "tests/e2e/tree_oracle.h"
+#include "tests/support/log_file.h"
 
 namespace tnv::test {
 namespace {
@@ -22,34 +23,13 @@ namespace fs = std::filesystem;
 #ifdef TNV_EXE_tnv
 
 // The lines of a log file: it must begin with the UTF-16LE byte-order mark
-// and end every line with CR LF. Only ASCII and the degree sign are expected
-// besides the paths, which the tests keep ASCII.
+// and end every line with CR LF.
 std::vector<std::string> LogFileLines(const fs::path& path) {
-  const std::string bytes = ReadBytes(path);
-  EXPECT_GE(bytes.size(), 2u);
-  EXPECT_EQ(bytes.substr(0, 2), std::string("\xFF\xFE", 2)) << "no byte-order mark";
-  std::string text;  // UTF-8
-  for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
-    const unsigned unit = static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
-    if (unit < 0x80) {
-      text += static_cast<char>(unit);
-    } else {
-      EXPECT_LT(unit, 0x800u) << "the test's paths are plain";
-      text += static_cast<char>(0xC0 | (unit >> 6));
-      text += static_cast<char>(0x80 | (unit & 0x3F));
-    }
-  }
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find('\n', start);
-    EXPECT_NE(end, std::string::npos) << "the last line has no line end";
-    if (end == std::string::npos) break;
-    EXPECT_TRUE(end > start && text[end - 1] == '\r') << "a line without CR: " << text.substr(start, end - start);
-    lines.push_back(text.substr(start, end - start - (end > start && text[end - 1] == '\r' ? 1 : 0)));
-    start = end + 1;
-  }
-  return lines;
+  const LogFileText log = ReadLogFile(path);
+  EXPECT_TRUE(log.m_Bom) << "no byte-order mark";
+  EXPECT_FALSE(log.m_LoneLineFeed) << "a line without CR";
+  EXPECT_TRUE(log.m_LastLineEnded) << "the last line has no line end";
+  return log.m_Lines;
 }
 
 // The item lines among a log's lines: a code (what happened, to what kind of

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "platform/test_pause.h"
-#include "tests/e2e/tree_oracle.h"
+#include "tests/e2e/sample_tree.h"
 
 namespace tnv::test {
 namespace {
@@ -34,7 +34,8 @@ bool WaitFor(const fs::path& path, std::chrono::seconds limit) {
 std::string Quote(const std::string& text) { return "'" + text + "'"; }
 
 TEST(TnvInterruptTest, CtrlCInTheTerminalCancelsWithTheReportAndExit130) {
-  if (!platform::TestPausePointsBuiltIn()) GTEST_SKIP() << "this build has no pause points (Release)";
+  if (!platform::TestPausePointsBuiltIn())
+    GTEST_SKIP() << "this build has no pause points (configured without TNV_TEST_HOOKS)";
   if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
   TempDir temp;
   MakeSampleTree(temp / "src");

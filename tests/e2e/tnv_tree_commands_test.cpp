@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/sample_tree.h"
 #include "tests/e2e/tnv_fixture.h"
-#include "tests/e2e/tree_oracle.h"
 
 namespace tnv::test {
 namespace {
@@ -144,7 +144,7 @@ TEST_F(TnvTreeCommandTest, MirrorRemovesWhatTheSourceLacksAndLeavesTheUnchangedA
   ExpectSameItems(source, mirror, "mirror");
   EXPECT_EQ(Partition(P("src")), Partition(P("dst")));
   EXPECT_EQ(mirror.at("bin/run.sh").m_Inode, before.at("bin/run.sh").m_Inode);
-  EXPECT_EQ(mirror.at("docs/sub/deep.txt").m_MtimeTicks, before.at("docs/sub/deep.txt").m_MtimeTicks);
+  EXPECT_EQ(mirror.at("docs/sub/deep.txt").MtimeTicks(), before.at("docs/sub/deep.txt").MtimeTicks());
 }
 
 TEST_F(TnvTreeCommandTest, BackupsShareUnchangedFilesAndNeverChangeEarlierOnes) {
@@ -194,7 +194,7 @@ TEST_F(TnvTreeCommandTest, MoveReaimsTheLinksThatPointedIntoTheMovedTree) {
   EXPECT_EQ(after.at("junction").m_Link, "/." + S("new") + "/pair");
   EXPECT_EQ(after.at("docs/to-a").m_Link, "../a.txt");
   EXPECT_EQ(after.at("h1.bin").m_Inode, before.at("h1.bin").m_Inode) << "a rename, not a copy";
-  EXPECT_EQ(after.at("docs").m_MtimeTicks, before.at("docs").m_MtimeTicks);
+  EXPECT_EQ(after.at("docs").MtimeTicks(), before.at("docs").MtimeTicks());
 }
 
 // In backup mode the links a move re-aims keep their owner and group; read

@@ -152,7 +152,7 @@ TEST_F(EnumerateTest, NestingDeeperThanTheStackBudgetStopsWith1282) {
   m_C.m_Flags |= 0x8000;
   ErrorCode result = kErrGenFailure;
   platform::WorkerThread thread;
-  ASSERT_EQ(thread.Start([&] { result = Enumerate(m_C, anchors, 0, m_Stats, m_Failures, nullptr); }, 384 * 1024),
+  ASSERT_EQ(thread.Start([&] { result = Enumerate(m_C, anchors, m_Stats, m_Failures, nullptr); }, 384 * 1024),
             kErrSuccess);
   thread.Join();
   RemoveBelow(open(src.c_str(), O_RDONLY | O_DIRECTORY));

@@ -27,7 +27,7 @@ class EnumerateTest : public ::testing::Test {
     ErrorCode result = kErrGenFailure;
     // As the helper does: on a walk thread with the full stack.
     platform::WorkerThread thread;
-    EXPECT_EQ(thread.Start([&] { result = Enumerate(m_C, anchors, 0, m_Stats, m_Failures, channel); }),
+    EXPECT_EQ(thread.Start([&] { result = Enumerate(m_C, anchors, m_Stats, m_Failures, channel); }),
               kErrSuccess);
     thread.Join();
     return result;

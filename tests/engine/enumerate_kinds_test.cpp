@@ -47,7 +47,7 @@ void Walk(const fs::path& source, std::uint32_t flags, WalkResult& out) {
   out.m_C.m_Flags |= 0x8000 | flags;
   const std::vector<AnchorPath> anchors{{U16(source.string()), u"/dst", 0, 0, 0}};
   platform::WorkerThread thread;
-  ASSERT_EQ(thread.Start([&] { out.m_Result = Enumerate(out.m_C, anchors, 0, out.m_Stats, out.m_Failures, nullptr); }),
+  ASSERT_EQ(thread.Start([&] { out.m_Result = Enumerate(out.m_C, anchors, out.m_Stats, out.m_Failures, nullptr); }),
             kErrSuccess);
   thread.Join();
 }

@@ -133,7 +133,7 @@ TEST_F(EnumerateTest, OuterFileLinkIsUnrolledToItsTargetOrKeptAsALink) {
   CopyStatistics stats;
   FailureList failures;
   plain.m_Flags |= 0x8000;
-  ASSERT_EQ(Enumerate(plain, {{test::LongForm(src), u"/dst", 0, 0, 0}}, 0, stats, failures, nullptr), kErrSuccess);
+  ASSERT_EQ(Enumerate(plain, {{test::LongForm(src), u"/dst", 0, 0, 0}}, stats, failures, nullptr), kErrSuccess);
   ASSERT_EQ(plain.m_Entries.size(), 1u);
   EXPECT_EQ(plain.m_Entries[0]->m_Attributes, kAttrReparsePoint);
   EXPECT_FALSE(plain.m_Entries[0]->HasTarget());
@@ -200,7 +200,7 @@ TEST_F(EnumerateTest, SkipsAnchorsMarkedNotToWalkAndIndexesTheOthers) {
   std::vector<AnchorPath> anchors{{test::LongForm(m_Temp / "a"), u"/x", 0, 128, 0},
                                   {test::LongForm(m_Temp / "a"), u"/y", 0, 0, 2},
                                   {test::LongForm(m_Temp / "b"), u"/z", 0, 0, 0}};
-  ASSERT_EQ(Enumerate(m_C, anchors, 0, m_Stats, m_Failures, nullptr), kErrSuccess);
+  ASSERT_EQ(Enumerate(m_C, anchors, m_Stats, m_Failures, nullptr), kErrSuccess);
   ASSERT_EQ(m_C.m_Roots.size(), 1u);
   EXPECT_EQ(Entry(m_Temp / "b" / "f")->m_AnchorIndex, 2);
 }
@@ -215,7 +215,7 @@ TEST_F(EnumerateTest, TreesWhoseNamesDifferOnlyInCaseGetTheirOwnAnchors) {
   test::WriteBytes(m_Temp / "a" / "lower", "");
   std::vector<AnchorPath> anchors{{test::LongForm(m_Temp / "A"), u"/x", 0, 0, 0},
                                   {test::LongForm(m_Temp / "a"), u"/x", 0, 0, 0}};
-  ASSERT_EQ(Enumerate(m_C, anchors, 0, m_Stats, m_Failures, nullptr), kErrSuccess);
+  ASSERT_EQ(Enumerate(m_C, anchors, m_Stats, m_Failures, nullptr), kErrSuccess);
   ASSERT_NE(Entry(m_Temp / "A" / "upper"), nullptr);
   ASSERT_NE(Entry(m_Temp / "a" / "lower"), nullptr);
   EXPECT_EQ(Entry(m_Temp / "A" / "upper")->m_AnchorIndex, 0);
@@ -288,7 +288,7 @@ TEST(EnumerateVolumeTest, FilesOnAVolumeWithoutIdentitiesGetTheForeignSerialAndA
   FileInfoContainer c(kNativePathStyle, &fat);
   CopyStatistics stats;
   FailureList failures;
-  ASSERT_EQ(Enumerate(c, {{test::LongForm(temp.Path()), u"/dst", 0, 0, 0}}, 0, stats, failures, nullptr), kErrSuccess);
+  ASSERT_EQ(Enumerate(c, {{test::LongForm(temp.Path()), u"/dst", 0, 0, 0}}, stats, failures, nullptr), kErrSuccess);
   ASSERT_EQ(c.m_Entries.size(), 2u);
   for (const FileInfo* e : c.m_Entries) EXPECT_EQ(e->m_VolumeSerial, kForeignVolumeSerial);
   ASSERT_EQ(Prepare(c, kOpSmartCopy, stats), 0);

@@ -266,7 +266,7 @@ TEST_F(MergeDuplicatesTest, EveryWalkedFileOfAVolumeWithoutIdentitiesStays) {
   std::u16string root, copyRoot;
   ASSERT_EQ(platform::AbsolutePath(Utf8ToUtf16(tree.string()), root), kErrSuccess);
   ASSERT_EQ(platform::AbsolutePath(Utf8ToUtf16((m_Temp / "copy").string()), copyRoot), kErrSuccess);
-  ASSERT_EQ(Enumerate(m_C, {AnchorPath{root, copyRoot, 0, 0, 0}}, 0, m_Stats, m_Failures, nullptr), kErrSuccess);
+  ASSERT_EQ(Enumerate(m_C, {AnchorPath{root, copyRoot, 0, 0, 0}}, m_Stats, m_Failures, nullptr), kErrSuccess);
   for (FileInfo* e : m_C.m_Entries)
     if ((e->m_Attributes & kAttrDirectory) == 0) e->m_VolumeSerial = kForeignVolumeSerial;
   ASSERT_EQ(Prepare(m_C, kOpSmartCopy, m_Stats), 0);

@@ -14,7 +14,7 @@
 #include "engine/plan/prepare.h"
 #include "engine/walk/enumerate.h"
 #include "platform/text.h"
-#include "tests/engine/tree_oracle.h"
+#include "tests/engine/tree_run_support.h"
 #include "tests/support/wine.h"
 
 namespace tnv {
@@ -51,7 +51,7 @@ class MirrorDeleteTest : public ::testing::Test {
   void Walk(FileInfoContainer& c, const std::vector<AnchorPath>& anchors) {
     CopyStatistics walkStatistics;
     FailureList walkFailures;
-    ASSERT_EQ(Enumerate(c, anchors, 0, walkStatistics, walkFailures, nullptr), kErrSuccess);
+    ASSERT_EQ(Enumerate(c, anchors, walkStatistics, walkFailures, nullptr), kErrSuccess);
     ASSERT_EQ(Prepare(c, kOpMirrorDelete, walkStatistics), 0);
   }
 

@@ -16,7 +16,7 @@
 #include "engine/plan/prepare.h"
 #include "engine/walk/enumerate.h"
 #include "platform/text.h"
-#include "tests/engine/tree_oracle.h"
+#include "tests/engine/tree_run_support.h"
 #include "tests/support/case_name.h"
 #include "tests/support/file_facts.h"
 
@@ -79,7 +79,7 @@ class ParallelGroupCopyTest : public ::testing::TestWithParam<std::uint32_t> {
     if (kind == kOpMirrorCopy) {
       CopyStatistics referenceStatistics;
       FailureList referenceFailures;
-      EXPECT_EQ(Enumerate(reference, {test::TestAnchor(destination, Src())}, 0, referenceStatistics,
+      EXPECT_EQ(Enumerate(reference, {test::TestAnchor(destination, Src())}, referenceStatistics,
                           referenceFailures, nullptr),
                 kErrSuccess);
       EXPECT_EQ(Prepare(reference, kOpMirrorDelete, referenceStatistics), 0);
@@ -92,7 +92,7 @@ class ParallelGroupCopyTest : public ::testing::TestWithParam<std::uint32_t> {
     if (kind == kOpMirrorCopy) c.m_Reference = &reference;
     CopyStatistics walkStatistics;
     FailureList walkFailures;
-    EXPECT_EQ(Enumerate(c, {test::TestAnchor(Src(), destination)}, 0, walkStatistics, walkFailures, nullptr),
+    EXPECT_EQ(Enumerate(c, {test::TestAnchor(Src(), destination)}, walkStatistics, walkFailures, nullptr),
               kErrSuccess);
     EXPECT_EQ(Prepare(c, kind, walkStatistics), 0);
     const fs::path logPath = destination.string() + ".log";
@@ -183,7 +183,7 @@ TEST(ParallelGroupCopy, CancelledChannelCopiesNothing) {
   FileInfoContainer c;
   CopyStatistics walkStatistics;
   FailureList walkFailures;
-  ASSERT_EQ(Enumerate(c, {test::TestAnchor(temp / "src", temp / "dst")}, 0, walkStatistics, walkFailures, nullptr),
+  ASSERT_EQ(Enumerate(c, {test::TestAnchor(temp / "src", temp / "dst")}, walkStatistics, walkFailures, nullptr),
             kErrSuccess);
   ASSERT_EQ(Prepare(c, kOpSmartCopy, walkStatistics), 0);
   ProgressChannel channel;

@@ -16,14 +16,13 @@
 #include "engine/run/tree_operations.h"
 #include "engine/walk/enumerate.h"
 #include "platform/text.h"
-#include "tests/engine/tree_oracle.h"
+#include "tests/engine/tree_run_support.h"
 #include "tests/support/wine.h"
 
 namespace tnv {
 namespace {
 
 namespace fs = std::filesystem;
-using test::OracleItem;
 using test::TestAnchor;
 
 constexpr long long kOld = 1500000000LL * 1000000000LL;
@@ -91,8 +90,8 @@ class PlanModeTest : public ::testing::Test {
     }
     CopyStatistics walkStatistics;
     FailureList walkFailures;
-    EXPECT_EQ(Enumerate(source, {TestAnchor(Src(), Dst())}, 0, walkStatistics, walkFailures, nullptr), kErrSuccess);
-    EXPECT_EQ(Enumerate(destination, {TestAnchor(Dst(), Src())}, 0, walkStatistics, walkFailures, nullptr),
+    EXPECT_EQ(Enumerate(source, {TestAnchor(Src(), Dst())}, walkStatistics, walkFailures, nullptr), kErrSuccess);
+    EXPECT_EQ(Enumerate(destination, {TestAnchor(Dst(), Src())}, walkStatistics, walkFailures, nullptr),
               kErrSuccess);
     EXPECT_TRUE(walkFailures.empty());
     (void)Prepare(source, kOpMirrorCopy, walkStatistics);  // the walk's counts are not compared
@@ -116,15 +115,9 @@ class PlanModeTest : public ::testing::Test {
   test::TempDir m_Temp;
 };
 
-std::string Describe(const OracleItem& item) {
-  return std::string(1, item.m_Kind) + " ino " + std::to_string(item.m_Inode) + " links " +
-         std::to_string(item.m_Links) + " mode " + std::to_string(item.m_Mode) + " mtime " +
-         std::to_string(item.m_MtimeSec) + "." + std::to_string(item.m_MtimeNsec) + " [" + item.m_Content + "]";
-}
-
-std::map<std::string, std::string> Snapshot(const fs::path& root) {
-  std::map<std::string, std::string> out;
-  for (const auto& [name, item] : test::OracleWalk(root)) out[name] = Describe(item);
+// Every item below `root` (the tree oracle's snapshot) and the root itself.
+std::map<std::string, std::string> SnapshotWithRoot(const fs::path& root) {
+  std::map<std::string, std::string> out = test::Snapshot(root);
   // The root itself: a plan leaves its times as well.
   const test::ItemFacts facts = test::QueryItem(root, test::Follow::No);
   if (facts.m_Exists) out["."] = "ino " + std::to_string(facts.m_Id) + " mtime " + std::to_string(facts.m_MTimeNs);
@@ -136,13 +129,13 @@ TEST_F(PlanModeTest, APlannedMirrorLogsAndCountsWhatTheRealRunDoesAndChangesNoth
   SetTime(Dst() / "extradir", kOld);
   SetTime(Dst() / "a", kOld);
   SetTime(Dst(), kOld);
-  const auto sourceBefore = Snapshot(Src());
-  const auto before = Snapshot(Dst());
+  const auto sourceBefore = SnapshotWithRoot(Src());
+  const auto before = SnapshotWithRoot(Dst());
 
   MirrorRun planned;
   Mirror(true, m_Temp / "plan.log", planned);
-  EXPECT_EQ(Snapshot(Dst()), before) << "the plan changed the destination";
-  EXPECT_EQ(Snapshot(Src()), sourceBefore) << "the plan changed the source";
+  EXPECT_EQ(SnapshotWithRoot(Dst()), before) << "the plan changed the destination";
+  EXPECT_EQ(SnapshotWithRoot(Src()), sourceBefore) << "the plan changed the source";
   EXPECT_TRUE(planned.m_Failures.empty());
 
   MirrorRun real;
@@ -210,8 +203,8 @@ class PlanTwinTouchesNothing : public PlanModeTest, public ::testing::WithParamI
 
 TEST_P(PlanTwinTouchesNothing, BothTreesStayAsTheyWere) {
   MakeTrees();
-  const auto sourceBefore = Snapshot(Src());
-  const auto destinationBefore = Snapshot(Dst());
+  const auto sourceBefore = SnapshotWithRoot(Src());
+  const auto destinationBefore = SnapshotWithRoot(Dst());
   const std::uint32_t kind = GetParam();
   if (kind == kOpMirrorCopy) {
     MirrorRun run;
@@ -222,13 +215,13 @@ TEST_P(PlanTwinTouchesNothing, BothTreesStayAsTheyWere) {
     c.m_Flags2 |= kFlags2Plan;
     CopyStatistics statistics;
     FailureList failures;
-    EXPECT_EQ(Enumerate(c, {TestAnchor(Src(), Dst())}, 0, statistics, failures, nullptr), kErrSuccess);
+    EXPECT_EQ(Enumerate(c, {TestAnchor(Src(), Dst())}, statistics, failures, nullptr), kErrSuccess);
     (void)Prepare(c, kind, statistics);  // the walk's counts are not compared
     EXPECT_EQ(RunOperation(kind, c, statistics, failures, nullptr), kErrSuccess);
     EXPECT_TRUE(DestinationOf(c).Plans());
   }
-  EXPECT_EQ(Snapshot(Src()), sourceBefore) << "the plan changed the source";
-  EXPECT_EQ(Snapshot(Dst()), destinationBefore) << "the plan changed the destination";
+  EXPECT_EQ(SnapshotWithRoot(Src()), sourceBefore) << "the plan changed the source";
+  EXPECT_EQ(SnapshotWithRoot(Dst()), destinationBefore) << "the plan changed the destination";
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, PlanTwinTouchesNothing,

@@ -16,7 +16,7 @@
 #include "engine/walk/enumerate.h"
 #include "platform/file_names.h"
 #include "platform/text.h"
-#include "tests/engine/tree_oracle.h"
+#include "tests/engine/tree_run_support.h"
 #include "tests/support/wine.h"
 
 namespace tnv {
@@ -49,7 +49,7 @@ class TreeCopyTest : public ::testing::Test {
   void Fill(FileInfoContainer& c, const std::vector<AnchorPath>& anchors, std::uint32_t kind) {
     CopyStatistics walkStatistics;
     FailureList walkFailures;
-    ASSERT_EQ(Enumerate(c, anchors, 0, walkStatistics, walkFailures, nullptr), kErrSuccess);
+    ASSERT_EQ(Enumerate(c, anchors, walkStatistics, walkFailures, nullptr), kErrSuccess);
     ASSERT_EQ(Prepare(c, kind, walkStatistics), 0);
   }
   // The destination as the reference of a two-sided pass.
@@ -151,13 +151,13 @@ TEST_F(TreeCopyTest, SameCopyAgainFindsEverythingPresentAndChangesNoInode) {
     Fill(first, {TestAnchor(Src(), Dst())}, kOpSmartCopy);
     ASSERT_EQ(Copy(first, kOpSmartCopy), kErrSuccess);
   }
-  const auto before = test::OracleWalk(Dst());
+  const auto before = test::Scan(Dst());
   Reset();
   FileInfoContainer again;
   Fill(again, {TestAnchor(Src(), Dst())}, kOpSmartCopy);
   ASSERT_EQ(Copy(again, kOpSmartCopy), kErrSuccess);
 
-  const auto after = test::OracleWalk(Dst());
+  const auto after = test::Scan(Dst());
   for (const auto& [name, item] : before) EXPECT_EQ(after.at(name).m_Inode, item.m_Inode) << name;
   test::ExpectSameTree(Src(), Dst());
   std::vector<std::string> groupLines;
@@ -460,7 +460,7 @@ TEST_F(TreeCopyTest, CopyProgressDrivesTheChannelToTheEstimateOfTheseSteps) {
   FileInfoContainer c;
   CopyStatistics walkStatistics;
   FailureList walkFailures;
-  ASSERT_EQ(Enumerate(c, {TestAnchor(Src(), Dst())}, 0, walkStatistics, walkFailures, nullptr), kErrSuccess);
+  ASSERT_EQ(Enumerate(c, {TestAnchor(Src(), Dst())}, walkStatistics, walkFailures, nullptr), kErrSuccess);
   ProgressCounters estimate;
   ASSERT_EQ(Prepare(c, kOpSmartCopy, walkStatistics, &estimate), 1);
   ProgressChannel channel;

@@ -20,9 +20,9 @@
 #include "platform/worker_thread.h"
 #include "report/copy_statistics.h"
 #include "report/path_name_status.h"
-#include "tests/engine/tree_oracle.h"
-#include "tests/report/log_file_support.h"
+#include "tests/engine/tree_run_support.h"
 #include "tests/support/file_facts.h"
+#include "tests/support/log_file.h"
 #include "tests/support/test_support.h"
 #include "tests/support/wine.h"
 
@@ -54,7 +54,7 @@ class TreeOperationTest : public ::testing::Test {
     CopyStatistics walkStats;
     FailureList walkFailures;
     platform::WorkerThread thread;
-    ASSERT_EQ(thread.Start([&] { result = Enumerate(c, list, 0, walkStats, walkFailures, nullptr); }), 0u);
+    ASSERT_EQ(thread.Start([&] { result = Enumerate(c, list, walkStats, walkFailures, nullptr); }), 0u);
     thread.Join();
     ASSERT_EQ(result, 0u);
     ASSERT_TRUE(walkFailures.empty()) << U8(walkFailures.front().m_Path) << " " << walkFailures.front().m_Error;
@@ -70,16 +70,7 @@ class TreeOperationTest : public ::testing::Test {
   // The log's item lines so far, each without its line end.
   std::vector<std::string> LogLines() {
     EXPECT_EQ(m_LogFile.Close(), 0u);
-    std::u16string units = ReadUtf16Units(m_LogPath);
-    std::vector<std::string> lines;
-    std::size_t start = units.empty() || units[0] != kBom ? 0 : 1;
-    for (std::size_t i = start; i + 1 < units.size(); ++i) {
-      if (units[i] == u'\r' && units[i + 1] == u'\n') {
-        lines.push_back(U8(std::u16string_view(units).substr(start, i - start)));
-        start = i + 2;
-        ++i;
-      }
-    }
+    std::vector<std::string> lines = test::LogLines(m_LogPath);
     EXPECT_EQ(Utf16Writer::Open(U16(m_LogPath.string()), Utf16Writer::Form::Text, true, m_LogFile), 0u);
     return lines;
   }

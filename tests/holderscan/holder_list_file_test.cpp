@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 
 #include "platform/text.h"
@@ -32,26 +30,9 @@ TEST(HolderListFile, EmptySetReplacesAnOldListWithAnEmptyFile) {
 }
 
 #ifndef _WIN32
-// Points TMPDIR, the Linux temporary folder, somewhere for one test and puts
-// the old value back.
-class ScopedTmpDir {
- public:
-  explicit ScopedTmpDir(const std::string& value) {
-    if (const char* old = std::getenv("TMPDIR")) m_Old = old;
-    ::setenv("TMPDIR", value.c_str(), 1);
-  }
-  ~ScopedTmpDir() {
-    if (m_Old) ::setenv("TMPDIR", m_Old->c_str(), 1);
-    else ::unsetenv("TMPDIR");
-  }
-
- private:
-  std::optional<std::string> m_Old;
-};
-
 TEST(HolderListFile, PathIsTheTemporaryFolderWithTheFileName) {
   test::TempDir dir;
-  ScopedTmpDir tmp(dir.Str());
+  test::ScopedEnvironmentVariable tmp("TMPDIR", dir.Str());
   std::u16string path;
   ASSERT_EQ(HolderListPath(path), 0u);
   EXPECT_EQ(U8(path), dir.Str() + "/TnvInstallerCollidingProcesses.txt");
@@ -69,12 +50,12 @@ TEST(HolderListFile, PathOfUpTo260UnitsIsUsedALongerOneIsRefused) {
   test::TempDir dir;
   std::u16string path;
   {
-    ScopedTmpDir tmp(FolderForPathLength(dir, 260).string());
+    test::ScopedEnvironmentVariable tmp("TMPDIR", FolderForPathLength(dir, 260).string());
     ASSERT_EQ(HolderListPath(path), 0u);
     EXPECT_EQ(path.size(), 260u);
   }
   {
-    ScopedTmpDir tmp(FolderForPathLength(dir, 261).string());
+    test::ScopedEnvironmentVariable tmp("TMPDIR", FolderForPathLength(dir, 261).string());
     path.clear();
     EXPECT_EQ(HolderListPath(path), kErrFilenameExcedRange);
     EXPECT_TRUE(path.empty());

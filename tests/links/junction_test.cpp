@@ -12,6 +12,7 @@
 #include "platform/last_error.h"
 #include "platform/text.h"
 #include "tests/links/link_test_helpers.h"
+#include "tests/support/file_facts.h"
 #include "tests/support/test_support.h"
 
 namespace tnv {
@@ -19,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using test::LinkText;
+using test::LinkTextOf;
 using test::P;
 
 ino_t InodeOf(const fs::path& path) {
@@ -43,7 +44,7 @@ class JunctionTest : public ::testing::Test {
 
 TEST_F(JunctionTest, MadeAsALinkTheKernelFollows) {
   EXPECT_EQ(CreateJunction(P(m_Junction), P(m_Data)), kErrSuccess);
-  EXPECT_EQ(LinkText(m_Junction), "/." + m_Data.string());
+  EXPECT_EQ(LinkTextOf(m_Junction), "/." + m_Data.string());
   EXPECT_EQ(test::ReadBytes(m_Junction / "file.txt"), "data");
   std::u16string target;
   EXPECT_EQ(ReadLinkTarget(P(m_Junction), &target), LinkKind::Junction);
@@ -62,7 +63,7 @@ TEST_F(JunctionTest, MadeAgainWithTheSameTextGives183) {
 TEST_F(JunctionTest, ATrailingSeparatorIsAnotherTextAndIsWrittenAgain) {
   ASSERT_EQ(CreateJunction(P(m_Junction), P(m_Data)), kErrSuccess);
   EXPECT_EQ(CreateJunction(P(m_Junction), P(m_Data) + u"/"), kErrSuccess);
-  EXPECT_EQ(LinkText(m_Junction), "/." + m_Data.string());
+  EXPECT_EQ(LinkTextOf(m_Junction), "/." + m_Data.string());
 }
 
 TEST_F(JunctionTest, RePointedToAnotherTarget) {
@@ -78,7 +79,7 @@ TEST_F(JunctionTest, RePointedToAnotherTarget) {
 
 TEST_F(JunctionTest, ToTheRoot) {
   EXPECT_EQ(CreateJunction(P(m_Junction), u"/"), kErrSuccess);
-  EXPECT_EQ(LinkText(m_Junction), "/./");
+  EXPECT_EQ(LinkTextOf(m_Junction), "/./");
   std::u16string target;
   EXPECT_EQ(ReadLinkTarget(P(m_Junction), &target), LinkKind::Junction);
   EXPECT_EQ(target, u"/");
@@ -88,7 +89,7 @@ TEST_F(JunctionTest, ToTheRoot) {
 TEST_F(JunctionTest, ARelativeTargetIsStoredAsItsFullPath) {
   const fs::path relative = fs::relative(m_Data, fs::current_path());
   EXPECT_EQ(CreateJunction(P(m_Junction), P(relative)), kErrSuccess);
-  EXPECT_EQ(LinkText(m_Junction), "/." + m_Data.string());
+  EXPECT_EQ(LinkTextOf(m_Junction), "/." + m_Data.string());
   // The relative spelling never equals the stored full path: written again.
   EXPECT_EQ(CreateJunction(P(m_Junction), P(relative)), kErrSuccess);
 }
@@ -119,7 +120,7 @@ TEST_F(JunctionTest, AFullDirectoryIsRefusedAndLeftAsItWas) {
 TEST_F(JunctionTest, OtherThingsAtTheNameAreRefused) {
   fs::create_symlink(m_Data, m_Junction);  // a symbolic link, not a junction
   EXPECT_EQ(CreateJunction(P(m_Junction), P(m_Other)), kErrReparseTagMismatch);
-  EXPECT_EQ(LinkText(m_Junction), m_Data.string());
+  EXPECT_EQ(LinkTextOf(m_Junction), m_Data.string());
 
   const fs::path file = m_Dir / "file";
   test::WriteBytes(file, "file");

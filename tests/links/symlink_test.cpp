@@ -12,6 +12,7 @@
 #include "links/link_target.h"
 #include "platform/text.h"
 #include "tests/links/link_test_helpers.h"
+#include "tests/support/file_facts.h"
 #include "tests/support/mount_guard.h"
 #include "tests/support/test_support.h"
 
@@ -20,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using test::LinkText;
+using test::LinkTextOf;
 using test::P;
 
 class SymlinkTest : public ::testing::Test {
@@ -43,7 +44,7 @@ TEST_F(SymlinkTest, AbsoluteFileLinkStoresTheTargetAsGiven) {
   const fs::path link = m_Dir / "l.txt";
   const fs::path target = m_Dir / "c" / "t";
   EXPECT_EQ(Create(link, target, 0), kErrSuccess);
-  EXPECT_EQ(LinkText(link), target.string());
+  EXPECT_EQ(LinkTextOf(link), target.string());
   std::u16string read;
   EXPECT_EQ(ReadLinkTarget(P(link), &read), LinkKind::SymbolicLink);
   EXPECT_EQ(read, P(target));
@@ -58,9 +59,9 @@ TEST_F(SymlinkTest, AbsoluteDirectoryLinkLeadsIntoTheDirectory) {
 
 TEST_F(SymlinkTest, RelativeTextIsComputedFromTheLinksDirectory) {
   EXPECT_EQ(Create(m_Dir / "a" / "l", m_Dir / "a" / "b" / "t", kSymlinkDirectory | kSymlinkRelative), kErrSuccess);
-  EXPECT_EQ(LinkText(m_Dir / "a" / "l"), "b/t");
+  EXPECT_EQ(LinkTextOf(m_Dir / "a" / "l"), "b/t");
   EXPECT_EQ(Create(m_Dir / "a" / "f", m_Dir / "c" / "t", kSymlinkRelative), kErrSuccess);
-  EXPECT_EQ(LinkText(m_Dir / "a" / "f"), "../c/t");
+  EXPECT_EQ(LinkTextOf(m_Dir / "a" / "f"), "../c/t");
   EXPECT_EQ(test::ReadBytes(m_Dir / "a" / "f"), "other target");
   std::u16string read;
   EXPECT_EQ(ReadLinkTarget(P(m_Dir / "a" / "f"), &read), LinkKind::SymbolicLink);
@@ -73,7 +74,7 @@ TEST_F(SymlinkTest, RelativeTextFromAFolderReachedThroughAJunction) {
   fs::create_symlink("/." + (m_Dir / "a" / "b").string(), junction);
   const fs::path link = junction / "l";
   EXPECT_EQ(Create(link, m_Dir / "c" / "t", kSymlinkRelative), kErrSuccess);
-  EXPECT_EQ(LinkText(m_Dir / "a" / "b" / "l"), "../../c/t");
+  EXPECT_EQ(LinkTextOf(m_Dir / "a" / "b" / "l"), "../../c/t");
   EXPECT_EQ(test::ReadBytes(link), "other target");
 }
 
@@ -91,7 +92,7 @@ TEST_F(SymlinkTest, RelativeFallsBackToAbsoluteAcrossFileSystems) {
   }
   const fs::path link = m_Dir / "a" / "l";
   EXPECT_EQ(Create(link, volume, kSymlinkDirectory | kSymlinkRelative), kErrSuccess);
-  EXPECT_EQ(LinkText(link), volume.string());
+  EXPECT_EQ(LinkTextOf(link), volume.string());
 }
 
 TEST_F(SymlinkTest, AnExistingNameGives183AndIsLeftAlone) {
@@ -130,15 +131,15 @@ TEST_F(SymlinkTest, AFailedCreationLeavesNothingAndNeverTouchesTheTarget) {
 TEST_F(SymlinkTest, TheAlternativePlaceGetsATextComputedForTheLink) {
   const fs::path alternative = m_Dir / "c" / "alt";
   EXPECT_EQ(Create(m_Dir / "a" / "l", m_Dir / "a" / "b" / "t", kSymlinkRelative, P(alternative)), kErrSuccess);
-  EXPECT_EQ(LinkText(alternative), "b/t");
+  EXPECT_EQ(LinkTextOf(alternative), "b/t");
   EXPECT_FALSE(fs::exists(fs::symlink_status(m_Dir / "a" / "l")));
 }
 
 TEST_F(SymlinkTest, TheRawWriteStoresTheFullPathOfAnAbsoluteTarget) {
   EXPECT_EQ(WriteSymlinkReparse(P(m_Dir / "raw"), P(m_Dir / "a" / "." / "b" / ".." / "b" / "t"), 0), kErrSuccess);
-  EXPECT_EQ(LinkText(m_Dir / "raw"), (m_Dir / "a" / "b" / "t").string());
+  EXPECT_EQ(LinkTextOf(m_Dir / "raw"), (m_Dir / "a" / "b" / "t").string());
   EXPECT_EQ(WriteSymlinkReparse(P(m_Dir / "rel"), u"../x", kSymlinkRelative | kSymlinkUnprivileged), kErrSuccess);
-  EXPECT_EQ(LinkText(m_Dir / "rel"), "../x");
+  EXPECT_EQ(LinkTextOf(m_Dir / "rel"), "../x");
 }
 
 }  // namespace

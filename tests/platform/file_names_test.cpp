@@ -28,7 +28,7 @@ TEST(ListFileNames, GivesEveryNameOfTheFileWhereThePlatformCanListThem) {
   test::WriteBytes(temp / "first", "x");
   const std::u16string first = U16((temp / "first").string());
   const std::u16string second = U16((temp / "second").string());
-  ASSERT_EQ(platform::CreateHardLink(second, first), kErrSuccess);
+  ASSERT_EQ(platform::MakeHardLink(first, second), kErrSuccess);
   std::vector<std::u16string> names{u"stale"};
   const ErrorCode result = platform::ListFileNames(first, names);
   if (!kWindows) {

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <optional>
 #include <string>
 
 #include "tests/support/sanitizer.h"
@@ -23,14 +22,7 @@ namespace {
 // Sets LC_ALL for the test's duration.
 class UserLocale : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (const char* old = std::getenv("LC_ALL")) m_Old = old;
-  }
-  void TearDown() override {
-    if (m_Old) ::setenv("LC_ALL", m_Old->c_str(), 1);
-    else ::unsetenv("LC_ALL");
-  }
-  std::optional<std::string> m_Old;
+  test::ScopedEnvironmentVariable m_LcAll{"LC_ALL"};
 };
 
 TEST_F(UserLocale, CLocaleGroupsNothing) {
@@ -73,17 +65,16 @@ TEST_F(UserLocale, FrenchSeparatorComesThroughAsUtf16) {
   if (built.m_ExitCode < 0 || built.m_ExitCode > 1 || !std::filesystem::exists(target)) {
     GTEST_SKIP() << "localedef cannot build fr_FR here: " << built.m_Stderr;
   }
-  const char* oldLocPath = std::getenv("LOCPATH");
-  const std::string savedLocPath = oldLocPath ? oldLocPath : "";
-  ::setenv("LOCPATH", dir.Str().c_str(), 1);
-  ::setenv("LC_ALL", "fr_FR.UTF-8", 1);
+  DigitGrouping g;
+  {
+    const test::ScopedEnvironmentVariable locPath("LOCPATH", dir.Str());
+    ::setenv("LC_ALL", "fr_FR.UTF-8", 1);
 #ifdef TNV_TEST_ASAN
-  // glibc's newlocale leaks its copy of LOCPATH (36 bytes); only tests set it.
-  const __lsan::ScopedDisabler libcLeak;
+    // glibc's newlocale leaks its copy of LOCPATH (36 bytes); only tests set it.
+    const __lsan::ScopedDisabler libcLeak;
 #endif
-  const DigitGrouping g = UserDigitGrouping();
-  if (oldLocPath) ::setenv("LOCPATH", savedLocPath.c_str(), 1);
-  else ::unsetenv("LOCPATH");
+    g = UserDigitGrouping();
+  }
   // A narrow no-break space, three bytes in UTF-8, one unit in UTF-16.
   EXPECT_EQ(g.m_Separator, u"\u202F");
   ASSERT_FALSE(g.m_Sizes.empty());

@@ -81,9 +81,9 @@ INSTANTIATE_TEST_SUITE_P(
                        return OpenFile(bad, OpenMode::WriteTruncate, file);
                      }},
         BoundaryCase{"MakeDirectory", [](const std::u16string&, const std::u16string& bad) { return MakeDirectory(bad); }},
-        BoundaryCase{"CreateHardLink",
+        BoundaryCase{"MakeHardLink",
                      [](const std::u16string& folder, const std::u16string& bad) {
-                       return CreateHardLink(bad, folder + u"/file");
+                       return MakeHardLink(folder + u"/file", bad);
                      }},
         BoundaryCase{"CreateSymbolicLink",
                      [](const std::u16string& folder, const std::u16string& bad) {

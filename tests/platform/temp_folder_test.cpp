@@ -7,9 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <ostream>
 #include <string>
 
@@ -20,23 +18,6 @@ namespace tnv::platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-class ScopedTmpDir {
- public:
-  explicit ScopedTmpDir(const std::string& value) {
-    if (const char* old = std::getenv("TMPDIR")) m_Old = old;
-    ::setenv("TMPDIR", value.c_str(), 1);
-  }
-  ~ScopedTmpDir() {
-    if (m_Old) ::setenv("TMPDIR", m_Old->c_str(), 1);
-    else ::unsetenv("TMPDIR");
-  }
-  ScopedTmpDir(const ScopedTmpDir&) = delete;
-  ScopedTmpDir& operator=(const ScopedTmpDir&) = delete;
-
- private:
-  std::optional<std::string> m_Old;
-};
 
 struct TmpDirCase {
   const char* name;
@@ -60,7 +41,7 @@ TEST_P(TmpDirChoice, IsUsedOnlyWhenPrivateToThisUser) {
     named = dir / "link";
     fs::create_directory_symlink(folder, named);
   }
-  ScopedTmpDir tmp(named.string());
+  test::ScopedEnvironmentVariable tmp("TMPDIR", named.string());
   std::u16string path;
   ASSERT_EQ(TempFolderPath(path), 0u);
   if (c.used) {

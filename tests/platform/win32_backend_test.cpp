@@ -7,7 +7,6 @@
 #ifdef _WIN32
 #include <windows.h>
 // windows.h maps these names to the W calls; the tests call ours.
-#undef CreateHardLink
 #undef RemoveDirectory
 
 #include <filesystem>
@@ -274,9 +273,9 @@ TEST(Win32DirectoryListing, ListsNamesWithIdentitiesAndSizes) {
 TEST(Win32Links, HardLinkResultsAreTheSystemCodes) {
   test::TempDir dir;
   test::WriteBytes(dir / "a", "a");
-  EXPECT_EQ(CreateHardLink(P(dir / "b"), P(dir / "a")), 0u);
-  EXPECT_EQ(CreateHardLink(P(dir / "b"), P(dir / "a")), kErrAlreadyExists);
-  EXPECT_EQ(CreateHardLink(P(dir / "c"), P(dir / "missing")), kErrFileNotFound);
+  EXPECT_EQ(MakeHardLink(P(dir / "a"), P(dir / "b")), 0u);
+  EXPECT_EQ(MakeHardLink(P(dir / "a"), P(dir / "b")), kErrAlreadyExists);
+  EXPECT_EQ(MakeHardLink(P(dir / "missing"), P(dir / "c")), kErrFileNotFound);
   FileIdentity a, b;
   ASSERT_EQ(QueryFileIdentity(P(dir / "a"), a), 0u);
   ASSERT_EQ(QueryFileIdentity(P(dir / "b"), b), 0u);

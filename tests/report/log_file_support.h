@@ -1,25 +1,15 @@
-// Reading a log file back unit by unit, without the code under test, and the
-// helpers that spell expected log text.
+// The helpers that spell expected log text, with the reader of log files
+// (tests/support/log_file.h) that the report tests compare it with.
 #pragma once
 
 #include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "tests/support/log_file.h"
 #include "tests/support/test_support.h"
 
 namespace tnv::test {
-
-// The file's bytes as UTF-16LE units; byte-order mark and CR LF are kept.
-inline std::u16string ReadUtf16Units(const std::filesystem::path& path) {
-  const std::string bytes = ReadBytes(path);
-  std::u16string units;
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    units.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                          (static_cast<unsigned char>(bytes[i + 1]) << 8)));
-  }
-  return units;
-}
 
 // `text` with every LF written as CR LF, as the log's text form stores it.
 inline std::u16string WithCrLf(std::u16string_view text) {
@@ -30,7 +20,5 @@ inline std::u16string WithCrLf(std::u16string_view text) {
   }
   return out;
 }
-
-inline constexpr char16_t kBom = u'\xFEFF';
 
 }  // namespace tnv::test

@@ -2,9 +2,7 @@
 // the smart-move header.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 
 #include "report/operation_log.h"
@@ -25,18 +23,10 @@ constexpr const char kTempVariable[] = "TMPDIR";
 // Points the temporary folder at a test folder for the test's duration.
 class OperationLogFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (const char* old = std::getenv(kTempVariable)) m_OldTmpDir = old;
-    ::setenv(kTempVariable, m_Dir.Str().c_str(), 1);
-  }
-  void TearDown() override {
-    if (m_OldTmpDir) ::setenv(kTempVariable, m_OldTmpDir->c_str(), 1);
-    else ::unsetenv(kTempVariable);
-  }
   std::filesystem::path LogPath() const { return m_Dir.Path() / "Tarnvell.log"; }
 
   test::TempDir m_Dir;
-  std::optional<std::string> m_OldTmpDir;
+  test::ScopedEnvironmentVariable m_Tmp{kTempVariable, m_Dir.Str()};
 };
 
 TEST_F(OperationLogFileTest, PathIsTheTemporaryFolderAndTarnvellLog) {

@@ -46,16 +46,12 @@ TEST(WriteReport, SmartCopyOfTwoFilesIsWrittenByteForByte) {
   s.m_End = Time(2026, 5, 4, 10, 0, 1, 250);
 
   // The user's locale groups no digits in these numbers; keep it fixed anyway.
-  const char* oldLcAll = std::getenv("LC_ALL");
-  const std::string saved = oldLcAll ? oldLcAll : "";
-  ::setenv("LC_ALL", "C", 1);
+  const test::ScopedEnvironmentVariable lcAll("LC_ALL", "C");
   test::TempDir dir;
   Utf16Writer log;
   ASSERT_EQ(Utf16Writer::Open((dir.Path() / "log").u16string(), Utf16Writer::Form::Text, false, log), 0u);
   EXPECT_EQ(WriteReport(log, s, kReportWithoutRemoved), kReportWritten);
   EXPECT_EQ(log.Close(), 0u);
-  if (oldLcAll) ::setenv("LC_ALL", saved.c_str(), 1);
-  else ::unsetenv("LC_ALL");
 
   const std::string expected = std::string("\xFF\xFE", 2) + test::Utf16LeBytes(
       "\r\n"

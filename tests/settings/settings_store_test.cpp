@@ -3,8 +3,9 @@
 // checked through the store's own key and value operations, a layer below.
 #include "settings/tnv_settings.h"
 
-#include <cstdarg>
+#include <string_view>
 
+#include "settings/tnv_trace.h"
 #include "tests/settings/registry_test_env.h"
 
 namespace tnv::test {
@@ -331,35 +332,27 @@ TEST_F(SettingsTest, AUserNamedBySidIsMigratedInThatUsersHive) {
 }
 
 struct TraceRecord {
-  std::string m_Format;
-  std::string m_Operation;
-  std::uint32_t m_Root = 0;
-  std::u16string m_Key;
+  std::string m_Text;
   int m_Calls = 0;
 };
 TraceRecord g_Trace;
 
-void RecordTrace(const char* format, std::va_list args) {
-  g_Trace.m_Format = format;
-  g_Trace.m_Operation = va_arg(args, const char*);
-  g_Trace.m_Root = va_arg(args, std::uint32_t);
-  g_Trace.m_Key = va_arg(args, const char16_t*);
+void RecordTrace(std::string_view text) {
+  g_Trace.m_Text = text;
   ++g_Trace.m_Calls;
 }
 
 TEST_F(SettingsTest, ReadHandsItsRootToTheTraceHook) {
   g_Trace = {};
-  TnvTrace("nothing installed: %d", 1);  // discarded
+  TnvTrace("nothing installed: ", 1);  // discarded
   SetTnvTraceSink(&RecordTrace);
   SettingsStore store(SettingsProgram::Helper);
   store.SelectRoot(u"S-1-22-1-1000");
   store.ReadTnvSettings();
   SetTnvTraceSink(nullptr);
   EXPECT_EQ(g_Trace.m_Calls, 1);
-  EXPECT_EQ(g_Trace.m_Format, "%S: %08x, %s");
-  EXPECT_EQ(g_Trace.m_Operation, "TnvSettings::ReadTnvSettings");
-  EXPECT_EQ(g_Trace.m_Root, 0x80000003u);
-  EXPECT_EQ(g_Trace.m_Key, u"S-1-22-1-1000\\Software\\Tarnvell");
+  // The operation's name, the root's handle value, the key path.
+  EXPECT_EQ(g_Trace.m_Text, "TnvSettings::ReadTnvSettings: 80000003, S-1-22-1-1000\\Software\\Tarnvell");
 }
 
 }  // namespace

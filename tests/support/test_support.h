@@ -1,10 +1,11 @@
 // Shared helpers for the tests: a temporary folder that cleans up after
-// itself, running a program as a user would, and raw file I/O that does not go
-// through the code under test.
+// itself, an environment variable set for a while, running a program as a
+// user would, and raw file I/O that does not go through the code under test.
 #pragma once
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,22 @@ class TempDir {
 
  private:
   std::filesystem::path m_Path;
+};
+
+// An environment variable changed for the object's lifetime: the value it
+// had (or its absence) comes back at the end. The first form only keeps the
+// value, for a test that sets the variable itself.
+class ScopedEnvironmentVariable {
+ public:
+  explicit ScopedEnvironmentVariable(std::string name);
+  ScopedEnvironmentVariable(std::string name, const std::string& value);
+  ~ScopedEnvironmentVariable();
+  ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
+  ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
+
+ private:
+  std::string m_Name;
+  std::optional<std::string> m_Old;
 };
 
 struct RunResult {

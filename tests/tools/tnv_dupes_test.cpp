@@ -180,6 +180,18 @@ TEST(TnvDupesTest, UnreadableFileIsListedAndTheRestIsStillCompared) {
   EXPECT_NE(r.m_Stdout.find("\"unreadable\":1"), std::string::npos) << r.m_Stdout;
 }
 
+// A relative tree in a working folder that no longer exists has no full
+// path: the command names it and compares nothing, instead of reporting no
+// duplicates in a tree it never saw.
+TEST(TnvDupesTest, RefusesATreeWhoseFullPathCannotBeFormed) {
+  test::TempDir temp;
+  const std::string script = "mkdir gone && cd gone && rmdir ../gone && exec \"$0\" dupes --json src";
+  const test::RunResult r = test::RunProgram({"/bin/sh", "-c", "cd \"$1\" && " + script, TNV_EXE_tnv, temp.Str()});
+  EXPECT_EQ(r.m_ExitCode, 1);
+  EXPECT_EQ(r.m_Stderr, "tnv dupes: src: cannot form the full path (error 2)\n");
+  EXPECT_EQ(r.m_Stdout, "");
+}
+
 TEST(TnvDupesTest, UsageErrorsExitWithTwo) {
   test::TempDir temp;
   EXPECT_EQ(test::RunProgram({TNV_EXE_tnv, "dupes"}).m_ExitCode, 2);

@@ -3,9 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <optional>
 #include <string>
 
 #include "platform/registry.h"
@@ -17,18 +15,6 @@ namespace tnv::test {
 
 class HelperRegistryTest : public testing::Test {
  protected:
-  void SetUp() override {
-    if (const char* old = std::getenv("TARNVELL_REGISTRY_DIR")) m_OldRegistryDir = old;
-    ::setenv("TARNVELL_REGISTRY_DIR", (m_Dir / "registry").c_str(), 1);
-  }
-  void TearDown() override {
-    if (m_OldRegistryDir) {
-      ::setenv("TARNVELL_REGISTRY_DIR", m_OldRegistryDir->c_str(), 1);
-    } else {
-      ::unsetenv("TARNVELL_REGISTRY_DIR");
-    }
-  }
-
   // Writes "gFlags" and "Language" (and the migration mark, so that nothing
   // is copied over them) into the user's key.
   static void SetUserSettings(std::u16string_view sid, std::uint32_t gFlags, std::uint32_t language) {
@@ -52,7 +38,8 @@ class HelperRegistryTest : public testing::Test {
   }
 
   TempDir m_Dir;
-  std::optional<std::string> m_OldRegistryDir;
+  // The fixture's own settings store, below its folder.
+  ScopedEnvironmentVariable m_RegistryDir{"TARNVELL_REGISTRY_DIR", (m_Dir / "registry").string()};
 };
 
 }  // namespace tnv::test

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <filesystem>
+#include <string_view>
 
 #include "platform/user_identity.h"
+#include "settings/tnv_trace.h"
 #include "tests/uachelper/capability_drop.h"
 #include "tests/uachelper/helper_registry_fixture.h"
 #include "tests/uachelper/helper_test_support.h"
@@ -24,13 +24,10 @@ std::vector<std::string>& Traces() {
   return traces;
 }
 
-void CollectTrace(const char* format, std::va_list args) {
-  // Only the helper's own trace ("%s\n") is kept; the settings reader's
-  // carries UTF-16 text that printf cannot format.
-  if (std::string(format) != "%s\n") return;
-  char text[8192];
-  std::vsnprintf(text, sizeof(text), format, args);
-  Traces().push_back(text);
+void CollectTrace(std::string_view text) {
+  // Only the helper's own trace is kept, not the settings reader's.
+  if (text.rfind("TnvSettings::", 0) == 0) return;
+  Traces().emplace_back(text);
 }
 
 class RunHelperTest : public test::HelperRegistryTest {

@@ -7,16 +7,14 @@
 #include "engine/dupes/merge_duplicates.h"
 #include "engine/model/file_info_container.h"
 #include "engine/plan/prepare.h"
-#include "engine/walk/enumerate.h"
 #include "links/path_forms.h"
-#include "platform/directory_walk.h"
 #include "platform/text.h"
-#include "platform/worker_thread.h"
 #include "report/copy_statistics.h"
 #include "report/path_name_status.h"
 #include "tools/tnv/dupe_sets.h"
 #include "tools/tnv/dupes_options.h"
 #include "tools/tnv/json_text.h"
+#include "tools/tnv/operand_walk.h"
 
 namespace tnv::tool {
 namespace {
@@ -141,28 +139,10 @@ int RunDupes(const std::vector<std::string>& args) {
 
   FileInfoContainer container;
   container.m_MinSize = static_cast<std::int64_t>(options.m_MinSize);
-  std::vector<AnchorPath> anchors;
-  for (const std::string& tree : options.m_Trees) {
-    std::u16string absolute;
-    (void)platform::AbsolutePath(Utf8ToUtf16(tree), absolute);  // on failure the walk reports the tree
-    // Nothing is copied anywhere; each anchor names its own tree as its
-    // destination.
-    anchors.push_back(AnchorPath{absolute, absolute, 0, 0, 0});
-  }
-
   CopyStatistics statistics;
   FailureList failures;
   ErrorCode walked = kErrGenFailure;
-  {
-    // The walk runs on a thread with the walk's full stack, as in the helper.
-    platform::WorkerThread walker;
-    const ErrorCode started =
-        walker.Start([&] { walked = Enumerate(container, anchors, 0, statistics, failures, nullptr); });
-    if (started != kErrSuccess) {
-      std::fprintf(stderr, "tnv dupes: cannot start the walk thread (error %u)\n", started);
-      return kExitUnreadable;
-    }
-  }
+  if (!WalkOperands("tnv dupes", options.m_Trees, container, statistics, failures, walked)) return kExitUnreadable;
   (void)Prepare(container, kOpSmartCopy, statistics);  // a fresh container: always 0
 
   VolumeOfEntry volumes;

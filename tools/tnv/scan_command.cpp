@@ -5,15 +5,13 @@
 
 #include "engine/model/file_info_container.h"
 #include "engine/plan/prepare.h"
-#include "engine/walk/enumerate.h"
-#include "platform/directory_walk.h"
 #include "platform/file.h"
 #include "platform/text.h"
 #include "platform/utf16_writer.h"
-#include "platform/worker_thread.h"
 #include "report/copy_statistics.h"
 #include "report/path_name_status.h"
 #include "tools/tnv/json_text.h"
+#include "tools/tnv/operand_walk.h"
 #include "tools/tnv/scan_options.h"
 
 namespace tnv::tool {
@@ -128,34 +126,10 @@ int RunScan(const std::vector<std::string>& args) {
 
   FileInfoContainer container;
   container.m_Flags = kScanFlags | (options.m_Unroll ? kFlagUnroll : 0) | (options.m_Splice ? kFlagSplice : 0);
-  std::vector<AnchorPath> anchors;
-  for (const std::string& source : options.m_Sources) {
-    std::u16string absolute;
-    // A source without its full path (a relative one when the working
-    // folder is gone) would become an empty anchor and walk nothing.
-    if (const ErrorCode formed = platform::AbsolutePath(Utf8ToUtf16(source), absolute); formed != kErrSuccess) {
-      std::fprintf(stderr, "tnv scan: %s: cannot form the full path (error %u)\n", source.c_str(), formed);
-      return kExitWalkFailures;
-    }
-    // The scan copies nowhere; each anchor names its own source as its
-    // destination so that the job stays one the helper reads.
-    anchors.push_back(AnchorPath{absolute, absolute, 0, 0, 0});
-  }
-
   CopyStatistics statistics;
   FailureList failures;
   ErrorCode walked = kErrGenFailure;
-  {
-    // The walk runs where the helper runs it: on a thread with the walk's
-    // full stack.
-    platform::WorkerThread walker;
-    const ErrorCode started =
-        walker.Start([&] { walked = Enumerate(container, anchors, 0, statistics, failures, nullptr); });
-    if (started != kErrSuccess) {
-      std::fprintf(stderr, "tnv scan: cannot start the walk thread (error %u)\n", started);
-      return kExitWalkFailures;
-    }
-  }
+  if (!WalkOperands("tnv scan", options.m_Sources, container, statistics, failures, walked)) return kExitWalkFailures;
   ProgressCounters estimate;
   (void)Prepare(container, kOpSmartCopy, statistics, &estimate);  // a fresh container: it always prepares
 

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include "platform/text.h"
 
@@ -26,6 +27,19 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(m_Path, ec);
 }
 
+ScopedEnvironmentVariable::ScopedEnvironmentVariable(std::string name) : m_Name(std::move(name)) {
+  if (const char* old = std::getenv(m_Name.c_str())) m_Old = old;
+}
+
+ScopedEnvironmentVariable::ScopedEnvironmentVariable(std::string name, const std::string& value)
+    : ScopedEnvironmentVariable(std::move(name)) {
+  ::setenv(m_Name.c_str(), value.c_str(), 1);
+}
+
+ScopedEnvironmentVariable::~ScopedEnvironmentVariable() {
+  if (m_Old) ::setenv(m_Name.c_str(), m_Old->c_str(), 1);
+  else ::unsetenv(m_Name.c_str());
+}
 
 RunResult RunProgram(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
                      const std::string& stdinText) {

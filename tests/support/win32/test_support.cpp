@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/text.h"
+#include "tests/support/win32/posix_environment.h"
 
 namespace tnv::test {
 namespace {
@@ -128,6 +131,23 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() { RemoveTree(WidePath(m_Path)); }
+
+// The C runtime's copy of the environment, which the tests' own setenv and
+// getenv use too (posix_environment.h); _putenv_s passes the change on to the
+// process environment.
+ScopedEnvironmentVariable::ScopedEnvironmentVariable(std::string name) : m_Name(std::move(name)) {
+  if (const char* old = std::getenv(m_Name.c_str())) m_Old = old;
+}
+
+ScopedEnvironmentVariable::ScopedEnvironmentVariable(std::string name, const std::string& value)
+    : ScopedEnvironmentVariable(std::move(name)) {
+  (void)::setenv(m_Name.c_str(), value.c_str(), 1);  // a test sees a failed change in what it checks
+}
+
+ScopedEnvironmentVariable::~ScopedEnvironmentVariable() {
+  if (m_Old) (void)::setenv(m_Name.c_str(), m_Old->c_str(), 1);  // nothing more to do when it fails
+  else (void)::unsetenv(m_Name.c_str());
+}
 
 RunResult RunProgram(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
                      const std::string& stdinText) {
