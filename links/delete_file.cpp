@@ -13,8 +13,6 @@ namespace tnv {
 
 namespace {
 
-constexpr std::uint32_t kProtectiveAttributes = 0x7;  // read-only, hidden, system
-
 void PrintLine(std::u16string_view before, std::u16string_view path, std::u16string_view after) {
   std::u16string line(before);
   line += path;
@@ -31,7 +29,7 @@ bool DeleteFileKeepLinkAttributes(std::u16string_view path) {
 }
 
 bool DeleteFileForced(std::u16string_view path, std::uint32_t attributes) {
-  if ((attributes & kProtectiveAttributes) != 0) return DeleteFileKeepLinkAttributes(path);
+  if ((attributes & kAttrProtective) != 0) return DeleteFileKeepLinkAttributes(path);
   const ErrorCode error = platform::DeleteFileName(path);
   platform::SetLastError(error);
   if (error != kErrAccessDenied) return error == kErrSuccess;
@@ -52,7 +50,7 @@ bool DeleteFileForced(std::u16string_view path, std::uint32_t attributes) {
 }
 
 bool RemoveDirectoryReported(std::u16string_view path, bool quiet) {
-  (void)platform::SetNameAttributes(path, platform::kAttributeNormal);  // the removal tells whether it mattered
+  (void)platform::SetNameAttributes(path, kAttrNormal);  // the removal tells whether it mattered
   const ErrorCode error = platform::RemoveDirectory(path);
   if (!quiet) {
     const std::u16string_view shown = WithoutLongPathPrefix(path);

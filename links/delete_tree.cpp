@@ -9,6 +9,7 @@
 #include "links/path_forms.h"
 #include "links/path_style.h"
 #include "platform/console_output.h"
+#include "platform/file_attributes.h"
 #include "platform/last_error.h"
 #include "platform/text.h"
 #include "platform/tree_directory.h"
@@ -16,9 +17,6 @@
 namespace tnv {
 
 namespace {
-
-constexpr std::uint32_t kDirectoryAttribute = 0x10;
-constexpr std::uint32_t kReparseAttribute = 0x400;
 
 void PrintPathLine(std::u16string_view before, std::u16string_view path, std::u16string_view after) {
   std::u16string line(before);
@@ -39,7 +37,7 @@ void PrintPathError(std::u16string_view before, std::u16string_view path, ErrorC
 LinkKind KindOf(const platform::TreeEntry& entry, const std::u16string& path) {
   if (entry.m_IsMountRoot) return LinkKind::MountPoint;
   if (entry.m_HasLinkText) return DecodeLinkText(entry.m_LinkText, nullptr);
-  if ((entry.m_Attributes & kReparseAttribute) != 0) return ReadLinkTarget(path, nullptr);
+  if ((entry.m_Attributes & kAttrReparsePoint) != 0) return ReadLinkTarget(path, nullptr);
   return LinkKind::None;
 }
 
@@ -49,7 +47,7 @@ void DeleteBelow(platform::TreeDirectory& directory, std::u16string& path, Delet
     const std::size_t cut = path.size();
     path += Separator(kNativePathStyle);
     path += entry.m_Name;
-    if ((entry.m_Attributes & kDirectoryAttribute) != 0) {
+    if ((entry.m_Attributes & kAttrDirectory) != 0) {
       switch (KindOf(entry, path)) {
         case LinkKind::None: {
           {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/error_codes.h"
+#include "platform/file_attributes.h"
 
 namespace tnv::platform {
 
@@ -44,19 +45,6 @@ inline constexpr std::uint32_t kOpenAlways = 4;
 // Open flags (Win32 values).
 inline constexpr std::uint32_t kFlagBackupSemantics = 0x02000000;
 inline constexpr std::uint32_t kFlagOpenReparsePoint = 0x00200000;
-
-// Attribute bits the copier looks at (Win32 values).
-inline constexpr std::uint32_t kAttributeReadOnly = 0x1;
-inline constexpr std::uint32_t kAttributeHidden = 0x2;
-inline constexpr std::uint32_t kAttributeSystem = 0x4;
-inline constexpr std::uint32_t kAttributeDirectory = 0x10;
-inline constexpr std::uint32_t kAttributeArchive = 0x20;
-inline constexpr std::uint32_t kAttributeNormal = 0x80;
-inline constexpr std::uint32_t kAttributeSparse = 0x200;
-inline constexpr std::uint32_t kAttributeReparsePoint = 0x400;
-inline constexpr std::uint32_t kAttributeCompressed = 0x800;
-inline constexpr std::uint32_t kAttributeEncrypted = 0x4000;
-inline constexpr std::uint32_t kInvalidAttributes = 0xFFFFFFFF;
 
 // Native statuses the copier tests for.
 inline constexpr std::uint32_t kStatusSuccess = 0;

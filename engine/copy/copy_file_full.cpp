@@ -16,10 +16,8 @@ namespace {
 using platform::BasicInformation;
 using platform::CopyItem;
 
-constexpr std::uint32_t kProtectiveAttributes =
-    platform::kAttributeReadOnly | platform::kAttributeHidden | platform::kAttributeSystem;
 constexpr std::uint32_t kVolumeRootAttributes =
-    platform::kAttributeDirectory | platform::kAttributeSystem | platform::kAttributeHidden;
+    kAttrDirectory | kAttrSystem | kAttrHidden;
 
 struct OpenParameters {
   std::uint32_t m_Access = 0;
@@ -55,7 +53,7 @@ bool WithinTolerance(std::int64_t a, std::int64_t b, std::int64_t tolerance) {
   return difference <= tolerance;
 }
 
-bool IsDirectory(std::uint32_t attributes) { return (attributes & platform::kAttributeDirectory) != 0; }
+bool IsDirectory(std::uint32_t attributes) { return (attributes & kAttrDirectory) != 0; }
 
 // Everything one call works with.
 struct CopyJob {
@@ -139,11 +137,11 @@ void CopyJob::Content() {
   if (Directory()) return;
   if (m_From.m_Kind != platform::CopyItemKind::File) return;  // a link itself or a special file has no content
   const std::uint32_t attributes = m_SourceInfo.m_Attributes;
-  if ((attributes & platform::kAttributeSparse) != 0) {
+  if ((attributes & kAttrSparse) != 0) {
     m_Result = CopySparseRanges(m_From, m_To, m_Progress, m_ProgressData, m_Cancel, m_Total, m_Transferred, 0);
     return;
   }
-  if ((attributes & platform::kAttributeEncrypted) != 0) return;
+  if ((attributes & kAttrEncrypted) != 0) return;
   std::uint64_t size = 0;
   if (platform::FileSize(m_From, size) != kErrSuccess) {
     m_Result = kErrAccessDenied;
@@ -159,7 +157,7 @@ void CopyJob::Content() {
 
 // Step 8: an encrypted source goes raw, and only in backup mode.
 void CopyJob::Encrypted() {
-  if ((m_SourceInfo.m_Attributes & platform::kAttributeEncrypted) == 0) return;
+  if ((m_SourceInfo.m_Attributes & kAttrEncrypted) == 0) return;
   if ((m_Flags & FCOPY_SECURITY) != 0) {
     m_From.Close();
     m_To.Close();
@@ -206,7 +204,7 @@ void CopyJob::StreamsAttributesSecurity() {
 // Step 12: a compressed source makes the destination compressed (never the
 // other way round here).
 void CopyJob::Compression() {
-  if ((m_SourceInfo.m_Attributes & platform::kAttributeCompressed) == 0) return;
+  if ((m_SourceInfo.m_Attributes & kAttrCompressed) == 0) return;
   m_To.Close();
   if (m_Result != kErrSuccess) return;
   {
@@ -259,7 +257,7 @@ ErrorCode CopyJob::Normal() {
     // A copied drive root must not become a hidden system folder.
     if ((info.m_Attributes & kVolumeRootAttributes) == kVolumeRootAttributes &&
         platform::IsVolumeMountRoot(m_Source))
-      info.m_Attributes = platform::kAttributeDirectory;
+      info.m_Attributes = kAttrDirectory;
     if (!m_To.IsOpen() || platform::SetBasicInformation(m_To, info) != kErrSuccess) m_Result = kErrFileNotFound;
   }
   return m_Result;
@@ -285,7 +283,7 @@ ErrorCode CopyJob::Fallback(ErrorCode openError) {
     result = synced == kErrSuccess ? kErrAlreadyExists : synced;
   }
   if (result != kErrAccessDenied) return result;
-  if ((destinationInfo.m_Attributes & kProtectiveAttributes) == 0) return kErrFileExists;
+  if ((destinationInfo.m_Attributes & kAttrProtective) == 0) return kErrFileExists;
 
   // Protected: the protective attributes go, so that it can be written.
   look.Close();
@@ -295,7 +293,7 @@ ErrorCode CopyJob::Fallback(ErrorCode openError) {
     return kErrFileExists;
   BasicInformation cleared = destinationInfo;
   cleared.m_CreationTime = cleared.m_LastAccessTime = cleared.m_LastWriteTime = cleared.m_ChangeTime = 0;
-  cleared.m_Attributes &= ~kProtectiveAttributes;
+  cleared.m_Attributes &= ~kAttrProtective;
   cleared.m_Mode = 0;
   if (platform::SetBasicInformation(look, cleared) != kErrSuccess) return kErrFileNotFound;
 

@@ -51,8 +51,8 @@ ErrorCode CopySecurity(std::u16string_view source, std::u16string_view destinati
 
 ErrorCode SyncCompression(std::u16string_view source, std::u16string_view destination,
                           std::uint32_t sourceAttributes, std::uint32_t destinationAttributes) {
-  if (destinationAttributes == platform::kInvalidAttributes) return kErrFileNotFound;
-  if (((sourceAttributes ^ destinationAttributes) & platform::kAttributeCompressed) == 0) return kErrSuccess;
+  if (destinationAttributes == kInvalidAttributes) return kErrFileNotFound;
+  if (((sourceAttributes ^ destinationAttributes) & kAttrCompressed) == 0) return kErrSuccess;
   platform::CopyItem from;
   platform::CopyItem to;
   ErrorCode error = platform::OpenCopyItem(source, platform::kAccessReadAttributes, platform::kOpenExisting,

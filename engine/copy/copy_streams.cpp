@@ -34,7 +34,7 @@ std::u16string StreamRecordPath(std::u16string_view streamPath) {
                                  platform::kOpenAlways, platform::kFlagBackupSemantics, to);
   if (error != kErrSuccess) return error;
   platform::BasicInformation info;
-  if (platform::QueryBasicInformation(from, info) == kErrSuccess && (info.m_Attributes & platform::kAttributeSparse))
+  if (platform::QueryBasicInformation(from, info) == kErrSuccess && (info.m_Attributes & kAttrSparse))
     return CopySparseRanges(from, to, progress, progressData, cancel, totalForProgress, itemTransferred, index);
   std::uint64_t size = 0;
   if (platform::FileSize(from, size) != kErrSuccess) return kErrAccessDenied;

@@ -22,10 +22,9 @@ namespace tnv {
 
 namespace {
 
-constexpr std::uint32_t kProtectiveAttributes = 0x7;
 constexpr std::size_t kPrefixedPathRoom = kPathBufferSize - 4;  // 8188: the prefix takes four
 
-std::uint32_t Unprotected(std::uint32_t attributes) { return attributes & ~kProtectiveAttributes; }
+std::uint32_t Unprotected(std::uint32_t attributes) { return attributes & ~kAttrProtective; }
 
 // The kind-specific steps of one replacement.
 struct LinkSteps {
@@ -48,7 +47,7 @@ ErrorCode ReplaceLink(const std::u16string& old, LinkSteps& steps, bool backupMo
     const ErrorCode moved = platform::MoveName(old, aside);
     if (moved != kErrSuccess) return moved;
   } else {
-    if (attributes != platform::kInvalidAttributes)
+    if (attributes != kInvalidAttributes)
       (void)platform::SetNameAttributes(old, Unprotected(attributes));  // the removal tells whether it mattered
     const ErrorCode removed = steps.RemoveOld(old, attributes);
     if (removed != kErrSuccess) return removed;
@@ -69,7 +68,7 @@ ErrorCode ReplaceLink(const std::u16string& old, LinkSteps& steps, bool backupMo
     const ErrorCode asideRemoved = steps.RemoveAside(aside, attributes);
     if (asideRemoved != kErrSuccess) result = asideRemoved;
   }
-  if (attributes != platform::kInvalidAttributes)
+  if (attributes != kInvalidAttributes)
     (void)platform::SetNameAttributes(old, attributes);  // best effort, as the result is already decided
   return result;
 }
@@ -106,7 +105,7 @@ struct JunctionSteps final : LinkSteps {
   [[nodiscard]] ErrorCode RemoveOld(const std::u16string& old, std::uint32_t) override { return platform::RemoveDirectory(old); }
   [[nodiscard]] ErrorCode Create(const std::u16string& old) override { return CreateJunction(old, m_Target); }
   [[nodiscard]] ErrorCode RemoveAside(const std::u16string& aside, std::uint32_t attributes) override {
-    if (attributes != platform::kInvalidAttributes) (void)platform::SetNameAttributes(aside, Unprotected(attributes));
+    if (attributes != kInvalidAttributes) (void)platform::SetNameAttributes(aside, Unprotected(attributes));
     return platform::RemoveDirectory(aside);
   }
 };

@@ -69,7 +69,7 @@ void RemoveMovedSourceBeforeVista(std::u16string& path) {
       break;
     case LinkKind::SymbolicLink: {
       const std::uint32_t attributes = platform::NameAttributes(path);
-      if (attributes != platform::kInvalidAttributes && (attributes & kAttrDirectory) != 0)
+      if (attributes != kInvalidAttributes && (attributes & kAttrDirectory) != 0)
         (void)platform::RemoveDirectory(path);
       else
         (void)platform::DeleteFileName(path);

@@ -29,7 +29,6 @@
 
 namespace tnv::platform {
 namespace copy_posix {
-constexpr std::uint32_t kDosKeptBits = kAttributeReadOnly | kAttributeHidden | kAttributeSystem | kAttributeArchive;
 constexpr std::int64_t kUnixEpochAsFileTime = 116444736000000000LL;
 
 ErrorCode FromErrno(ErrnoUse use) { return Win32ErrorFromErrno(errno, use); }
@@ -139,7 +138,7 @@ std::uint32_t StoredDosBits(const CopyItem& item, bool& exists) {
   exists = ReadXattr(item, kDosAttributeName, text);
   std::uint32_t bits = 0;
   if (exists && !ParseDosAttributes(text, bits)) bits = 0;
-  return bits & kDosKeptBits;
+  return bits & kAttrKeptBesideItem;
 }
 
 [[nodiscard]] ErrorCode WriteDosBits(const CopyItem& item, std::uint32_t bits) {
@@ -330,7 +329,7 @@ ErrorCode OpenCopyItem(std::u16string_view path, std::uint32_t access, std::uint
     bool stored = false;
     const std::uint32_t dos = StoredDosBits(out, stored);
     const std::uint32_t refusing =
-        kAttributeReadOnly | (disposition == kCreateAlways ? kAttributeHidden | kAttributeSystem : 0);
+        kAttrReadOnly | (disposition == kCreateAlways ? kAttrHidden | kAttrSystem : 0);
     if ((dos & refusing) != 0) {
       out.Close();
       return kErrAccessDenied;
@@ -354,25 +353,25 @@ ErrorCode QueryBasicInformation(const CopyItem& item, BasicInformation& out) {
   out.m_Mode = sx.stx_mode;
   std::uint32_t attributes = 0;
   const mode_t type = sx.stx_mode & S_IFMT;
-  if (type == S_IFDIR) attributes |= kAttributeDirectory;
+  if (type == S_IFDIR) attributes |= kAttrDirectory;
   if (type == S_IFLNK) {
-    attributes |= kAttributeReparsePoint;
-    if (LinkLeadsToDirectory(Utf16ToUtf8(item.m_Path))) attributes |= kAttributeDirectory;
+    attributes |= kAttrReparsePoint;
+    if (LinkLeadsToDirectory(Utf16ToUtf8(item.m_Path))) attributes |= kAttrDirectory;
   }
   if ((sx.stx_attributes_mask & STATX_ATTR_COMPRESSED) != 0 && (sx.stx_attributes & STATX_ATTR_COMPRESSED) != 0)
-    attributes |= kAttributeCompressed;
+    attributes |= kAttrCompressed;
   // Only a file with fewer blocks than its size can have a hole.
   if (type == S_IFREG && !item.m_PathOnly && sx.stx_size > 0 && sx.stx_blocks * 512 < sx.stx_size) {
     const off_t hole = ::lseek(Fd(item), 0, SEEK_HOLE);
-    if (hole >= 0 && static_cast<std::uint64_t>(hole) < sx.stx_size) attributes |= kAttributeSparse;
+    if (hole >= 0 && static_cast<std::uint64_t>(hole) < sx.stx_size) attributes |= kAttrSparse;
     // The copy reads and writes by offset, so the position is left where it is.
   }
   bool stored = false;
   out.m_DosAttributes = type == S_IFLNK ? 0 : StoredDosBits(item, stored);
   attributes |= out.m_DosAttributes;
   if ((type == S_IFREG || type == S_IFDIR) && OwnerMayNotWrite(sx.stx_mode, sx.stx_uid))
-    attributes |= kAttributeReadOnly;
-  if (attributes == 0) attributes = kAttributeNormal;
+    attributes |= kAttrReadOnly;
+  if (attributes == 0) attributes = kAttrNormal;
   out.m_Attributes = attributes;
   return kErrSuccess;
 }
@@ -386,7 +385,7 @@ ErrorCode SetBasicInformation(CopyItem& item, const BasicInformation& info) {
   if (!isLink) {
     bool stored = false;
     const std::uint32_t current = item.m_Created ? 0 : StoredDosBits(item, stored);
-    const std::uint32_t wanted = info.m_Attributes & info.m_DosAttributes & kDosKeptBits;
+    const std::uint32_t wanted = info.m_Attributes & info.m_DosAttributes & kAttrKeptBesideItem;
     if (wanted != current && (wanted != 0 || stored)) {
       const ErrorCode error = WriteDosBits(item, wanted);
       if (error != kErrSuccess) return error;
@@ -396,7 +395,7 @@ ErrorCode SetBasicInformation(CopyItem& item, const BasicInformation& info) {
       // The permission bits travel with every copy; a set-id or sticky bit
       // stays only where the source has it too (the security copy sets them).
       mode = static_cast<mode_t>((info.m_Mode & 0777) | (st.st_mode & 07000 & info.m_Mode));
-    } else if ((info.m_Attributes & kAttributeReadOnly) == 0 && OwnerMayNotWrite(st.st_mode, st.st_uid)) {
+    } else if ((info.m_Attributes & kAttrReadOnly) == 0 && OwnerMayNotWrite(st.st_mode, st.st_uid)) {
       mode |= S_IWUSR;  // clearing read-only makes the owner able to write
     }
     if (mode != (st.st_mode & 07777)) {
@@ -524,20 +523,20 @@ std::uint32_t NameAttributes(std::u16string_view path) {
   struct stat st {};
   if (::lstat(name.c_str(), &st) != 0) return kInvalidAttributes;
   std::uint32_t attributes = 0;
-  if (S_ISDIR(st.st_mode)) attributes |= kAttributeDirectory;
+  if (S_ISDIR(st.st_mode)) attributes |= kAttrDirectory;
   if (S_ISLNK(st.st_mode)) {
-    attributes |= kAttributeReparsePoint;
-    if (LinkLeadsToDirectory(name)) attributes |= kAttributeDirectory;
+    attributes |= kAttrReparsePoint;
+    if (LinkLeadsToDirectory(name)) attributes |= kAttrDirectory;
   } else {
     char text[32] = {};
     const ssize_t n = ::lgetxattr(name.c_str(), kDosAttributeName, text, sizeof text - 1);
     std::uint32_t bits = 0;
     if (n > 0 && ParseDosAttributes(std::string(text, static_cast<std::size_t>(n)), bits))
-      attributes |= bits & kDosKeptBits;
+      attributes |= bits & kAttrKeptBesideItem;
     if ((S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) && OwnerMayNotWrite(st.st_mode, st.st_uid))
-      attributes |= kAttributeReadOnly;
+      attributes |= kAttrReadOnly;
   }
-  return attributes == 0 ? kAttributeNormal : attributes;
+  return attributes == 0 ? kAttrNormal : attributes;
 }
 
 ErrorCode SetNameAttributes(std::u16string_view path, std::uint32_t attributes) {
@@ -547,7 +546,7 @@ ErrorCode SetNameAttributes(std::u16string_view path, std::uint32_t attributes) 
   if (S_ISLNK(st.st_mode)) return kErrSuccess;  // a link keeps no attributes of its own here
   char text[32] = {};
   const ssize_t n = ::lgetxattr(name.c_str(), kDosAttributeName, text, sizeof text - 1);
-  const std::uint32_t wanted = attributes & kDosKeptBits;
+  const std::uint32_t wanted = attributes & kAttrKeptBesideItem;
   if (n < 0 && wanted == 0) return kErrSuccess;
   char value[16];
   const int length = std::snprintf(value, sizeof value, "0x%x", wanted);
