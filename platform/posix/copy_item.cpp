@@ -234,13 +234,17 @@ void CopyItem::Close() {
   m_Native = kInvalid;
 }
 
-ErrorCode OpenCopyItem(std::u16string_view path, std::uint32_t access, std::uint32_t disposition,
-                       std::uint32_t flags, CopyItem& out) {
+ErrorCode OpenCopyItem(std::u16string_view path, ItemAccess access, CreationDisposition disposition,
+                       OpenOptions options, CopyItem& out) {
   const std::string name = Utf16ToUtf8(path);
-  const bool wantsWrite = (access & (kAccessGenericWrite | kAccessWriteData)) != 0;
-  const bool wantsRead = (access & (kAccessGenericRead | kAccessReadData)) != 0;
-  const bool openReparse = (flags & kFlagOpenReparsePoint) != 0;
-  const bool creates = disposition == kCreateAlways || disposition == kOpenAlways;
+  // Only the content decides how the descriptor is opened: attributes, times,
+  // extended attributes and security are reached through any descriptor (or
+  // its /proc name), and the kernel checks each change as it is made.
+  const bool wantsWrite = HasAny(access, ItemAccess::WriteContent);
+  const bool wantsRead = HasAny(access, ItemAccess::ReadContent);
+  const bool openReparse = HasAny(options, OpenOptions::LinkItself);
+  const bool creates =
+      disposition == CreationDisposition::CreateAlways || disposition == CreationDisposition::OpenAlways;
   out.Close();
   out.m_OpenNote = kErrSuccess;
   out.m_Created = false;
@@ -260,7 +264,7 @@ ErrorCode OpenCopyItem(std::u16string_view path, std::uint32_t access, std::uint
       // Never write through a link: a link at the destination is replaced by
       // the copy, its target never touched. A link to a directory stays (a
       // file cannot replace it, and a directory copy does not follow it).
-      if (disposition == kOpenExisting) return kErrAccessDenied;
+      if (disposition == CreationDisposition::OpenExisting) return kErrAccessDenied;
       if (LinkLeadsToDirectory(name)) return kErrDirectory;
       if (::unlink(name.c_str()) != 0) return FromErrno();
       exists = false;
@@ -294,7 +298,7 @@ ErrorCode OpenCopyItem(std::u16string_view path, std::uint32_t access, std::uint
   }
   if (S_ISDIR(st.st_mode)) {
     // Writing a directory needs backup semantics, as on Windows.
-    if (wantsWrite && (flags & kFlagBackupSemantics) == 0) return kErrAccessDenied;
+    if (wantsWrite && !HasAny(options, OpenOptions::BackupSemantics)) return kErrAccessDenied;
     const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | follow);
     if (fd < 0) return FromErrno();
     return FinishOpen(fd, path, false, out);
@@ -314,7 +318,7 @@ ErrorCode OpenCopyItem(std::u16string_view path, std::uint32_t access, std::uint
   }
   int openFlags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY | follow;
   openFlags |= wantsWrite ? (wantsRead ? O_RDWR : O_WRONLY) : O_RDONLY;
-  if (wantsWrite && disposition == kCreateAlways) openFlags |= O_TRUNC;
+  if (wantsWrite && disposition == CreationDisposition::CreateAlways) openFlags |= O_TRUNC;
   const int fd = ::open(name.c_str(), openFlags);
   if (fd < 0) return FromErrno(ErrnoUse::OpenFile);
   ErrorCode error = FinishOpen(fd, path, false, out);
@@ -329,7 +333,7 @@ ErrorCode OpenCopyItem(std::u16string_view path, std::uint32_t access, std::uint
     bool stored = false;
     const std::uint32_t dos = StoredDosBits(out, stored);
     const std::uint32_t refusing =
-        kAttrReadOnly | (disposition == kCreateAlways ? kAttrHidden | kAttrSystem : 0);
+        kAttrReadOnly | (disposition == CreationDisposition::CreateAlways ? kAttrHidden | kAttrSystem : 0);
     if ((dos & refusing) != 0) {
       out.Close();
       return kErrAccessDenied;
