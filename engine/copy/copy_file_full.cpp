@@ -15,37 +15,37 @@ namespace {
 
 using platform::BasicInformation;
 using platform::CopyItem;
+using platform::CreationDisposition;
+using platform::ItemAccess;
+using platform::OpenOptions;
 
 constexpr std::uint32_t kVolumeRootAttributes =
     kAttrDirectory | kAttrSystem | kAttrHidden;
 
 struct OpenParameters {
-  std::uint32_t m_Access = 0;
-  std::uint32_t m_Flags = 0;
+  ItemAccess m_Access = ItemAccess::None;
+  OpenOptions m_Options = OpenOptions::None;
 };
 
-std::uint32_t OpenFlags(std::uint32_t copyFlags) {
-  std::uint32_t flags = 0;
-  if ((copyFlags & (FCOPY_SECURITY | FCOPY_DIRECTORY)) != 0) flags |= platform::kFlagBackupSemantics;
-  if ((copyFlags & FCOPY_OPEN_REPARSE) != 0) flags |= platform::kFlagOpenReparsePoint;
-  return flags;
+OpenOptions OpenOptionsOf(std::uint32_t copyFlags) {
+  OpenOptions options = OpenOptions::None;
+  if ((copyFlags & (FCOPY_SECURITY | FCOPY_DIRECTORY)) != 0) options |= OpenOptions::BackupSemantics;
+  if ((copyFlags & FCOPY_OPEN_REPARSE) != 0) options |= OpenOptions::LinkItself;
+  return options;
 }
 
 OpenParameters SourceParameters(std::uint32_t copyFlags) {
-  std::uint32_t access = platform::kAccessGenericRead;
-  if ((copyFlags & FCOPY_SECURITY) != 0)
-    access = platform::kAccessGenericRead | platform::kAccessSystemSecurity | platform::kAccessReadControl;
-  if ((copyFlags & FCOPY_DIRECTORY) != 0) access |= platform::kAccessReadAttributes;
-  return {access, OpenFlags(copyFlags)};
+  ItemAccess access = ItemAccess::Read;
+  if ((copyFlags & FCOPY_SECURITY) != 0) access |= ItemAccess::ReadSecurity | ItemAccess::SystemSecurity;
+  if ((copyFlags & FCOPY_DIRECTORY) != 0) access |= ItemAccess::ReadAttributes;
+  return {access, OpenOptionsOf(copyFlags)};
 }
 
 OpenParameters DestinationParameters(std::uint32_t copyFlags) {
-  std::uint32_t access = platform::kAccessGenericWrite;
-  if ((copyFlags & FCOPY_SECURITY) != 0)
-    access = platform::kAccessGenericWrite | platform::kAccessSystemSecurity | platform::kAccessWriteOwner |
-             platform::kAccessWriteDac;
-  if ((copyFlags & FCOPY_DIRECTORY) != 0) access |= platform::kAccessWriteAttributes;
-  return {access, OpenFlags(copyFlags)};
+  ItemAccess access = ItemAccess::Write;
+  if ((copyFlags & FCOPY_SECURITY) != 0) access |= ItemAccess::WriteSecurity | ItemAccess::SystemSecurity;
+  if ((copyFlags & FCOPY_DIRECTORY) != 0) access |= ItemAccess::WriteAttributes;
+  return {access, OpenOptionsOf(copyFlags)};
 }
 
 bool WithinTolerance(std::int64_t a, std::int64_t b, std::int64_t tolerance) {
@@ -108,15 +108,15 @@ struct CopyJob {
     return info;
   }
 
-  [[nodiscard]] ErrorCode OpenDestination(std::uint32_t disposition) {
+  [[nodiscard]] ErrorCode OpenDestination(CreationDisposition disposition) {
     const OpenParameters parameters = DestinationParameters(m_Flags);
-    return platform::OpenCopyItem(m_Destination, parameters.m_Access, disposition, parameters.m_Flags, m_To);
+    return platform::OpenCopyItem(m_Destination, parameters.m_Access, disposition, parameters.m_Options, m_To);
   }
 
   [[nodiscard]] ErrorCode OpenSource() {
     const OpenParameters parameters = SourceParameters(m_Flags);
-    return platform::OpenCopyItem(m_Source, parameters.m_Access, platform::kOpenExisting, parameters.m_Flags,
-                                  m_From);
+    return platform::OpenCopyItem(m_Source, parameters.m_Access, CreationDisposition::OpenExisting,
+                                  parameters.m_Options, m_From);
   }
 
   void Content();
@@ -163,7 +163,7 @@ void CopyJob::Encrypted() {
     m_To.Close();
     m_Result = CopyEncryptedRaw(m_Source, m_Destination, m_Progress, m_ProgressData, m_Total, m_Flags);
     (void)OpenSource();                         // a failed re-open leaves no handle, and the later steps
-    (void)OpenDestination(platform::kOpenAlways);  // find none
+    (void)OpenDestination(CreationDisposition::OpenAlways);  // find none
     return;
   }
   m_Result = kErrAccessDenied;
@@ -193,11 +193,10 @@ void CopyJob::StreamsAttributesSecurity() {
       m_Result = kErrInvalidHandle;
       return;
     }
-    std::uint32_t status = QuerySecurityDescriptor(m_From, m_Security);
-    if (platform::NtSuccess(status))
-      status = platform::SetSecurityObject(m_To, m_Security.data(), static_cast<std::uint32_t>(m_Security.size()));
-    if (!platform::NtSuccess(status))
-      m_Result = status == platform::kStatusAccessDenied ? kErrAccessDenied : kErrGenFailure;
+    ErrorCode error = QuerySecurityDescriptor(m_From, m_Security);
+    if (error == kErrSuccess)
+      error = platform::SetSecurityObject(m_To, m_Security.data(), static_cast<std::uint32_t>(m_Security.size()));
+    if (error != kErrSuccess) m_Result = error == kErrAccessDenied ? kErrAccessDenied : kErrGenFailure;
   }
 }
 
@@ -210,18 +209,19 @@ void CopyJob::Compression() {
   {
     CopyItem from;
     CopyItem to;
-    m_Result = platform::OpenCopyItem(m_Source, platform::kAccessReadAttributes, platform::kOpenExisting,
-                                      platform::kFlagBackupSemantics, from);
+    m_Result = platform::OpenCopyItem(m_Source, ItemAccess::ReadAttributes, CreationDisposition::OpenExisting,
+                                      OpenOptions::BackupSemantics, from);
     if (m_Result == kErrSuccess)
-      m_Result = platform::OpenCopyItem(m_Destination, platform::kAccessGenericRead | platform::kAccessGenericWrite,
-                                        platform::kOpenExisting, platform::kFlagBackupSemantics, to);
+      m_Result = platform::OpenCopyItem(m_Destination, ItemAccess::Read | ItemAccess::Write,
+                                        CreationDisposition::OpenExisting, OpenOptions::BackupSemantics, to);
     std::uint16_t format = 1;
     if (m_Result == kErrSuccess) m_Result = platform::GetCompression(from, format);
     if (m_Result == kErrSuccess) m_Result = platform::SetCompression(to, format);
   }
   const OpenParameters parameters = DestinationParameters(m_Flags);
-  (void)platform::OpenCopyItem(m_Destination, parameters.m_Access | platform::kAccessWriteAttributes,
-                               platform::kOpenAlways, parameters.m_Flags, m_To);  // no handle: step 13 fails with 2
+  (void)platform::OpenCopyItem(m_Destination, parameters.m_Access | ItemAccess::WriteAttributes,
+                               CreationDisposition::OpenAlways, parameters.m_Options,
+                               m_To);  // no handle: step 13 fails with 2
 }
 
 ErrorCode CopyJob::Normal() {
@@ -239,13 +239,13 @@ ErrorCode CopyJob::Normal() {
       }
       if (m_Total != destinationTotal) {
         m_To.Close();
-        const ErrorCode error = OpenDestination(platform::kCreateAlways);
+        const ErrorCode error = OpenDestination(CreationDisposition::CreateAlways);
         if (error != kErrSuccess) return error;
       }
       // Only the time differs: written over in place.
     } else if (m_To.m_OpenNote == 1180) {  // ERROR_POTENTIAL_FILE_FOUND
       m_To.Close();
-      const ErrorCode error = OpenDestination(platform::kCreateAlways);
+      const ErrorCode error = OpenDestination(CreationDisposition::CreateAlways);
       if (error != kErrSuccess) return error;
     }
   }
@@ -264,12 +264,13 @@ ErrorCode CopyJob::Normal() {
 }
 
 ErrorCode CopyJob::Fallback(ErrorCode openError) {
-  const std::uint32_t reparse = (m_Flags & FCOPY_OPEN_REPARSE) != 0 ? platform::kFlagOpenReparsePoint : 0;
-  constexpr std::uint32_t kLookAccess =
-      platform::kAccessSynchronize | platform::kAccessReadControl | platform::kAccessReadAttributes;  // 0x120080
+  const OpenOptions lookOptions =
+      OpenOptions::BackupSemantics |
+      ((m_Flags & FCOPY_OPEN_REPARSE) != 0 ? OpenOptions::LinkItself : OpenOptions::None);
+  constexpr ItemAccess kLookAccess = ItemAccess::ReadSecurity | ItemAccess::ReadAttributes;
   CopyItem look;
-  if (platform::OpenCopyItem(m_Destination, kLookAccess, platform::kOpenAlways,
-                             platform::kFlagBackupSemantics | reparse, look) != kErrSuccess)
+  if (platform::OpenCopyItem(m_Destination, kLookAccess, CreationDisposition::OpenAlways, lookOptions, look) !=
+      kErrSuccess)
     return openError == kErrAccessDenied ? kErrFileExists : openError;
 
   BasicInformation destinationInfo;
@@ -287,9 +288,9 @@ ErrorCode CopyJob::Fallback(ErrorCode openError) {
 
   // Protected: the protective attributes go, so that it can be written.
   look.Close();
-  constexpr std::uint32_t kChangeAccess = kLookAccess | platform::kAccessWriteAttributes;  // 0x120180
-  if (platform::OpenCopyItem(m_Destination, kChangeAccess, platform::kOpenAlways,
-                             platform::kFlagBackupSemantics | reparse, look) != kErrSuccess)
+  constexpr ItemAccess kChangeAccess = kLookAccess | ItemAccess::WriteAttributes;
+  if (platform::OpenCopyItem(m_Destination, kChangeAccess, CreationDisposition::OpenAlways, lookOptions, look) !=
+      kErrSuccess)
     return kErrFileExists;
   BasicInformation cleared = destinationInfo;
   cleared.m_CreationTime = cleared.m_LastAccessTime = cleared.m_LastWriteTime = cleared.m_ChangeTime = 0;
@@ -307,7 +308,7 @@ ErrorCode CopyJob::Fallback(ErrorCode openError) {
   }
 
   look.Close();
-  if (OpenDestination(platform::kOpenAlways) != kErrSuccess) return kErrFileExists;
+  if (OpenDestination(CreationDisposition::OpenAlways) != kErrSuccess) return kErrFileExists;
   m_Result = kErrSuccess;
   Body();
   if (m_Result == kErrSuccess && (attributesDiffer || anyTime) &&
@@ -343,8 +344,8 @@ ErrorCode CopyFileFull(std::u16string_view source, std::u16string_view destinati
     if (made != kErrSuccess) return Finish(made);
     const OpenParameters parameters = DestinationParameters(flags);
     const ErrorCode error =
-        platform::OpenCopyItem(destination, parameters.m_Access & ~platform::kAccessGenericWrite,
-                               platform::kOpenExisting, parameters.m_Flags, job.m_To);
+        platform::OpenCopyItem(destination, parameters.m_Access & ~ItemAccess::WriteContent,
+                               CreationDisposition::OpenExisting, parameters.m_Options, job.m_To);
     if (error != kErrSuccess) return Finish(error);
     job.m_Result = kErrSuccess;
     job.StreamsAttributesSecurity();
@@ -356,7 +357,7 @@ ErrorCode CopyFileFull(std::u16string_view source, std::u16string_view destinati
   // A directory's destination must exist already (its caller makes it): it
   // is opened as an existing item, so that a missing one is never made a file.
   const ErrorCode destinationOpen =
-      job.OpenDestination(job.Directory() ? platform::kOpenExisting : platform::kOpenAlways);
+      job.OpenDestination(job.Directory() ? CreationDisposition::OpenExisting : CreationDisposition::OpenAlways);
   if (destinationOpen == kErrSuccess) {
     // A directory is never copied onto a file, nor a file onto a directory:
     // neither is changed.
