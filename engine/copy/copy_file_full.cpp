@@ -19,8 +19,7 @@ using platform::CreationDisposition;
 using platform::ItemAccess;
 using platform::OpenOptions;
 
-constexpr std::uint32_t kVolumeRootAttributes =
-    kAttrDirectory | kAttrSystem | kAttrHidden;
+constexpr std::uint32_t kVolumeRootAttributes = kAttrDirectory | kAttrSystem | kAttrHidden;
 
 struct OpenParameters {
   ItemAccess m_Access = ItemAccess::None;
@@ -162,8 +161,9 @@ void CopyJob::Encrypted() {
     m_From.Close();
     m_To.Close();
     m_Result = CopyEncryptedRaw(m_Source, m_Destination, m_Progress, m_ProgressData, m_Total, m_Flags);
-    (void)OpenSource();                         // a failed re-open leaves no handle, and the later steps
-    (void)OpenDestination(CreationDisposition::OpenAlways);  // find none
+    // A failed re-open leaves no handle, and the later steps find none.
+    (void)OpenSource();
+    (void)OpenDestination(CreationDisposition::OpenAlways);
     return;
   }
   m_Result = kErrAccessDenied;
@@ -219,9 +219,9 @@ void CopyJob::Compression() {
     if (m_Result == kErrSuccess) m_Result = platform::SetCompression(to, format);
   }
   const OpenParameters parameters = DestinationParameters(m_Flags);
+  // No handle: step 13 fails with 2.
   (void)platform::OpenCopyItem(m_Destination, parameters.m_Access | ItemAccess::WriteAttributes,
-                               CreationDisposition::OpenAlways, parameters.m_Options,
-                               m_To);  // no handle: step 13 fails with 2
+                               CreationDisposition::OpenAlways, parameters.m_Options, m_To);
 }
 
 ErrorCode CopyJob::Normal() {

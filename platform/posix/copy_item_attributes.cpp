@@ -103,7 +103,6 @@ bool BuildEaList(const CopyItem& item, std::string& list) {
   return true;
 }
 
-
 }  // namespace
 
 ErrorCode QueryExtendedAttributes(const CopyItem& item, std::vector<unsigned char>& buffer, std::uint32_t& returned) {

@@ -1,8 +1,8 @@
 // The content copier's operations on Windows: CreateFileW with the rights,
 // disposition and flags that the copier's words map to, the native
-// information, stream,
-// extended-attribute and security calls, read-only file mappings in views
-// handed straight to WriteFile, and the compression and sparse controls.
+// information, stream, extended-attribute and security calls (their statuses
+// turned into error codes), read-only file mappings in views handed straight
+// to WriteFile, and the compression and sparse controls.
 #include "platform/copy_item.h"
 
 #include <windows.h>
