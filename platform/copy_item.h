@@ -28,6 +28,8 @@
 
 namespace tnv::platform {
 
+class DirectoryHandle;
+
 // What an open may do with the item; the words combine.
 enum class ItemAccess : std::uint32_t {
   None = 0,
@@ -126,12 +128,22 @@ class CopyItem {
   std::uint32_t m_Mode = 0;  // Linux: the file mode found at the open
   std::uint64_t m_Size = 0;  // the size found at the open
   bool m_Created = false;    // Linux: this open made the file
+  // Linux: the folder an item opened relative to a folder handle lies in (a
+  // descriptor of its own), through which the calls that reach a link by its
+  // name go; kInvalid for an item opened by path.
+  std::intptr_t m_Parent = kInvalid;
 };
 
 // Opens `path` for what `access` names. On Windows others may read the item
 // meanwhile, but neither write nor delete it.
 [[nodiscard]] ErrorCode OpenCopyItem(std::u16string_view path, ItemAccess access, CreationDisposition disposition,
                                      OpenOptions options, CopyItem& out);
+
+// The same for the item `name` of the open folder `parent`, reached without
+// following a link on the way (see directory_handle.h); m_Path becomes the
+// item's full path.
+[[nodiscard]] ErrorCode OpenCopyItemAt(const DirectoryHandle& parent, std::u16string_view name, ItemAccess access,
+                                       CreationDisposition disposition, OpenOptions options, CopyItem& out);
 
 // FILE_BASIC_INFORMATION: times in 100-ns units since 1601 (0 in a record
 // that is written leaves that time as it is), and the attribute word.

@@ -37,15 +37,16 @@ ErrorCode QuerySecurityDescriptor(const platform::CopyItem& item, SecurityBuffer
   return platform::QuerySecurityObject(item, buffer.data(), needed, again);
 }
 
-ErrorCode CopySecurity(std::u16string_view source, std::u16string_view destination, SecurityBuffer& buffer) {
+ErrorCode CopySecurity(DestinationTree& tree, std::u16string_view source, std::u16string_view destination,
+                       SecurityBuffer& buffer) {
+  if (tree.Plans()) return kErrSuccess;  // a planned copy makes nothing
   constexpr OpenOptions kOptions = OpenOptions::BackupSemantics | OpenOptions::LinkItself;
   platform::CopyItem from;
   platform::CopyItem to;
   if (platform::OpenCopyItem(source, kSecurityAccessRead, CreationDisposition::OpenExisting, kOptions, from) !=
       kErrSuccess)
     return kErrInvalidFunction;
-  if (platform::OpenCopyItem(destination, kSecurityAccessWrite, CreationDisposition::OpenAlways, kOptions, to) !=
-      kErrSuccess)
+  if (tree.OpenItem(destination, kSecurityAccessWrite, CreationDisposition::OpenAlways, kOptions, to) != kErrSuccess)
     return kErrInvalidFunction;
   ErrorCode error = QuerySecurityDescriptor(from, buffer);
   if (error == kErrSuccess)
@@ -54,7 +55,7 @@ ErrorCode CopySecurity(std::u16string_view source, std::u16string_view destinati
   return error == kErrAccessDenied ? kErrAccessDenied : kErrGenFailure;
 }
 
-ErrorCode SyncCompression(std::u16string_view source, std::u16string_view destination,
+ErrorCode SyncCompression(DestinationTree& tree, std::u16string_view source, std::u16string_view destination,
                           std::uint32_t sourceAttributes, std::uint32_t destinationAttributes) {
   if (destinationAttributes == kInvalidAttributes) return kErrFileNotFound;
   if (((sourceAttributes ^ destinationAttributes) & kAttrCompressed) == 0) return kErrSuccess;
@@ -63,8 +64,8 @@ ErrorCode SyncCompression(std::u16string_view source, std::u16string_view destin
   ErrorCode error = platform::OpenCopyItem(source, ItemAccess::ReadAttributes, CreationDisposition::OpenExisting,
                                            OpenOptions::BackupSemantics, from);
   if (error != kErrSuccess) return error;
-  error = platform::OpenCopyItem(destination, ItemAccess::Read | ItemAccess::Write, CreationDisposition::OpenExisting,
-                                 OpenOptions::BackupSemantics, to);
+  error = tree.OpenItem(destination, ItemAccess::Read | ItemAccess::Write, CreationDisposition::OpenExisting,
+                        OpenOptions::BackupSemantics, to);
   if (error != kErrSuccess) return error;
   std::uint16_t format = 1;  // COMPRESSION_FORMAT_DEFAULT until the source says otherwise
   error = platform::GetCompression(from, format);
