@@ -12,8 +12,6 @@ namespace tnv {
 
 namespace {
 
-constexpr std::uint32_t kProtectiveAttributes = 0x7;  // read-only, hidden, system
-
 void TellLine(const DeleteObserver& observer, bool failure, std::u16string_view before, std::u16string_view path,
               std::u16string_view after) {
   if (!observer) return;
@@ -32,7 +30,7 @@ bool DeleteFileKeepLinkAttributes(std::u16string_view path) {
 }
 
 bool DeleteFileForced(std::u16string_view path, std::uint32_t attributes, const DeleteObserver& observer) {
-  if ((attributes & kProtectiveAttributes) != 0) return DeleteFileKeepLinkAttributes(path);
+  if ((attributes & kAttrProtective) != 0) return DeleteFileKeepLinkAttributes(path);
   const ErrorCode error = platform::DeleteFileName(path);
   platform::SetLastError(error);
   if (error != kErrAccessDenied) return error == kErrSuccess;
@@ -55,7 +53,7 @@ bool DeleteFileForced(std::u16string_view path, std::uint32_t attributes, const 
 }
 
 bool RemoveDirectoryReported(std::u16string_view path, const DeleteObserver& observer) {
-  (void)platform::SetNameAttributes(path, platform::kAttributeNormal);  // the removal tells whether it mattered
+  (void)platform::SetNameAttributes(path, kAttrNormal);  // the removal tells whether it mattered
   const ErrorCode error = platform::RemoveDirectory(path);
   const std::u16string_view shown = WithoutLongPathPrefix(path);
   if (error == kErrSuccess) TellLine(observer, false, u"Removing '", shown, u"'\n");

@@ -8,6 +8,7 @@
 #include "links/link_target.h"
 #include "links/path_forms.h"
 #include "links/path_style.h"
+#include "platform/file_attributes.h"
 #include "platform/last_error.h"
 #include "platform/text.h"
 #include "platform/tree_directory.h"
@@ -15,9 +16,6 @@
 namespace tnv {
 
 namespace {
-
-constexpr std::uint32_t kDirectoryAttribute = 0x10;
-constexpr std::uint32_t kReparseAttribute = 0x400;
 
 void TellPathLine(const DeleteObserver& observer, bool failure, std::u16string_view before, std::u16string_view path,
                   std::u16string_view after) {
@@ -42,7 +40,7 @@ void TellPathError(const DeleteObserver& observer, std::u16string_view before, s
 LinkKind KindOf(const platform::TreeEntry& entry, const std::u16string& path) {
   if (entry.m_IsMountRoot) return LinkKind::MountPoint;
   if (entry.m_HasLinkText) return DecodeLinkText(entry.m_LinkText, nullptr);
-  if ((entry.m_Attributes & kReparseAttribute) != 0) return ReadLinkTarget(path, nullptr);
+  if ((entry.m_Attributes & kAttrReparsePoint) != 0) return ReadLinkTarget(path, nullptr);
   return LinkKind::None;
 }
 
@@ -53,7 +51,7 @@ void DeleteBelow(platform::TreeDirectory& directory, std::u16string& path, Delet
     const std::size_t cut = path.size();
     path += Separator(kNativePathStyle);
     path += entry.m_Name;
-    if ((entry.m_Attributes & kDirectoryAttribute) != 0) {
+    if ((entry.m_Attributes & kAttrDirectory) != 0) {
       switch (KindOf(entry, path)) {
         case LinkKind::None: {
           {

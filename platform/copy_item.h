@@ -2,71 +2,93 @@
 // directory, a link itself, or a special file). The copier's algorithm lives
 // in the engine; these are its only contact with the system.
 //
-// Opens take the Win32 access mask, disposition and flags that the copier
-// names, so that both backends see the same request. On Linux:
-//  - nothing is ever written through a symbolic link or junction: a write
-//    open without kFlagOpenReparsePoint replaces a link at the name by a new
-//    file, and with it the link itself is opened (O_PATH);
+// Opens are asked for in the layer's own words (what the open may do, what
+// happens when the item exists or not, whether a link is opened as itself),
+// and each backend maps them onto its system's calls. On Linux:
+//  - nothing is ever written through a symbolic link or junction: an open
+//    that writes content without OpenOptions::LinkItself replaces a link at
+//    the name by a new file, and with it the link itself is opened (O_PATH);
+//  - an open that neither reads nor writes content is made without I/O
+//    (O_PATH): attributes, times and security are reached through it;
 //  - special files (FIFO, socket, device) are opened without I/O (O_PATH),
 //    so that no open or copy can block on them;
 //  - attributes are the file's type, the `user.DOSATTRIB` bits and the
 //    read-only bit for a file whose owner (the caller) may not write it.
+// Every operation answers with an ErrorCode.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/error_codes.h"
+#include "platform/file_attributes.h"
 
 namespace tnv::platform {
 
 class DirectoryHandle;
 
-// Access rights (Win32 values).
-inline constexpr std::uint32_t kAccessGenericRead = 0x80000000;
-inline constexpr std::uint32_t kAccessGenericWrite = 0x40000000;
-inline constexpr std::uint32_t kAccessSystemSecurity = 0x01000000;
-inline constexpr std::uint32_t kAccessSynchronize = 0x00100000;
-inline constexpr std::uint32_t kAccessWriteOwner = 0x00080000;
-inline constexpr std::uint32_t kAccessWriteDac = 0x00040000;
-inline constexpr std::uint32_t kAccessReadControl = 0x00020000;
-inline constexpr std::uint32_t kAccessWriteAttributes = 0x00000100;
-inline constexpr std::uint32_t kAccessReadAttributes = 0x00000080;
-inline constexpr std::uint32_t kAccessReadEa = 0x00000008;
-inline constexpr std::uint32_t kAccessWriteData = 0x00000002;
-inline constexpr std::uint32_t kAccessReadData = 0x00000001;
+// What an open may do with the item; the words combine.
+enum class ItemAccess : std::uint32_t {
+  None = 0,
+  ReadContent = 1u << 0,              // the data of the file or stream
+  WriteContent = 1u << 1,             // write, extend and cut the data
+  ReadAttributes = 1u << 2,           // the attribute word, times and size
+  WriteAttributes = 1u << 3,          // the attribute word and times
+  ReadExtendedAttributes = 1u << 4,
+  WriteExtendedAttributes = 1u << 5,
+  ReadSecurity = 1u << 6,             // owner, group and access list
+  WriteSecurity = 1u << 7,            // owner, group and access list
+  SystemSecurity = 1u << 8,           // the audit list, read and written (a privileged right)
+  // Reading or writing the item as a whole: its content with what describes it.
+  Read = ReadContent | ReadAttributes | ReadExtendedAttributes | ReadSecurity,
+  Write = WriteContent | WriteAttributes | WriteExtendedAttributes,
+};
 
-// Dispositions (Win32 values).
-inline constexpr std::uint32_t kCreateAlways = 2;
-inline constexpr std::uint32_t kOpenExisting = 3;
-inline constexpr std::uint32_t kOpenAlways = 4;
+// What an open does when the item exists, and when it does not.
+enum class CreationDisposition : std::uint8_t {
+  OpenExisting,  // opens it; fails when there is none
+  OpenAlways,    // opens it, or creates a file when there is none
+  CreateAlways,  // empties it, or creates a file when there is none
+};
 
-// Open flags (Win32 values).
-inline constexpr std::uint32_t kFlagBackupSemantics = 0x02000000;
-inline constexpr std::uint32_t kFlagOpenReparsePoint = 0x00200000;
+// How the name is reached; the options combine.
+enum class OpenOptions : std::uint32_t {
+  None = 0,
+  // A symbolic link, junction or mount point at the name is opened as
+  // itself, never followed to what it leads to.
+  LinkItself = 1u << 0,
+  // Opens a directory as well as a file, and lets the backup and restore
+  // rights, where the process holds them, pass the item's access checks.
+  BackupSemantics = 1u << 1,
+};
 
-// Attribute bits the copier looks at (Win32 values).
-inline constexpr std::uint32_t kAttributeReadOnly = 0x1;
-inline constexpr std::uint32_t kAttributeHidden = 0x2;
-inline constexpr std::uint32_t kAttributeSystem = 0x4;
-inline constexpr std::uint32_t kAttributeDirectory = 0x10;
-inline constexpr std::uint32_t kAttributeArchive = 0x20;
-inline constexpr std::uint32_t kAttributeNormal = 0x80;
-inline constexpr std::uint32_t kAttributeSparse = 0x200;
-inline constexpr std::uint32_t kAttributeReparsePoint = 0x400;
-inline constexpr std::uint32_t kAttributeCompressed = 0x800;
-inline constexpr std::uint32_t kAttributeEncrypted = 0x4000;
-inline constexpr std::uint32_t kInvalidAttributes = 0xFFFFFFFF;
+template <typename Flags>
+concept FlagSet = std::is_same_v<Flags, ItemAccess> || std::is_same_v<Flags, OpenOptions>;
 
-// Native statuses the copier tests for.
-inline constexpr std::uint32_t kStatusSuccess = 0;
-inline constexpr std::uint32_t kStatusBufferTooSmall = 0xC0000023;
-inline constexpr std::uint32_t kStatusNoMemory = 0xC0000017;
-inline constexpr std::uint32_t kStatusAccessDenied = 0xC0000022;
-inline constexpr std::uint32_t kStatusNotSupported = 0xC00000BB;
-constexpr bool NtSuccess(std::uint32_t status) { return static_cast<std::int32_t>(status) >= 0; }
+template <FlagSet Flags>
+constexpr Flags operator|(Flags a, Flags b) {
+  return static_cast<Flags>(static_cast<std::uint32_t>(a) | static_cast<std::uint32_t>(b));
+}
+template <FlagSet Flags>
+constexpr Flags operator&(Flags a, Flags b) {
+  return static_cast<Flags>(static_cast<std::uint32_t>(a) & static_cast<std::uint32_t>(b));
+}
+template <FlagSet Flags>
+constexpr Flags operator~(Flags a) {
+  return static_cast<Flags>(~static_cast<std::uint32_t>(a));
+}
+template <FlagSet Flags>
+constexpr Flags& operator|=(Flags& a, Flags b) {
+  return a = a | b;
+}
+// True when `set` holds any of `bits`.
+template <FlagSet Flags>
+constexpr bool HasAny(Flags set, Flags bits) {
+  return (set & bits) != Flags::None;
+}
 
 enum class CopyItemKind : std::uint8_t {
   File,       // a regular file
@@ -96,8 +118,8 @@ class CopyItem {
 
   std::intptr_t m_Native = kInvalid;  // descriptor or HANDLE
   CopyItemKind m_Kind = CopyItemKind::File;
-  // What the open left as last error on success: 183 when an OPEN_ALWAYS or
-  // CREATE_ALWAYS open found the item existing, 0 otherwise.
+  // What the open noted on success: 183 when an OpenAlways or CreateAlways
+  // open found the item existing, 0 otherwise.
   ErrorCode m_OpenNote = kErrSuccess;
   std::u16string m_Path;  // the path it was opened by
   // Linux: opened without I/O (O_PATH): attributes only, a link itself, or a
@@ -112,15 +134,16 @@ class CopyItem {
   std::intptr_t m_Parent = kInvalid;
 };
 
-// CreateFileW with share mode FILE_SHARE_READ and no security attributes.
-[[nodiscard]] ErrorCode OpenCopyItem(std::u16string_view path, std::uint32_t access, std::uint32_t disposition,
-                                     std::uint32_t flags, CopyItem& out);
+// Opens `path` for what `access` names. On Windows others may read the item
+// meanwhile, but neither write nor delete it.
+[[nodiscard]] ErrorCode OpenCopyItem(std::u16string_view path, ItemAccess access, CreationDisposition disposition,
+                                     OpenOptions options, CopyItem& out);
 
 // The same for the item `name` of the open folder `parent`, reached without
 // following a link on the way (see directory_handle.h); m_Path becomes the
 // item's full path.
-[[nodiscard]] ErrorCode OpenCopyItemAt(const DirectoryHandle& parent, std::u16string_view name, std::uint32_t access,
-                                       std::uint32_t disposition, std::uint32_t flags, CopyItem& out);
+[[nodiscard]] ErrorCode OpenCopyItemAt(const DirectoryHandle& parent, std::u16string_view name, ItemAccess access,
+                                       CreationDisposition disposition, OpenOptions options, CopyItem& out);
 
 // FILE_BASIC_INFORMATION: times in 100-ns units since 1601 (0 in a record
 // that is written leaves that time as it is), and the attribute word.
@@ -151,7 +174,7 @@ struct StreamEntry {
 };
 [[nodiscard]] ErrorCode ListStreams(const CopyItem& item, std::vector<StreamEntry>& out);
 
-// GetFileSizeEx.
+// The size of the item's content.
 [[nodiscard]] ErrorCode FileSize(const CopyItem& item, std::uint64_t& size);
 // Sets the end of file (the file pointer is left at 0).
 [[nodiscard]] ErrorCode SetFileSize(CopyItem& item, std::uint64_t size);
@@ -188,28 +211,28 @@ struct ByteRange {
 void SetSparse(CopyItem& item);
 
 // Extended attributes in one opaque buffer (NtQueryEaFile's list on Windows,
-// our own list of `user.` and, as root, `trusted.` attributes on Linux).
-enum class EaStatus {
-  Success,   // `returned` bytes of the buffer hold the list (0: none)
-  NoEas,     // the item has none, or its file system keeps none
-  Overflow,  // the buffer is too small
-  Failed,    // anything else
-};
-[[nodiscard]] EaStatus QueryExtendedAttributes(const CopyItem& item, std::vector<unsigned char>& buffer,
-                                               std::uint32_t& returned);
+// our own list of `user.` and, as root, `trusted.` attributes on Linux):
+// 0 with the list in the first `returned` bytes of `buffer` (none when the
+// item has none or its file system keeps none), kErrInsufficientBuffer when
+// the buffer is too small, or the failure's error.
+[[nodiscard]] ErrorCode QueryExtendedAttributes(const CopyItem& item, std::vector<unsigned char>& buffer,
+                                                std::uint32_t& returned);
 // FileEaInformation: the size the list needs.
 [[nodiscard]] ErrorCode ExtendedAttributesSize(const CopyItem& item, std::uint32_t& size);
-// NtSetEaFile.
+// Gives the item the attributes of a list that QueryExtendedAttributes read.
 [[nodiscard]] ErrorCode SetExtendedAttributes(CopyItem& item, const unsigned char* list, std::uint32_t length);
 
-// NtQuerySecurityObject with owner, group, DACL and SACL (0xF): a native
-// status; kStatusBufferTooSmall with `needed` when the buffer is too small.
+// The item's security descriptor whole (owner, group, access list and audit
+// list), as an opaque record that SetSecurityObject takes back: 0, or
+// kErrInsufficientBuffer with the size it needs in `needed` when `buffer` is
+// too small (or null), or the failure's error (5 when access is denied).
 // On Linux the descriptor is our own record of owner, group, set-id and
 // sticky bits, POSIX ACLs and `security.` attributes.
-[[nodiscard]] std::uint32_t QuerySecurityObject(const CopyItem& item, unsigned char* buffer, std::uint32_t size,
-                                                std::uint32_t& needed);
-// NtSetSecurityObject (0xF): a native status.
-[[nodiscard]] std::uint32_t SetSecurityObject(CopyItem& item, const unsigned char* descriptor, std::uint32_t size);
+[[nodiscard]] ErrorCode QuerySecurityObject(const CopyItem& item, unsigned char* buffer, std::uint32_t size,
+                                            std::uint32_t& needed);
+// Gives the item the whole descriptor read by QuerySecurityObject: 0, or
+// the failure's error (5 when access is denied).
+[[nodiscard]] ErrorCode SetSecurityObject(CopyItem& item, const unsigned char* descriptor, std::uint32_t size);
 
 // FSCTL_GET_COMPRESSION / FSCTL_SET_COMPRESSION (on Linux FS_COMPR_FL where
 // the file system has it; where it has not, both succeed and change nothing).

@@ -11,17 +11,9 @@
 #include <string_view>
 
 #include "platform/error_codes.h"
+#include "platform/file_attributes.h"
 
 namespace tnv::platform {
-
-// Windows attribute values the walk produces.
-inline constexpr std::uint32_t kAttrReadOnly = 0x1;
-inline constexpr std::uint32_t kAttrDirectory = 0x10;
-inline constexpr std::uint32_t kAttrSpecialFile = 0x40;  // see engine/model/file_info.h
-inline constexpr std::uint32_t kAttrSpecialTypeShift = 24;
-inline constexpr std::uint32_t kAttrNormal = 0x80;
-inline constexpr std::uint32_t kAttrReparsePoint = 0x400;
-inline constexpr std::uint32_t kAttrCompressed = 0x800;
 
 // What one status query tells about an item. Times are FILETIME numbers
 // (100 ns since 1601-01-01 UTC).

@@ -72,5 +72,6 @@ inline constexpr ErrorCode kErrFileInvalid = 1006;  // the file cannot be used a
 inline constexpr ErrorCode kErrBadDb = 1009;        // a settings hive that is not a readable database
 inline constexpr ErrorCode kErrKeyDeleted = 1018;   // the settings key was deleted while open
 inline constexpr ErrorCode kErrNoneMapped = 1332;   // a SID that names no account
+inline constexpr ErrorCode kErrInvalidSecurityDescr = 1338;  // a security record that cannot be read back
 
 }  // namespace tnv

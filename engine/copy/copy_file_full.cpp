@@ -15,39 +15,36 @@ namespace {
 
 using platform::BasicInformation;
 using platform::CopyItem;
+using platform::CreationDisposition;
+using platform::ItemAccess;
+using platform::OpenOptions;
 
-constexpr std::uint32_t kProtectiveAttributes =
-    platform::kAttributeReadOnly | platform::kAttributeHidden | platform::kAttributeSystem;
-constexpr std::uint32_t kVolumeRootAttributes =
-    platform::kAttributeDirectory | platform::kAttributeSystem | platform::kAttributeHidden;
+constexpr std::uint32_t kVolumeRootAttributes = kAttrDirectory | kAttrSystem | kAttrHidden;
 
 struct OpenParameters {
-  std::uint32_t m_Access = 0;
-  std::uint32_t m_Flags = 0;
+  ItemAccess m_Access = ItemAccess::None;
+  OpenOptions m_Options = OpenOptions::None;
 };
 
-std::uint32_t OpenFlags(std::uint32_t copyFlags) {
-  std::uint32_t flags = 0;
-  if ((copyFlags & (FCOPY_SECURITY | FCOPY_DIRECTORY)) != 0) flags |= platform::kFlagBackupSemantics;
-  if ((copyFlags & FCOPY_OPEN_REPARSE) != 0) flags |= platform::kFlagOpenReparsePoint;
-  return flags;
+OpenOptions OpenOptionsOf(std::uint32_t copyFlags) {
+  OpenOptions options = OpenOptions::None;
+  if ((copyFlags & (FCOPY_SECURITY | FCOPY_DIRECTORY)) != 0) options |= OpenOptions::BackupSemantics;
+  if ((copyFlags & FCOPY_OPEN_REPARSE) != 0) options |= OpenOptions::LinkItself;
+  return options;
 }
 
 OpenParameters SourceParameters(std::uint32_t copyFlags) {
-  std::uint32_t access = platform::kAccessGenericRead;
-  if ((copyFlags & FCOPY_SECURITY) != 0)
-    access = platform::kAccessGenericRead | platform::kAccessSystemSecurity | platform::kAccessReadControl;
-  if ((copyFlags & FCOPY_DIRECTORY) != 0) access |= platform::kAccessReadAttributes;
-  return {access, OpenFlags(copyFlags)};
+  ItemAccess access = ItemAccess::Read;
+  if ((copyFlags & FCOPY_SECURITY) != 0) access |= ItemAccess::ReadSecurity | ItemAccess::SystemSecurity;
+  if ((copyFlags & FCOPY_DIRECTORY) != 0) access |= ItemAccess::ReadAttributes;
+  return {access, OpenOptionsOf(copyFlags)};
 }
 
 OpenParameters DestinationParameters(std::uint32_t copyFlags) {
-  std::uint32_t access = platform::kAccessGenericWrite;
-  if ((copyFlags & FCOPY_SECURITY) != 0)
-    access = platform::kAccessGenericWrite | platform::kAccessSystemSecurity | platform::kAccessWriteOwner |
-             platform::kAccessWriteDac;
-  if ((copyFlags & FCOPY_DIRECTORY) != 0) access |= platform::kAccessWriteAttributes;
-  return {access, OpenFlags(copyFlags)};
+  ItemAccess access = ItemAccess::Write;
+  if ((copyFlags & FCOPY_SECURITY) != 0) access |= ItemAccess::WriteSecurity | ItemAccess::SystemSecurity;
+  if ((copyFlags & FCOPY_DIRECTORY) != 0) access |= ItemAccess::WriteAttributes;
+  return {access, OpenOptionsOf(copyFlags)};
 }
 
 bool WithinTolerance(std::int64_t a, std::int64_t b, std::int64_t tolerance) {
@@ -55,7 +52,7 @@ bool WithinTolerance(std::int64_t a, std::int64_t b, std::int64_t tolerance) {
   return difference <= tolerance;
 }
 
-bool IsDirectory(std::uint32_t attributes) { return (attributes & platform::kAttributeDirectory) != 0; }
+bool IsDirectory(std::uint32_t attributes) { return (attributes & kAttrDirectory) != 0; }
 
 // Everything one call works with.
 struct CopyJob {
@@ -114,15 +111,15 @@ struct CopyJob {
     return info;
   }
 
-  [[nodiscard]] ErrorCode OpenDestination(std::uint32_t disposition) {
+  [[nodiscard]] ErrorCode OpenDestination(CreationDisposition disposition) {
     const OpenParameters parameters = DestinationParameters(m_Flags);
-    return m_Tree.OpenItem(m_Destination, parameters.m_Access, disposition, parameters.m_Flags, m_To);
+    return m_Tree.OpenItem(m_Destination, parameters.m_Access, disposition, parameters.m_Options, m_To);
   }
 
   [[nodiscard]] ErrorCode OpenSource() {
     const OpenParameters parameters = SourceParameters(m_Flags);
-    return platform::OpenCopyItem(m_Source, parameters.m_Access, platform::kOpenExisting, parameters.m_Flags,
-                                  m_From);
+    return platform::OpenCopyItem(m_Source, parameters.m_Access, CreationDisposition::OpenExisting,
+                                  parameters.m_Options, m_From);
   }
 
   void Content();
@@ -143,12 +140,12 @@ void CopyJob::Content() {
   if (Directory()) return;
   if (m_From.m_Kind != platform::CopyItemKind::File) return;  // a link itself or a special file has no content
   const std::uint32_t attributes = m_SourceInfo.m_Attributes;
-  if ((attributes & platform::kAttributeSparse) != 0) {
+  if ((attributes & kAttrSparse) != 0) {
     m_Result = CopySparseRanges(m_From, m_To, m_Progress, m_ProgressData, m_Cancel, m_Total, m_Transferred, 0,
                                 m_ChunkSize);
     return;
   }
-  if ((attributes & platform::kAttributeEncrypted) != 0) return;
+  if ((attributes & kAttrEncrypted) != 0) return;
   std::uint64_t size = 0;
   if (platform::FileSize(m_From, size) != kErrSuccess) {
     m_Result = kErrAccessDenied;
@@ -164,13 +161,14 @@ void CopyJob::Content() {
 
 // An encrypted source goes raw, and only in backup mode.
 void CopyJob::Encrypted() {
-  if ((m_SourceInfo.m_Attributes & platform::kAttributeEncrypted) == 0) return;
+  if ((m_SourceInfo.m_Attributes & kAttrEncrypted) == 0) return;
   if ((m_Flags & FCOPY_SECURITY) != 0) {
     m_From.Close();
     m_To.Close();
     m_Result = CopyEncryptedRaw(m_Source, m_Destination, m_Progress, m_ProgressData, m_Total, m_Flags);
-    (void)OpenSource();                         // a failed re-open leaves no handle, and the later steps
-    (void)OpenDestination(platform::kOpenAlways);  // find none
+    // A failed re-open leaves no handle, and the later steps find none.
+    (void)OpenSource();
+    (void)OpenDestination(CreationDisposition::OpenAlways);
     return;
   }
   m_Result = kErrAccessDenied;
@@ -201,28 +199,27 @@ void CopyJob::StreamsAttributesSecurity() {
       m_Result = kErrInvalidHandle;
       return;
     }
-    std::uint32_t status = QuerySecurityDescriptor(m_From, m_Security);
-    if (platform::NtSuccess(status))
-      status = platform::SetSecurityObject(m_To, m_Security.data(), static_cast<std::uint32_t>(m_Security.size()));
-    if (!platform::NtSuccess(status))
-      m_Result = status == platform::kStatusAccessDenied ? kErrAccessDenied : kErrGenFailure;
+    ErrorCode error = QuerySecurityDescriptor(m_From, m_Security);
+    if (error == kErrSuccess)
+      error = platform::SetSecurityObject(m_To, m_Security.data(), static_cast<std::uint32_t>(m_Security.size()));
+    if (error != kErrSuccess) m_Result = error == kErrAccessDenied ? kErrAccessDenied : kErrGenFailure;
   }
 }
 
 // A compressed source makes the destination compressed (never the other way
 // round here).
 void CopyJob::Compression() {
-  if ((m_SourceInfo.m_Attributes & platform::kAttributeCompressed) == 0) return;
+  if ((m_SourceInfo.m_Attributes & kAttrCompressed) == 0) return;
   m_To.Close();
   if (m_Result != kErrSuccess) return;
   {
     CopyItem from;
     CopyItem to;
-    m_Result = platform::OpenCopyItem(m_Source, platform::kAccessReadAttributes, platform::kOpenExisting,
-                                      platform::kFlagBackupSemantics, from);
+    m_Result = platform::OpenCopyItem(m_Source, ItemAccess::ReadAttributes, CreationDisposition::OpenExisting,
+                                      OpenOptions::BackupSemantics, from);
     if (m_Result == kErrSuccess)
-      m_Result = m_Tree.OpenItem(m_Destination, platform::kAccessGenericRead | platform::kAccessGenericWrite,
-                                 platform::kOpenExisting, platform::kFlagBackupSemantics, to);
+      m_Result = m_Tree.OpenItem(m_Destination, ItemAccess::Read | ItemAccess::Write,
+                                 CreationDisposition::OpenExisting, OpenOptions::BackupSemantics, to);
     std::uint16_t format = 1;
     if (m_Result == kErrSuccess) m_Result = platform::GetCompression(from, format);
     if (m_Result == kErrSuccess) m_Result = platform::SetCompression(to, format);
@@ -230,8 +227,8 @@ void CopyJob::Compression() {
   const OpenParameters parameters = DestinationParameters(m_Flags);
   // Not checked here: without a handle, writing the times and attributes at
   // the end fails with 2.
-  (void)m_Tree.OpenItem(m_Destination, parameters.m_Access | platform::kAccessWriteAttributes,
-                        platform::kOpenAlways, parameters.m_Flags, m_To);
+  (void)m_Tree.OpenItem(m_Destination, parameters.m_Access | ItemAccess::WriteAttributes,
+                        CreationDisposition::OpenAlways, parameters.m_Options, m_To);
 }
 
 ErrorCode CopyJob::Normal() {
@@ -249,13 +246,13 @@ ErrorCode CopyJob::Normal() {
       }
       if (m_Total != destinationTotal) {
         m_To.Close();
-        const ErrorCode error = OpenDestination(platform::kCreateAlways);
+        const ErrorCode error = OpenDestination(CreationDisposition::CreateAlways);
         if (error != kErrSuccess) return error;
       }
       // Only the time differs: written over in place.
     } else if (m_To.m_OpenNote == 1180) {  // ERROR_POTENTIAL_FILE_FOUND
       m_To.Close();
-      const ErrorCode error = OpenDestination(platform::kCreateAlways);
+      const ErrorCode error = OpenDestination(CreationDisposition::CreateAlways);
       if (error != kErrSuccess) return error;
     }
   }
@@ -267,19 +264,19 @@ ErrorCode CopyJob::Normal() {
     // A copied drive root must not become a hidden system folder.
     if ((info.m_Attributes & kVolumeRootAttributes) == kVolumeRootAttributes &&
         platform::IsVolumeMountRoot(m_Source))
-      info.m_Attributes = platform::kAttributeDirectory;
+      info.m_Attributes = kAttrDirectory;
     if (!m_To.IsOpen() || platform::SetBasicInformation(m_To, info) != kErrSuccess) m_Result = kErrFileNotFound;
   }
   return m_Result;
 }
 
 ErrorCode CopyJob::Fallback(ErrorCode openError) {
-  const std::uint32_t reparse = (m_Flags & FCOPY_OPEN_REPARSE) != 0 ? platform::kFlagOpenReparsePoint : 0;
-  constexpr std::uint32_t kLookAccess =
-      platform::kAccessSynchronize | platform::kAccessReadControl | platform::kAccessReadAttributes;  // 0x120080
+  const OpenOptions lookOptions =
+      OpenOptions::BackupSemantics |
+      ((m_Flags & FCOPY_OPEN_REPARSE) != 0 ? OpenOptions::LinkItself : OpenOptions::None);
+  constexpr ItemAccess kLookAccess = ItemAccess::ReadSecurity | ItemAccess::ReadAttributes;
   CopyItem look;
-  if (m_Tree.OpenItem(m_Destination, kLookAccess, platform::kOpenAlways, platform::kFlagBackupSemantics | reparse,
-                      look) != kErrSuccess)
+  if (m_Tree.OpenItem(m_Destination, kLookAccess, CreationDisposition::OpenAlways, lookOptions, look) != kErrSuccess)
     return openError == kErrAccessDenied ? kErrFileExists : openError;
 
   BasicInformation destinationInfo;
@@ -293,17 +290,17 @@ ErrorCode CopyJob::Fallback(ErrorCode openError) {
     result = synced == kErrSuccess ? kErrAlreadyExists : synced;
   }
   if (result != kErrAccessDenied) return result;
-  if ((destinationInfo.m_Attributes & kProtectiveAttributes) == 0) return kErrFileExists;
+  if ((destinationInfo.m_Attributes & kAttrProtective) == 0) return kErrFileExists;
 
   // Protected: the protective attributes go, so that it can be written.
   look.Close();
-  constexpr std::uint32_t kChangeAccess = kLookAccess | platform::kAccessWriteAttributes;  // 0x120180
-  if (m_Tree.OpenItem(m_Destination, kChangeAccess, platform::kOpenAlways, platform::kFlagBackupSemantics | reparse,
-                      look) != kErrSuccess)
+  constexpr ItemAccess kChangeAccess = kLookAccess | ItemAccess::WriteAttributes;
+  if (m_Tree.OpenItem(m_Destination, kChangeAccess, CreationDisposition::OpenAlways, lookOptions, look) !=
+      kErrSuccess)
     return kErrFileExists;
   BasicInformation cleared = destinationInfo;
   cleared.m_CreationTime = cleared.m_LastAccessTime = cleared.m_LastWriteTime = cleared.m_ChangeTime = 0;
-  cleared.m_Attributes &= ~kProtectiveAttributes;
+  cleared.m_Attributes &= ~kAttrProtective;
   cleared.m_Mode = 0;
   if (platform::SetBasicInformation(look, cleared) != kErrSuccess) return kErrFileNotFound;
 
@@ -317,7 +314,7 @@ ErrorCode CopyJob::Fallback(ErrorCode openError) {
   }
 
   look.Close();
-  if (OpenDestination(platform::kOpenAlways) != kErrSuccess) return kErrFileExists;
+  if (OpenDestination(CreationDisposition::OpenAlways) != kErrSuccess) return kErrFileExists;
   m_Result = kErrSuccess;
   Body();
   if (m_Result == kErrSuccess && (attributesDiffer || anyTime) &&
@@ -368,8 +365,8 @@ ErrorCode CopyFileFull(DestinationTree& tree, std::u16string_view source, std::u
     if (made != kErrSuccess) return Finish(made);
     const OpenParameters parameters = DestinationParameters(flags);
     const ErrorCode error =
-        tree.OpenItem(destination, parameters.m_Access & ~platform::kAccessGenericWrite, platform::kOpenExisting,
-                      parameters.m_Flags, job.m_To);
+        tree.OpenItem(destination, parameters.m_Access & ~ItemAccess::WriteContent, CreationDisposition::OpenExisting,
+                      parameters.m_Options, job.m_To);
     if (error != kErrSuccess) return Finish(error);
     job.m_Result = kErrSuccess;
     job.StreamsAttributesSecurity();
@@ -381,7 +378,7 @@ ErrorCode CopyFileFull(DestinationTree& tree, std::u16string_view source, std::u
   // A directory's destination must exist already (its caller makes it): it
   // is opened as an existing item, so that a missing one is never made a file.
   const ErrorCode destinationOpen =
-      job.OpenDestination(job.Directory() ? platform::kOpenExisting : platform::kOpenAlways);
+      job.OpenDestination(job.Directory() ? CreationDisposition::OpenExisting : CreationDisposition::OpenAlways);
   if (destinationOpen == kErrSuccess) {
     // A directory is never copied onto a file, nor a file onto a directory:
     // neither is changed.

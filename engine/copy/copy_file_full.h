@@ -96,9 +96,9 @@ inline constexpr std::uint64_t kCopyChunkSize = 16 * 1024 * 1024;
 [[nodiscard]] ErrorCode CopyExtendedAttributes(platform::CopyItem& source, platform::CopyItem& destination);
 
 // Reads the item's security descriptor into the caller's buffer, growing it
-// when it is too small. A native status: non-negative (as a signed value) on
-// success, kStatusNoMemory when a larger buffer cannot be had, or the query's.
-[[nodiscard]] std::uint32_t QuerySecurityDescriptor(const platform::CopyItem& item, SecurityBuffer& buffer);
+// when it is too small. 0, kErrNotEnoughMemory when a larger buffer cannot be
+// had, or the query's error.
+[[nodiscard]] ErrorCode QuerySecurityDescriptor(const platform::CopyItem& item, SecurityBuffer& buffer);
 
 // Carries the security of `source` over to `destination` (links are not
 // followed on either side). 0; 1 when either side cannot be opened; another

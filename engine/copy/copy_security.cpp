@@ -8,26 +8,29 @@ namespace tnv {
 
 namespace {
 
-constexpr std::uint32_t kSecurityAccessRead =
-    platform::kAccessGenericRead | platform::kAccessSystemSecurity | platform::kAccessReadControl;  // 0x81020000
-constexpr std::uint32_t kSecurityAccessWrite = platform::kAccessGenericWrite | platform::kAccessSystemSecurity |
-                                               platform::kAccessWriteOwner | platform::kAccessWriteDac;  // 0x410C0000
+using platform::CreationDisposition;
+using platform::ItemAccess;
+using platform::OpenOptions;
+
+constexpr ItemAccess kSecurityAccessRead = ItemAccess::Read | ItemAccess::ReadSecurity | ItemAccess::SystemSecurity;
+constexpr ItemAccess kSecurityAccessWrite =
+    ItemAccess::Write | ItemAccess::WriteSecurity | ItemAccess::SystemSecurity;
 
 }  // namespace
 
-std::uint32_t QuerySecurityDescriptor(const platform::CopyItem& item, SecurityBuffer& buffer) {
+ErrorCode QuerySecurityDescriptor(const platform::CopyItem& item, SecurityBuffer& buffer) {
   std::uint32_t needed = 0;
-  const std::uint32_t status = platform::QuerySecurityObject(item, buffer.data(),
-                                                             static_cast<std::uint32_t>(buffer.size()), needed);
-  if (status == platform::kStatusBufferTooSmall) {
+  const ErrorCode error =
+      platform::QuerySecurityObject(item, buffer.data(), static_cast<std::uint32_t>(buffer.size()), needed);
+  if (error == kErrInsufficientBuffer) {
     try {
       SecurityBuffer larger(needed);
       buffer.swap(larger);
     } catch (const std::bad_alloc&) {
-      return platform::kStatusNoMemory;
+      return kErrNotEnoughMemory;
     }
-  } else if (!platform::NtSuccess(status)) {
-    return status;
+  } else if (error != kErrSuccess) {
+    return error;
   }
   // Asked once more with the length the descriptor needs, as it was told.
   std::uint32_t again = 0;
@@ -37,31 +40,32 @@ std::uint32_t QuerySecurityDescriptor(const platform::CopyItem& item, SecurityBu
 ErrorCode CopySecurity(DestinationTree& tree, std::u16string_view source, std::u16string_view destination,
                        SecurityBuffer& buffer) {
   if (tree.Plans()) return kErrSuccess;  // a planned copy makes nothing
-  constexpr std::uint32_t kFlags = platform::kFlagBackupSemantics | platform::kFlagOpenReparsePoint;
+  constexpr OpenOptions kOptions = OpenOptions::BackupSemantics | OpenOptions::LinkItself;
   platform::CopyItem from;
   platform::CopyItem to;
-  if (platform::OpenCopyItem(source, kSecurityAccessRead, platform::kOpenExisting, kFlags, from) != kErrSuccess)
+  if (platform::OpenCopyItem(source, kSecurityAccessRead, CreationDisposition::OpenExisting, kOptions, from) !=
+      kErrSuccess)
     return kErrInvalidFunction;
-  if (tree.OpenItem(destination, kSecurityAccessWrite, platform::kOpenAlways, kFlags, to) != kErrSuccess)
+  if (tree.OpenItem(destination, kSecurityAccessWrite, CreationDisposition::OpenAlways, kOptions, to) != kErrSuccess)
     return kErrInvalidFunction;
-  std::uint32_t status = QuerySecurityDescriptor(from, buffer);
-  if (platform::NtSuccess(status))
-    status = platform::SetSecurityObject(to, buffer.data(), static_cast<std::uint32_t>(buffer.size()));
-  if (platform::NtSuccess(status)) return kErrSuccess;
-  return status == platform::kStatusAccessDenied ? kErrAccessDenied : kErrGenFailure;
+  ErrorCode error = QuerySecurityDescriptor(from, buffer);
+  if (error == kErrSuccess)
+    error = platform::SetSecurityObject(to, buffer.data(), static_cast<std::uint32_t>(buffer.size()));
+  if (error == kErrSuccess) return kErrSuccess;
+  return error == kErrAccessDenied ? kErrAccessDenied : kErrGenFailure;
 }
 
 ErrorCode SyncCompression(DestinationTree& tree, std::u16string_view source, std::u16string_view destination,
                           std::uint32_t sourceAttributes, std::uint32_t destinationAttributes) {
-  if (destinationAttributes == platform::kInvalidAttributes) return kErrFileNotFound;
-  if (((sourceAttributes ^ destinationAttributes) & platform::kAttributeCompressed) == 0) return kErrSuccess;
+  if (destinationAttributes == kInvalidAttributes) return kErrFileNotFound;
+  if (((sourceAttributes ^ destinationAttributes) & kAttrCompressed) == 0) return kErrSuccess;
   platform::CopyItem from;
   platform::CopyItem to;
-  ErrorCode error = platform::OpenCopyItem(source, platform::kAccessReadAttributes, platform::kOpenExisting,
-                                           platform::kFlagBackupSemantics, from);
+  ErrorCode error = platform::OpenCopyItem(source, ItemAccess::ReadAttributes, CreationDisposition::OpenExisting,
+                                           OpenOptions::BackupSemantics, from);
   if (error != kErrSuccess) return error;
-  error = tree.OpenItem(destination, platform::kAccessGenericRead | platform::kAccessGenericWrite,
-                        platform::kOpenExisting, platform::kFlagBackupSemantics, to);
+  error = tree.OpenItem(destination, ItemAccess::Read | ItemAccess::Write, CreationDisposition::OpenExisting,
+                        OpenOptions::BackupSemantics, to);
   if (error != kErrSuccess) return error;
   std::uint16_t format = 1;  // COMPRESSION_FORMAT_DEFAULT until the source says otherwise
   error = platform::GetCompression(from, format);

@@ -27,15 +27,16 @@ std::u16string StreamRecordPath(std::u16string_view streamPath) {
     return kErrFilenameExcedRange;
   platform::CopyItem from;
   platform::CopyItem to;
-  ErrorCode error = platform::OpenCopyItem(sourceStream, platform::kAccessSynchronize | platform::kAccessReadData,
-                                           platform::kOpenExisting, platform::kFlagBackupSemantics, from);
+  ErrorCode error = platform::OpenCopyItem(sourceStream, platform::ItemAccess::ReadContent,
+                                           platform::CreationDisposition::OpenExisting,
+                                           platform::OpenOptions::BackupSemantics, from);
   if (error != kErrSuccess) return error;
   error = platform::OpenCopyItem(destinationStream,
-                                 platform::kAccessSynchronize | platform::kAccessReadData | platform::kAccessWriteData,
-                                 platform::kOpenAlways, platform::kFlagBackupSemantics, to);
+                                 platform::ItemAccess::ReadContent | platform::ItemAccess::WriteContent,
+                                 platform::CreationDisposition::OpenAlways, platform::OpenOptions::BackupSemantics, to);
   if (error != kErrSuccess) return error;
   platform::BasicInformation info;
-  if (platform::QueryBasicInformation(from, info) == kErrSuccess && (info.m_Attributes & platform::kAttributeSparse))
+  if (platform::QueryBasicInformation(from, info) == kErrSuccess && (info.m_Attributes & kAttrSparse))
     return CopySparseRanges(from, to, progress, progressData, cancel, totalForProgress, itemTransferred, index,
                             chunkSize);
   std::uint64_t size = 0;
@@ -73,24 +74,20 @@ ErrorCode CopyExtendedAttributes(platform::CopyItem& source, platform::CopyItem&
   std::vector<unsigned char> buffer(kEaBufferStart);
   for (int attempt = 0; attempt < kEaAttempts; ++attempt) {
     std::uint32_t returned = 0;
-    switch (platform::QueryExtendedAttributes(source, buffer, returned)) {
-      case platform::EaStatus::NoEas:
-        return kErrSuccess;
-      case platform::EaStatus::Success:
-        if (returned == 0) return kErrSuccess;
-        return platform::SetExtendedAttributes(destination, buffer.data(), static_cast<std::uint32_t>(buffer.size())) ==
-                       kErrSuccess
-                   ? kErrSuccess
-                   : kErrAccessDenied;
-      case platform::EaStatus::Overflow: {
-        std::uint32_t size = 0;
-        if (platform::ExtendedAttributesSize(source, size) != kErrSuccess) return kErrSuccess;
-        buffer.assign(static_cast<std::uint32_t>(size * 5u / 4u), 0);
-        break;
-      }
-      case platform::EaStatus::Failed:
-        return kErrSuccess;
+    const ErrorCode error = platform::QueryExtendedAttributes(source, buffer, returned);
+    if (error == kErrInsufficientBuffer) {
+      std::uint32_t size = 0;
+      if (platform::ExtendedAttributesSize(source, size) != kErrSuccess) return kErrSuccess;
+      buffer.assign(static_cast<std::uint32_t>(size * 5u / 4u), 0);
+      continue;
     }
+    // None, or a list that cannot be read: nothing is carried, and the copy
+    // goes on.
+    if (error != kErrSuccess || returned == 0) return kErrSuccess;
+    return platform::SetExtendedAttributes(destination, buffer.data(), static_cast<std::uint32_t>(buffer.size())) ==
+                   kErrSuccess
+               ? kErrSuccess
+               : kErrAccessDenied;
   }
   return kErrSuccess;
 }

@@ -17,7 +17,6 @@
 namespace tnv {
 namespace {
 
-constexpr std::uint32_t kProtectiveAttributes = 0x7;  // read-only, hidden, system
 constexpr char16_t kSeparator = Separator(kNativePathStyle);
 
 std::u16string_view WithoutTrailingSeparator(std::u16string_view path) {
@@ -67,7 +66,7 @@ class DiskTree final : public DestinationTree {
   }
   std::uint32_t NameAttributes(std::u16string_view path) override {
     Place place;
-    if (Reach(path, place) != kErrSuccess) return platform::kInvalidAttributes;
+    if (Reach(path, place) != kErrSuccess) return kInvalidAttributes;
     return platform::NameAttributesAt(*place.m_Parent, place.m_Name);
   }
   LinkKind ReadLink(std::u16string_view path, std::u16string* target) override {
@@ -90,11 +89,12 @@ class DiskTree final : public DestinationTree {
     if (const ErrorCode error = Reach(path, place)) return error;
     return platform::MakeDirectoryAt(*place.m_Parent, place.m_Name);
   }
-  ErrorCode OpenItem(std::u16string_view path, std::uint32_t access, std::uint32_t disposition, std::uint32_t flags,
-                     platform::CopyItem& out) override {
+  ErrorCode OpenItem(std::u16string_view path, platform::ItemAccess access, platform::CreationDisposition disposition,
+                     platform::OpenOptions options, platform::CopyItem& out) override {
     Place place;
     if (const ErrorCode error = Reach(path, place)) return error;
-    const ErrorCode error = platform::OpenCopyItemAt(*place.m_Parent, place.m_Name, access, disposition, flags, out);
+    const ErrorCode error =
+        platform::OpenCopyItemAt(*place.m_Parent, place.m_Name, access, disposition, options, out);
     if (error == kErrSuccess) out.m_Path.assign(path);  // as the caller names it
     return error;
   }
@@ -361,8 +361,8 @@ class PlanTree final : public DestinationTree {
     if (NameExists(path)) return kErrAlreadyExists;
     return Made(path);
   }
-  ErrorCode OpenItem(std::u16string_view path, std::uint32_t, std::uint32_t, std::uint32_t,
-                     platform::CopyItem& out) override {
+  ErrorCode OpenItem(std::u16string_view path, platform::ItemAccess, platform::CreationDisposition,
+                     platform::OpenOptions, platform::CopyItem& out) override {
     out.Close();
     return Made(path);
   }
@@ -418,9 +418,9 @@ bool DestinationTree::RemoveFileForced(std::u16string_view path, std::uint32_t a
   ErrorCode error = RemoveFile(path);
   platform::SetLastError(error);
   if (error == kErrSuccess) return true;
-  if ((attributes & kProtectiveAttributes) != 0) return false;
+  if ((attributes & kAttrProtective) != 0) return false;
   if (error != kErrAccessDenied) return false;
-  if (SetNameAttributes(path, platform::kAttributeNormal) == kErrSuccess) {
+  if (SetNameAttributes(path, kAttrNormal) == kErrSuccess) {
     error = RemoveFile(path);
     if (error == kErrSuccess) {
       platform::SetLastError(error);

@@ -46,8 +46,9 @@ class DestinationTree : public LinkPlace {
   [[nodiscard]] virtual std::uint32_t NameAttributes(std::u16string_view path) = 0;
 
   // Opens the item for the content copier (OpenCopyItem's rules).
-  [[nodiscard]] virtual ErrorCode OpenItem(std::u16string_view path, std::uint32_t access, std::uint32_t disposition,
-                                           std::uint32_t flags, platform::CopyItem& out) = 0;
+  [[nodiscard]] virtual ErrorCode OpenItem(std::u16string_view path, platform::ItemAccess access,
+                                           platform::CreationDisposition disposition, platform::OpenOptions options,
+                                           platform::CopyItem& out) = 0;
   // Makes the item a FIFO, socket or device like `source`.
   [[nodiscard]] virtual ErrorCode RecreateSpecialFile(const platform::CopyItem& source,
                                                       std::u16string_view path) = 0;

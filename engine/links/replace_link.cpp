@@ -25,10 +25,9 @@ namespace tnv {
 
 namespace {
 
-constexpr std::uint32_t kProtectiveAttributes = 0x7;
 constexpr std::size_t kPrefixedPathRoom = kPathBufferSize - 4;  // 8188: the prefix takes four
 
-std::uint32_t Unprotected(std::uint32_t attributes) { return attributes & ~kProtectiveAttributes; }
+std::uint32_t Unprotected(std::uint32_t attributes) { return attributes & ~kAttrProtective; }
 
 // The kind-specific steps of one replacement.
 struct LinkSteps {
@@ -56,7 +55,7 @@ ErrorCode ReplaceLink(const std::u16string& old, LinkSteps& steps, bool backupMo
     const ErrorCode moved = tree.Rename(old, aside, true);
     if (moved != kErrSuccess) return moved;
   } else {
-    if (attributes != platform::kInvalidAttributes)
+    if (attributes != kInvalidAttributes)
       (void)tree.SetNameAttributes(old, Unprotected(attributes));  // the removal tells whether it mattered
     const ErrorCode removed = steps.RemoveOld(old, attributes);
     if (removed != kErrSuccess) return removed;
@@ -78,7 +77,7 @@ ErrorCode ReplaceLink(const std::u16string& old, LinkSteps& steps, bool backupMo
     const ErrorCode asideRemoved = steps.RemoveAside(aside, attributes);
     if (asideRemoved != kErrSuccess) result = asideRemoved;
   }
-  if (attributes != platform::kInvalidAttributes)
+  if (attributes != kInvalidAttributes)
     (void)tree.SetNameAttributes(old, attributes);  // best effort, as the result is already decided
   return result;
 }
@@ -119,7 +118,7 @@ struct JunctionSteps final : LinkSteps {
   }
   [[nodiscard]] ErrorCode Create(const std::u16string& old) override { return CreateJunction(m_Tree, old, m_Target); }
   [[nodiscard]] ErrorCode RemoveAside(const std::u16string& aside, std::uint32_t attributes) override {
-    if (attributes != platform::kInvalidAttributes) (void)m_Tree.SetNameAttributes(aside, Unprotected(attributes));
+    if (attributes != kInvalidAttributes) (void)m_Tree.SetNameAttributes(aside, Unprotected(attributes));
     return m_Tree.RemoveDirectory(aside);
   }
 };

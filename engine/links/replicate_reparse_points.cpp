@@ -24,6 +24,13 @@
 namespace tnv {
 namespace {
 
+using platform::CreationDisposition;
+using platform::ItemAccess;
+using platform::OpenOptions;
+
+// A link's own security is read and written through the link itself.
+constexpr OpenOptions kLinkItselfForBackup = OpenOptions::BackupSemantics | OpenOptions::LinkItself;
+
 // The file system refused the reparse data of a link (reported as 161).
 constexpr ErrorCode kErrReparseDataRefused = 4392;
 
@@ -383,13 +390,10 @@ ErrorCode Replicator::MoveInPlace(Link& link, std::u16string_view destination) {
     bool haveSecurity = false;
     if (backup) {
       platform::CopyItem item;
-      if (m_Tree.OpenItem(own,
-                          platform::kAccessGenericRead | platform::kAccessSystemSecurity |
-                              platform::kAccessReadControl,
-                          platform::kOpenExisting, platform::kFlagBackupSemantics | platform::kFlagOpenReparsePoint,
-                          item) == kErrSuccess &&
+      if (m_Tree.OpenItem(own, ItemAccess::Read | ItemAccess::ReadSecurity | ItemAccess::SystemSecurity,
+                          CreationDisposition::OpenExisting, kLinkItselfForBackup, item) == kErrSuccess &&
           item.IsOpen()) {
-        haveSecurity = platform::NtSuccess(QuerySecurityDescriptor(item, m_C.m_Scratch));
+        haveSecurity = QuerySecurityDescriptor(item, m_C.m_Scratch) == kErrSuccess;
       }
     }
     (void)((entry.m_Attributes & kAttrDirectory) != 0 ? m_Tree.RemoveDirectory(own)
@@ -398,11 +402,8 @@ ErrorCode Replicator::MoveInPlace(Link& link, std::u16string_view destination) {
     result = CreateSymlink(m_Tree, linkPath, link.m_NewTarget, SymlinkMode(link), own);
     if (result == kErrSuccess && haveSecurity) {
       platform::CopyItem item;
-      if (m_Tree.OpenItem(own,
-                          platform::kAccessGenericWrite | platform::kAccessSystemSecurity |
-                              platform::kAccessWriteOwner | platform::kAccessWriteDac,
-                          platform::kOpenAlways, platform::kFlagBackupSemantics | platform::kFlagOpenReparsePoint,
-                          item) == kErrSuccess &&
+      if (m_Tree.OpenItem(own, ItemAccess::Write | ItemAccess::WriteSecurity | ItemAccess::SystemSecurity,
+                          CreationDisposition::OpenAlways, kLinkItselfForBackup, item) == kErrSuccess &&
           item.IsOpen()) {
         (void)platform::SetSecurityObject(item, m_C.m_Scratch.data(),
                                           static_cast<std::uint32_t>(m_C.m_Scratch.size()));  // best effort

@@ -17,30 +17,13 @@
 
 #include "engine/model/entry_text.h"
 #include "engine/model/mmf_object.h"
+#include "platform/file_attributes.h"
 
 namespace tnv {
 
-// Attribute bits an entry's m_Attributes carries (the Windows values).
-inline constexpr std::uint32_t kAttrReadOnly = 0x1;
-inline constexpr std::uint32_t kAttrHidden = 0x2;
-inline constexpr std::uint32_t kAttrSystem = 0x4;
-inline constexpr std::uint32_t kAttrDirectory = 0x10;
-inline constexpr std::uint32_t kAttrArchive = 0x20;
-inline constexpr std::uint32_t kAttrNormal = 0x80;
-inline constexpr std::uint32_t kAttrReparsePoint = 0x400;
-inline constexpr std::uint32_t kAttrCompressed = 0x800;
-// A special file (FIFO, socket, character or block device; Linux only),
-// listed beside 0x80 and never opened: copies recreate it as a node of the
-// same type. Its type is kept in the two bits of kAttrSpecialTypeMask (the
-// values of SpecialFileType less one), so that it travels with the attribute
-// word through the job. The device number is not kept in the entry: a copy
-// reads it from the source node (platform::StatusOfPath, m_SpecialDevice),
-// where it also sees whether the node is still of the type listed.
-// FILE_ATTRIBUTE_DEVICE (0x40) is never set on a Windows file, so the bit is
-// free for this meaning.
-inline constexpr std::uint32_t kAttrSpecialFile = 0x40;
-inline constexpr std::uint32_t kAttrSpecialTypeShift = 24;
-inline constexpr std::uint32_t kAttrSpecialTypeMask = 0x3u << kAttrSpecialTypeShift;
+// An entry's m_Attributes is the item's attribute word
+// (platform/file_attributes.h), plus the engine's own bit below.
+
 // The target file reached through an outer symbolic link that is being
 // unrolled; it is not a hard-link candidate of its own.
 inline constexpr std::uint32_t ATTR_UNROLLED = 0x8000;
@@ -147,6 +130,10 @@ struct FileInfo {
   }
 };
 
+// A special file's type, kept in the attribute word as its value less one
+// (kAttrSpecialTypeMask). The device number is not kept in the entry: a copy
+// reads it from the source node (platform::StatusOfPath, m_SpecialDevice),
+// where it also sees whether the node is still of the type listed.
 enum class SpecialFileType : std::uint8_t { None, Fifo, Socket, CharacterDevice, BlockDevice };
 
 // The attribute bits that mark a special file of `type` (0 for None).

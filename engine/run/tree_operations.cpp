@@ -70,7 +70,7 @@ void RemoveMovedSourceBeforeVista(DestinationTree& tree, std::u16string& path) {
       break;
     case LinkKind::SymbolicLink: {
       const std::uint32_t attributes = tree.NameAttributes(path);
-      if (attributes != platform::kInvalidAttributes && (attributes & kAttrDirectory) != 0)
+      if (attributes != kInvalidAttributes && (attributes & kAttrDirectory) != 0)
         (void)tree.RemoveDirectory(path);  // what could not go stays
       else
         (void)tree.RemoveFile(path);

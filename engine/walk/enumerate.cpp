@@ -24,12 +24,9 @@ using platform::DirectoryListing;
 using platform::ItemStatus;
 using platform::NativeChar;
 
-static_assert(platform::kAttrSpecialFile == kAttrSpecialFile &&
-                  platform::kAttrSpecialTypeShift == kAttrSpecialTypeShift,
-              "the listing marks special files as the entries keep them");
-
 // Bits a file entry takes over from the file system.
-constexpr std::uint32_t kKeptFileBits = 0x1 | 0x2 | 0x4 | 0x800 | kAttrSpecialFile | kAttrSpecialTypeMask;
+constexpr std::uint32_t kKeptFileBits =
+    kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrCompressed | kAttrSpecialFile | kAttrSpecialTypeMask;
 constexpr std::size_t kNoPosition = std::u16string_view::npos;
 // Head room below the measured budget for what runs beyond the walk's own
 // frames (system calls, the allocator, signal delivery).
@@ -477,7 +474,7 @@ ErrorCode TreeWalk::WalkAnchor(const AnchorPath& anchor) {
 
   // A volume root or mount root is a plain directory, never a link.
   ItemStatus rootStatus;
-  std::uint32_t rootAttributes = 0xFFFFFFFFu;
+  std::uint32_t rootAttributes = kInvalidAttributes;
   if (platform::StatusOfPath(root, false, rootStatus) == kErrSuccess)
     rootAttributes = rootStatus.m_IsMountRoot ? kAttrDirectory : rootStatus.m_Attributes;
 
@@ -496,7 +493,7 @@ ErrorCode TreeWalk::WalkAnchor(const AnchorPath& anchor) {
   m_Place = WalkPlace{anchorRoot, 0};
 
   m_OuterRoots.clear();
-  if (rootAttributes != 0xFFFFFFFFu) {
+  if (rootAttributes != kInvalidAttributes) {
     const std::uint32_t flags = m_C.m_Flags;
     m_C.m_Flags |= kFlagUnroll;
     LinkDecision d = ExamineDirectoryLink(rootAttributes);

@@ -32,7 +32,6 @@
 
 namespace tnv::platform {
 namespace copy_posix {
-constexpr std::uint32_t kDosKeptBits = kAttributeReadOnly | kAttributeHidden | kAttributeSystem | kAttributeArchive;
 constexpr std::int64_t kUnixEpochAsFileTime = 116444736000000000LL;
 
 ErrorCode FromErrno(ErrnoUse use) { return Win32ErrorFromErrno(errno, use); }
@@ -149,7 +148,7 @@ std::uint32_t StoredDosBits(const CopyItem& item, bool& exists) {
   exists = ReadXattr(item, kDosAttributeName, text);
   std::uint32_t bits = 0;
   if (exists && !ParseDosAttributes(text, bits)) bits = 0;
-  return bits & kDosKeptBits;
+  return bits & kAttrKeptBesideItem;
 }
 
 [[nodiscard]] ErrorCode WriteDosBits(const CopyItem& item, std::uint32_t bits) {
@@ -266,12 +265,16 @@ namespace {
 // The open of the item `name` relative to `dirFd` (AT_FDCWD with a full path
 // for an open by path); `path` is the full path the item keeps.
 [[nodiscard]] ErrorCode OpenCopyItemIn(int dirFd, const std::string& name, std::u16string_view path,
-                                       std::uint32_t access, std::uint32_t disposition, std::uint32_t flags,
+                                       ItemAccess access, CreationDisposition disposition, OpenOptions options,
                                        CopyItem& out) {
-  const bool wantsWrite = (access & (kAccessGenericWrite | kAccessWriteData)) != 0;
-  const bool wantsRead = (access & (kAccessGenericRead | kAccessReadData)) != 0;
-  const bool openReparse = (flags & kFlagOpenReparsePoint) != 0;
-  const bool creates = disposition == kCreateAlways || disposition == kOpenAlways;
+  // Only the content decides how the descriptor is opened: attributes, times,
+  // extended attributes and security are reached through any descriptor (or
+  // its /proc name), and the kernel checks each change as it is made.
+  const bool wantsWrite = HasAny(access, ItemAccess::WriteContent);
+  const bool wantsRead = HasAny(access, ItemAccess::ReadContent);
+  const bool openReparse = HasAny(options, OpenOptions::LinkItself);
+  const bool creates =
+      disposition == CreationDisposition::CreateAlways || disposition == CreationDisposition::OpenAlways;
   out.Close();
   out.m_OpenNote = kErrSuccess;
   out.m_Created = false;
@@ -291,7 +294,7 @@ namespace {
       // Never write through a link: a link at the destination is replaced by
       // the copy, its target never touched. A link to a directory stays (a
       // file cannot replace it, and a directory copy does not follow it).
-      if (disposition == kOpenExisting) return kErrAccessDenied;
+      if (disposition == CreationDisposition::OpenExisting) return kErrAccessDenied;
       if (LinkLeadsToDirectory(dirFd, name)) return kErrDirectory;
       if (::unlinkat(dirFd, name.c_str(), 0) != 0) return FromErrno();
       exists = false;
@@ -325,7 +328,7 @@ namespace {
   }
   if (S_ISDIR(st.st_mode)) {
     // Writing a directory needs backup semantics, as on Windows.
-    if (wantsWrite && (flags & kFlagBackupSemantics) == 0) return kErrAccessDenied;
+    if (wantsWrite && !HasAny(options, OpenOptions::BackupSemantics)) return kErrAccessDenied;
     const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | follow);
     if (fd < 0) return FromErrno();
     return FinishOpen(fd, path, false, out, dirFd);
@@ -345,7 +348,7 @@ namespace {
   }
   int openFlags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY | follow;
   openFlags |= wantsWrite ? (wantsRead ? O_RDWR : O_WRONLY) : O_RDONLY;
-  if (wantsWrite && disposition == kCreateAlways) openFlags |= O_TRUNC;
+  if (wantsWrite && disposition == CreationDisposition::CreateAlways) openFlags |= O_TRUNC;
   const int fd = ::openat(dirFd, name.c_str(), openFlags);
   if (fd < 0) return FromErrno(ErrnoUse::OpenFile);
   ErrorCode error = FinishOpen(fd, path, false, out, dirFd);
@@ -360,7 +363,7 @@ namespace {
     bool stored = false;
     const std::uint32_t dos = StoredDosBits(out, stored);
     const std::uint32_t refusing =
-        kAttributeReadOnly | (disposition == kCreateAlways ? kAttributeHidden | kAttributeSystem : 0);
+        kAttrReadOnly | (disposition == CreationDisposition::CreateAlways ? kAttrHidden | kAttrSystem : 0);
     if ((dos & refusing) != 0) {
       out.Close();
       return kErrAccessDenied;
@@ -373,12 +376,12 @@ namespace {
 
 }  // namespace
 
-ErrorCode OpenCopyItem(std::u16string_view path, std::uint32_t access, std::uint32_t disposition,
-                       std::uint32_t flags, CopyItem& out) {
+ErrorCode OpenCopyItem(std::u16string_view path, ItemAccess access, CreationDisposition disposition,
+                       OpenOptions options, CopyItem& out) {
   const std::string name = Utf16ToUtf8(path);
   const std::size_t cut = name.rfind('/');
   if (name.size() < PATH_MAX || cut == std::string::npos || cut == 0)
-    return OpenCopyItemIn(AT_FDCWD, name, path, access, disposition, flags, out);
+    return OpenCopyItemIn(AT_FDCWD, name, path, access, disposition, options, out);
   // Longer than the kernel takes a path: the folders on the way are opened
   // one at a time, each followed as the kernel would follow it, and the item
   // relative to the last (a source tree deeper than the path limit).
@@ -397,18 +400,18 @@ ErrorCode OpenCopyItem(std::u16string_view path, std::uint32_t access, std::uint
     position = end;
   }
   if (folder < 0) return FromErrno(ErrnoUse::CreateName);
-  const ErrorCode result = OpenCopyItemIn(folder, name.substr(cut + 1), path, access, disposition, flags, out);
+  const ErrorCode result = OpenCopyItemIn(folder, name.substr(cut + 1), path, access, disposition, options, out);
   ::close(folder);
   return result;
 }
 
-ErrorCode OpenCopyItemAt(const DirectoryHandle& parent, std::u16string_view name, std::uint32_t access,
-                         std::uint32_t disposition, std::uint32_t flags, CopyItem& out) {
+ErrorCode OpenCopyItemAt(const DirectoryHandle& parent, std::u16string_view name, ItemAccess access,
+                         CreationDisposition disposition, OpenOptions options, CopyItem& out) {
   if (!parent.IsOpen()) return kErrInvalidHandle;
   std::string native;
   if (const ErrorCode error = NativePath(name, native)) return error;
   return OpenCopyItemIn(static_cast<int>(parent.Native()), native, JoinedPath(parent, name), access, disposition,
-                        flags, out);
+                        options, out);
 }
 
 ErrorCode QueryBasicInformation(const CopyItem& item, BasicInformation& out) {
@@ -424,25 +427,25 @@ ErrorCode QueryBasicInformation(const CopyItem& item, BasicInformation& out) {
   out.m_Mode = sx.stx_mode;
   std::uint32_t attributes = 0;
   const mode_t type = sx.stx_mode & S_IFMT;
-  if (type == S_IFDIR) attributes |= kAttributeDirectory;
+  if (type == S_IFDIR) attributes |= kAttrDirectory;
   if (type == S_IFLNK) {
-    attributes |= kAttributeReparsePoint;
-    if (LinkLeadsToDirectory(ItemName(item))) attributes |= kAttributeDirectory;
+    attributes |= kAttrReparsePoint;
+    if (LinkLeadsToDirectory(ItemName(item))) attributes |= kAttrDirectory;
   }
   if ((sx.stx_attributes_mask & STATX_ATTR_COMPRESSED) != 0 && (sx.stx_attributes & STATX_ATTR_COMPRESSED) != 0)
-    attributes |= kAttributeCompressed;
+    attributes |= kAttrCompressed;
   // Only a file with fewer blocks than its size can have a hole.
   if (type == S_IFREG && !item.m_PathOnly && sx.stx_size > 0 && sx.stx_blocks * 512 < sx.stx_size) {
     const off_t hole = ::lseek(Fd(item), 0, SEEK_HOLE);
-    if (hole >= 0 && static_cast<std::uint64_t>(hole) < sx.stx_size) attributes |= kAttributeSparse;
+    if (hole >= 0 && static_cast<std::uint64_t>(hole) < sx.stx_size) attributes |= kAttrSparse;
     // The copy reads and writes by offset, so the position is left where it is.
   }
   bool stored = false;
   out.m_DosAttributes = type == S_IFLNK ? 0 : StoredDosBits(item, stored);
   attributes |= out.m_DosAttributes;
   if ((type == S_IFREG || type == S_IFDIR) && OwnerMayNotWrite(sx.stx_mode, sx.stx_uid))
-    attributes |= kAttributeReadOnly;
-  if (attributes == 0) attributes = kAttributeNormal;
+    attributes |= kAttrReadOnly;
+  if (attributes == 0) attributes = kAttrNormal;
   out.m_Attributes = attributes;
   return kErrSuccess;
 }
@@ -456,7 +459,7 @@ ErrorCode SetBasicInformation(CopyItem& item, const BasicInformation& info) {
   if (!isLink) {
     bool stored = false;
     const std::uint32_t current = item.m_Created ? 0 : StoredDosBits(item, stored);
-    const std::uint32_t wanted = info.m_Attributes & info.m_DosAttributes & kDosKeptBits;
+    const std::uint32_t wanted = info.m_Attributes & info.m_DosAttributes & kAttrKeptBesideItem;
     if (wanted != current && (wanted != 0 || stored)) {
       const ErrorCode error = WriteDosBits(item, wanted);
       if (error != kErrSuccess) return error;
@@ -466,7 +469,7 @@ ErrorCode SetBasicInformation(CopyItem& item, const BasicInformation& info) {
       // The permission bits travel with every copy; a set-id or sticky bit
       // stays only where the source has it too (the security copy sets them).
       mode = static_cast<mode_t>((info.m_Mode & 0777) | (st.st_mode & 07000 & info.m_Mode));
-    } else if ((info.m_Attributes & kAttributeReadOnly) == 0 && OwnerMayNotWrite(st.st_mode, st.st_uid)) {
+    } else if ((info.m_Attributes & kAttrReadOnly) == 0 && OwnerMayNotWrite(st.st_mode, st.st_uid)) {
       mode |= S_IWUSR;  // clearing read-only makes the owner able to write
     }
     if (mode != (st.st_mode & 07777)) {
@@ -594,20 +597,20 @@ std::uint32_t NameAttributes(std::u16string_view path) {
   struct stat st {};
   if (::lstat(name.c_str(), &st) != 0) return kInvalidAttributes;
   std::uint32_t attributes = 0;
-  if (S_ISDIR(st.st_mode)) attributes |= kAttributeDirectory;
+  if (S_ISDIR(st.st_mode)) attributes |= kAttrDirectory;
   if (S_ISLNK(st.st_mode)) {
-    attributes |= kAttributeReparsePoint;
-    if (LinkLeadsToDirectory(name)) attributes |= kAttributeDirectory;
+    attributes |= kAttrReparsePoint;
+    if (LinkLeadsToDirectory(name)) attributes |= kAttrDirectory;
   } else {
     char text[32] = {};
     const ssize_t n = ::lgetxattr(name.c_str(), kDosAttributeName, text, sizeof text - 1);
     std::uint32_t bits = 0;
     if (n > 0 && ParseDosAttributes(std::string(text, static_cast<std::size_t>(n)), bits))
-      attributes |= bits & kDosKeptBits;
+      attributes |= bits & kAttrKeptBesideItem;
     if ((S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) && OwnerMayNotWrite(st.st_mode, st.st_uid))
-      attributes |= kAttributeReadOnly;
+      attributes |= kAttrReadOnly;
   }
-  return attributes == 0 ? kAttributeNormal : attributes;
+  return attributes == 0 ? kAttrNormal : attributes;
 }
 
 ErrorCode SetNameAttributes(std::u16string_view path, std::uint32_t attributes) {
@@ -617,7 +620,7 @@ ErrorCode SetNameAttributes(std::u16string_view path, std::uint32_t attributes) 
   if (S_ISLNK(st.st_mode)) return kErrSuccess;  // a link keeps no attributes of its own here
   char text[32] = {};
   const ssize_t n = ::lgetxattr(name.c_str(), kDosAttributeName, text, sizeof text - 1);
-  const std::uint32_t wanted = attributes & kDosKeptBits;
+  const std::uint32_t wanted = attributes & kAttrKeptBesideItem;
   if (n < 0 && wanted == 0) return kErrSuccess;
   char value[16];
   const int length = std::snprintf(value, sizeof value, "0x%x", wanted);

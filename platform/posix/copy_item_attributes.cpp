@@ -105,21 +105,16 @@ bool BuildEaList(const CopyItem& item, std::string& list) {
   return true;
 }
 
-std::uint32_t StatusFromErrno(int error) {
-  return (error == EPERM || error == EACCES) ? kStatusAccessDenied : 0xC0000001;  // STATUS_UNSUCCESSFUL
-}
-
 }  // namespace
 
-EaStatus QueryExtendedAttributes(const CopyItem& item, std::vector<unsigned char>& buffer, std::uint32_t& returned) {
+ErrorCode QueryExtendedAttributes(const CopyItem& item, std::vector<unsigned char>& buffer, std::uint32_t& returned) {
   returned = 0;
   std::string list;
-  if (!BuildEaList(item, list)) return NoXattrSupport(errno) ? EaStatus::NoEas : EaStatus::Failed;
-  if (list.empty()) return EaStatus::NoEas;
-  if (list.size() > buffer.size()) return EaStatus::Overflow;
-  std::memcpy(buffer.data(), list.data(), list.size());
+  if (!BuildEaList(item, list)) return NoXattrSupport(errno) ? kErrSuccess : FromErrno();
+  if (list.size() > buffer.size()) return kErrInsufficientBuffer;
+  if (!list.empty()) std::memcpy(buffer.data(), list.data(), list.size());
   returned = static_cast<std::uint32_t>(list.size());
-  return EaStatus::Success;
+  return kErrSuccess;
 }
 
 ErrorCode ExtendedAttributesSize(const CopyItem& item, std::uint32_t& size) {
@@ -147,10 +142,10 @@ ErrorCode SetExtendedAttributes(CopyItem& item, const unsigned char* list, std::
 
 // The security record: magic, owner, group, mode, count, then the ACL and
 // `security.` attributes as name and value pairs.
-std::uint32_t QuerySecurityObject(const CopyItem& item, unsigned char* buffer, std::uint32_t size,
-                                  std::uint32_t& needed) {
+ErrorCode QuerySecurityObject(const CopyItem& item, unsigned char* buffer, std::uint32_t size,
+                              std::uint32_t& needed) {
   struct stat st {};
-  if (::fstat(Fd(item), &st) != 0) return StatusFromErrno(errno);
+  if (::fstat(Fd(item), &st) != 0) return FromErrno();
   // The descriptor is asked for twice in a row (once for its size); the
   // second answer comes from the first while the item is unchanged.
   struct LastRecord {
@@ -166,7 +161,7 @@ std::uint32_t QuerySecurityObject(const CopyItem& item, unsigned char* buffer, s
     std::string pairs;
     std::uint32_t count = 0;
     if (item.m_Kind != CopyItemKind::Link && !SerializeAttributes(item, CarriedAsSecurity, pairs, count))
-      return StatusFromErrno(errno);
+      return FromErrno();
     std::string record;
     PutU32(record, kSecurityMagic);
     PutU32(record, st.st_uid);
@@ -181,32 +176,32 @@ std::uint32_t QuerySecurityObject(const CopyItem& item, unsigned char* buffer, s
   }
   const std::string& record = last.m_Record;
   needed = static_cast<std::uint32_t>(record.size());
-  if (record.size() > size || buffer == nullptr) return kStatusBufferTooSmall;
+  if (record.size() > size || buffer == nullptr) return kErrInsufficientBuffer;
   std::memcpy(buffer, record.data(), record.size());
-  return kStatusSuccess;
+  return kErrSuccess;
 }
 
-std::uint32_t SetSecurityObject(CopyItem& item, const unsigned char* descriptor, std::uint32_t size) {
-  if (item.m_Kind == CopyItemKind::MountPoint) return kStatusSuccess;
+ErrorCode SetSecurityObject(CopyItem& item, const unsigned char* descriptor, std::uint32_t size) {
+  if (item.m_Kind == CopyItemKind::MountPoint) return kErrSuccess;
   const unsigned char* at = descriptor;
   const unsigned char* end = descriptor + size;
   std::uint32_t magic = 0, uid = 0, gid = 0, mode = 0, count = 0;
   std::vector<AttributePair> pairs;
   if (!GetU32(at, end, magic) || magic != kSecurityMagic || !GetU32(at, end, uid) || !GetU32(at, end, gid) ||
       !GetU32(at, end, mode) || !GetU32(at, end, count) || !ParseAttributes(at, end, count, pairs))
-    return 0xC0000079;  // STATUS_INVALID_SECURITY_DESCR
+    return kErrInvalidSecurityDescr;
   struct stat st {};
-  if (::fstat(Fd(item), &st) != 0) return StatusFromErrno(errno);
+  if (::fstat(Fd(item), &st) != 0) return FromErrno();
   // Owner first: a change of owner clears the set-id bits, which follow.
   if (st.st_uid != uid || st.st_gid != gid) {
-    if (::fchownat(Fd(item), "", uid, gid, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) != 0) return StatusFromErrno(errno);
-    if (::fstat(Fd(item), &st) != 0) return StatusFromErrno(errno);
+    if (::fchownat(Fd(item), "", uid, gid, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) != 0) return FromErrno();
+    if (::fstat(Fd(item), &st) != 0) return FromErrno();
   }
-  if (item.m_Kind == CopyItemKind::Link) return kStatusSuccess;  // a link has no mode or access lists of its own
+  if (item.m_Kind == CopyItemKind::Link) return kErrSuccess;  // a link has no mode or access lists of its own
   const mode_t wanted = static_cast<mode_t>((st.st_mode & 0777) | (mode & 07000));
   if (wanted != (st.st_mode & 07777)) {
     const int rc = item.m_PathOnly ? ::chmod(ItemName(item).c_str(), wanted) : ::fchmod(Fd(item), wanted);
-    if (rc != 0) return StatusFromErrno(errno);
+    if (rc != 0) return FromErrno();
   }
   bool hasAccess = false;
   bool hasDefault = false;
@@ -216,19 +211,19 @@ std::uint32_t SetSecurityObject(CopyItem& item, const unsigned char* descriptor,
     if (ItemSetXattr(item, pair.m_Name.c_str(), pair.m_Value.data(), pair.m_Value.size()) != 0) {
       // A file system that keeps no labels or access lists takes none.
       if (NoXattrSupport(errno)) continue;
-      return StatusFromErrno(errno);
+      return FromErrno();
     }
   }
   // Access lists the source does not have are taken away (a file this copy
   // made has none).
-  if (item.m_Created) return kStatusSuccess;
+  if (item.m_Created) return kErrSuccess;
   if (!hasAccess && ItemRemoveXattr(item, "system.posix_acl_access") != 0 && errno != ENODATA &&
       !NoXattrSupport(errno))
-    return StatusFromErrno(errno);
+    return FromErrno();
   if (!hasDefault && S_ISDIR(st.st_mode) && ItemRemoveXattr(item, "system.posix_acl_default") != 0 &&
       errno != ENODATA && !NoXattrSupport(errno))
-    return StatusFromErrno(errno);
-  return kStatusSuccess;
+    return FromErrno();
+  return kErrSuccess;
 }
 
 namespace {

@@ -22,7 +22,6 @@
 namespace tnv::platform {
 namespace {
 
-constexpr std::uint32_t kKeptAttributes = 0x1 | 0x2 | 0x4 | 0x20;  // read-only, hidden, system, archive
 constexpr std::int64_t kUnixEpochAsFileTime = 116444736000000000LL;
 constexpr char kDosAttributeName[] = "user.DOSATTRIB";
 
@@ -202,22 +201,22 @@ std::uint32_t NameAttributesAt(const DirectoryHandle& parent, std::u16string_vie
   struct stat st {};
   if (::fstatat(at.m_Fd, at.m_Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return kInvalidAttributes;
   std::uint32_t attributes = 0;
-  if (S_ISDIR(st.st_mode)) attributes |= kAttributeDirectory;
+  if (S_ISDIR(st.st_mode)) attributes |= kAttrDirectory;
   if (S_ISLNK(st.st_mode)) {
-    attributes |= kAttributeReparsePoint;
-    if (LinkLeadsToDirectory(at.m_Fd, at.m_Name)) attributes |= kAttributeDirectory;
+    attributes |= kAttrReparsePoint;
+    if (LinkLeadsToDirectory(at.m_Fd, at.m_Name)) attributes |= kAttrDirectory;
   } else {
     char text[32] = {};
     const std::string item = ProcName(at.m_Fd) + "/" + at.m_Name;
     const ssize_t n = ::lgetxattr(item.c_str(), kDosAttributeName, text, sizeof text - 1);
     unsigned bits = 0;
-    if (n > 2 && std::sscanf(text, "0x%x", &bits) == 1) attributes |= bits & kKeptAttributes;
+    if (n > 2 && std::sscanf(text, "0x%x", &bits) == 1) attributes |= bits & kAttrKeptBesideItem;
     const uid_t self = ::geteuid();
     if ((S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) && (st.st_mode & S_IWUSR) == 0 && self != 0 &&
         st.st_uid == self)
-      attributes |= kAttributeReadOnly;
+      attributes |= kAttrReadOnly;
   }
-  return attributes == 0 ? kAttributeNormal : attributes;
+  return attributes == 0 ? kAttrNormal : attributes;
 }
 
 ErrorCode SetNameAttributesAt(const DirectoryHandle& parent, std::u16string_view name, std::uint32_t attributes) {
@@ -229,7 +228,7 @@ ErrorCode SetNameAttributesAt(const DirectoryHandle& parent, std::u16string_view
   const std::string item = ProcName(at.m_Fd) + "/" + at.m_Name;
   char text[32] = {};
   const ssize_t n = ::lgetxattr(item.c_str(), kDosAttributeName, text, sizeof text - 1);
-  const std::uint32_t wanted = attributes & kKeptAttributes;
+  const std::uint32_t wanted = attributes & kAttrKeptBesideItem;
   if (n < 0 && wanted == 0) return kErrSuccess;
   char value[16];
   const int length = std::snprintf(value, sizeof value, "0x%x", wanted);
@@ -414,7 +413,7 @@ ErrorCode SetItemTimesAt(const DirectoryHandle& parent, std::u16string_view name
                          std::uint32_t attributes, bool openReparse) {
   At at;
   if (const ErrorCode error = Resolve(parent, name, at)) return error;
-  const std::uint32_t kept = attributes & kKeptAttributes;
+  const std::uint32_t kept = attributes & kAttrKeptBesideItem;
   if (kept != 0) {
     char text[16];
     const int length = std::snprintf(text, sizeof text, "0x%x", kept);

@@ -10,14 +10,13 @@
 #include <limits>
 #include <string>
 
+#include "platform/file_attributes.h"
 #include "platform/posix/errno_map.h"
 #include "platform/text.h"
 
 namespace tnv::platform {
 namespace {
 
-// The attribute bits Linux keeps beside the file, as Wine and Samba do.
-constexpr std::uint32_t kKeptAttributes = 0x1 | 0x2 | 0x4 | 0x20;
 constexpr std::uint64_t kUnixEpochAsFileTime = 116444736000000000ULL;
 
 struct timespec ToTimespec(std::uint64_t fileTime) {
@@ -44,7 +43,7 @@ struct timespec ToTimespec(std::uint64_t fileTime) {
 ErrorCode SetItemTimes(std::u16string_view path, const ItemTimes& times, std::uint32_t attributes,
                        bool openReparse) {
   const std::string native = Utf16ToUtf8(path);
-  const std::uint32_t kept = attributes & kKeptAttributes;
+  const std::uint32_t kept = attributes & kAttrKeptBesideItem;
   if (kept != 0) {
     char text[16];
     const int length = std::snprintf(text, sizeof text, "0x%x", kept);

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/directory_handle.h"
+#include "platform/file_attributes.h"
 #include "platform/posix/errno_map.h"
 #include "platform/text.h"
 
@@ -108,20 +109,20 @@ bool TreeDirectory::Next(TreeEntry& entry) {
     entry.m_Name = Utf8ToUtf16(name);
     struct statx sx {};
     if (::statx(fd, item->d_name, AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT, STATX_TYPE | STATX_SIZE, &sx) != 0) {
-      entry.m_Attributes = 0x80;
+      entry.m_Attributes = kAttrNormal;
       return true;  // gone meanwhile: the removal will say so
     }
     entry.m_Size = sx.stx_size;
     const mode_t type = sx.stx_mode & S_IFMT;
     if (type == S_IFDIR) {
-      entry.m_Attributes = 0x10;
+      entry.m_Attributes = kAttrDirectory;
       entry.m_IsMountRoot = ((sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
                              (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0) ||
                             sx.stx_dev_major != major(m_Device) || sx.stx_dev_minor != minor(m_Device);
-      if (entry.m_IsMountRoot) entry.m_Attributes |= 0x400;
+      if (entry.m_IsMountRoot) entry.m_Attributes |= kAttrReparsePoint;
     } else if (type == S_IFLNK) {
       entry.m_Size = 0;
-      entry.m_Attributes = 0x400;
+      entry.m_Attributes = kAttrReparsePoint;
       std::string text(4096, '\0');
       const ssize_t n = ::readlinkat(fd, item->d_name, text.data(), text.size());
       if (n >= 0) {
@@ -131,10 +132,10 @@ bool TreeDirectory::Next(TreeEntry& entry) {
         const bool junction = text.size() >= 2 && text[0] == '/' && text[1] == '.' && (text.size() == 2 || text[2] == '/');
         struct stat target {};
         if (junction || (::fstatat(fd, item->d_name, &target, 0) == 0 && S_ISDIR(target.st_mode)))
-          entry.m_Attributes |= 0x10;
+          entry.m_Attributes |= kAttrDirectory;
       }
     } else {
-      entry.m_Attributes = 0x80;
+      entry.m_Attributes = kAttrNormal;
     }
     return true;
   }

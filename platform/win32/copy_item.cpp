@@ -1,7 +1,8 @@
-// The content copier's operations on Windows: CreateFileW with the access,
-// disposition and flags the copier names, the native information, stream,
-// extended-attribute and security calls, read-only file mappings in views
-// handed straight to WriteFile, and the compression and sparse controls.
+// The content copier's operations on Windows: CreateFileW with the rights,
+// disposition and flags that the copier's words map to, the native
+// information, stream, extended-attribute and security calls (their statuses
+// turned into error codes), read-only file mappings in views handed straight
+// to WriteFile, and the compression and sparse controls.
 #include "platform/copy_item.h"
 
 #include <windows.h>
@@ -41,6 +42,7 @@ constexpr FILE_INFORMATION_CLASS kFileStreamInformation = static_cast<FILE_INFOR
 constexpr NTSTATUS kStatusInfoLengthMismatch = static_cast<NTSTATUS>(0xC0000004L);
 constexpr NTSTATUS kStatusNoEasOnFile = static_cast<NTSTATUS>(0xC0000052L);
 constexpr NTSTATUS kStatusBufferOverflow = static_cast<NTSTATUS>(0x80000005L);
+constexpr NTSTATUS kStatusBufferTooSmall = static_cast<NTSTATUS>(0xC0000023L);
 constexpr SECURITY_INFORMATION kAllSecurity = 0xF;  // owner, group, DACL, SACL
 constexpr ULONG kStreamBufferStep = 1024;
 constexpr DWORD kRangeBufferStep = 4096;
@@ -68,6 +70,55 @@ struct StreamInfoRecord {
 [[nodiscard]] ErrorCode FromStatus(NTSTATUS status) {
   const ULONG error = ::RtlNtStatusToDosError(status);
   return error == 0 ? kErrInvalidFunction : error;
+}
+
+// A native status as the layer's result: success (warnings and information
+// included) is 0, a buffer too small is kErrInsufficientBuffer whichever way
+// the call said it.
+[[nodiscard]] ErrorCode ResultOfStatus(NTSTATUS status) {
+  if (NT_SUCCESS(status)) return kErrSuccess;
+  if (status == kStatusBufferTooSmall || status == kStatusBufferOverflow) return kErrInsufficientBuffer;
+  return FromStatus(status);
+}
+
+// The rights each word of the copier's access stands for. SYNCHRONIZE comes
+// with every open, as the generic rights give it.
+DWORD DesiredAccess(ItemAccess access) {
+  struct Right {
+    ItemAccess m_Word;
+    DWORD m_Rights;
+  };
+  static constexpr Right kRights[] = {
+      {ItemAccess::ReadContent, FILE_READ_DATA},
+      {ItemAccess::WriteContent, FILE_WRITE_DATA | FILE_APPEND_DATA},
+      {ItemAccess::ReadAttributes, FILE_READ_ATTRIBUTES},
+      {ItemAccess::WriteAttributes, FILE_WRITE_ATTRIBUTES},
+      {ItemAccess::ReadExtendedAttributes, FILE_READ_EA},
+      {ItemAccess::WriteExtendedAttributes, FILE_WRITE_EA},
+      {ItemAccess::ReadSecurity, READ_CONTROL},
+      {ItemAccess::WriteSecurity, WRITE_OWNER | WRITE_DAC},
+      {ItemAccess::SystemSecurity, ACCESS_SYSTEM_SECURITY},
+  };
+  DWORD rights = SYNCHRONIZE;
+  for (const Right& right : kRights)
+    if (HasAny(access, right.m_Word)) rights |= right.m_Rights;
+  return rights;
+}
+
+DWORD CreationOf(CreationDisposition disposition) {
+  switch (disposition) {
+    case CreationDisposition::OpenExisting: return OPEN_EXISTING;
+    case CreationDisposition::OpenAlways: return OPEN_ALWAYS;
+    case CreationDisposition::CreateAlways: return CREATE_ALWAYS;
+  }
+  return OPEN_EXISTING;
+}
+
+DWORD FlagsOf(OpenOptions options) {
+  DWORD flags = 0;
+  if (HasAny(options, OpenOptions::LinkItself)) flags |= FILE_FLAG_OPEN_REPARSE_POINT;
+  if (HasAny(options, OpenOptions::BackupSemantics)) flags |= FILE_FLAG_BACKUP_SEMANTICS;
+  return flags;
 }
 
 CopyItemKind KindOfAttributes(DWORD attributes, bool openReparse) {
@@ -101,24 +152,25 @@ void CopyItem::Close() {
   m_Native = kInvalid;
 }
 
-ErrorCode OpenCopyItem(std::u16string_view path, std::uint32_t access, std::uint32_t disposition,
-                       std::uint32_t flags, CopyItem& out) {
+ErrorCode OpenCopyItem(std::u16string_view path, ItemAccess access, CreationDisposition disposition,
+                       OpenOptions options, CopyItem& out) {
   out.Close();
   out.m_OpenNote = kErrSuccess;
   const std::wstring name = win32::Wide(path);
-  const bool openReparse = (flags & kFlagOpenReparsePoint) != 0;
-  const bool wantsWrite = (access & (kAccessGenericWrite | kAccessWriteData)) != 0;
+  const bool openReparse = HasAny(options, OpenOptions::LinkItself);
+  const bool wantsWrite = HasAny(access, ItemAccess::WriteContent);
   if (wantsWrite && !openReparse) {
     // Never write through a link: a link at the destination is replaced by
     // the new file; one that leads to a directory cannot be, and is refused.
     const DWORD existing = ::GetFileAttributesW(name.c_str());
     if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-      if (disposition == kOpenExisting) return kErrAccessDenied;
+      if (disposition == CreationDisposition::OpenExisting) return kErrAccessDenied;
       if ((existing & FILE_ATTRIBUTE_DIRECTORY) != 0) return kErrDirectory;
       if (!::DeleteFileW(name.c_str())) return ::GetLastError();
     }
   }
-  HANDLE handle = ::CreateFileW(name.c_str(), access, FILE_SHARE_READ, nullptr, disposition, flags, nullptr);
+  HANDLE handle = ::CreateFileW(name.c_str(), DesiredAccess(access), FILE_SHARE_READ, nullptr, CreationOf(disposition),
+                                FlagsOf(options), nullptr);
   if (handle == INVALID_HANDLE_VALUE) return ::GetLastError();
   out.m_OpenNote = ::GetLastError() == ERROR_ALREADY_EXISTS ? kErrAlreadyExists : kErrSuccess;
   out.m_Native = reinterpret_cast<std::intptr_t>(handle);
@@ -258,16 +310,15 @@ void SetSparse(CopyItem& item) {
   (void)::DeviceIoControl(H(item), FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);  // not checked
 }
 
-EaStatus QueryExtendedAttributes(const CopyItem& item, std::vector<unsigned char>& buffer, std::uint32_t& returned) {
+ErrorCode QueryExtendedAttributes(const CopyItem& item, std::vector<unsigned char>& buffer, std::uint32_t& returned) {
   returned = 0;
   IO_STATUS_BLOCK io{};
   const NTSTATUS status = NtQueryEaFile(H(item), &io, buffer.data(), static_cast<ULONG>(buffer.size()), FALSE,
                                         nullptr, 0, nullptr, TRUE);
-  if (status == kStatusNoEasOnFile) return EaStatus::NoEas;
-  if (status == kStatusBufferOverflow || status == static_cast<NTSTATUS>(0xC0000023L)) return EaStatus::Overflow;
-  if (!NT_SUCCESS(status)) return EaStatus::Failed;
-  returned = static_cast<std::uint32_t>(io.Information);
-  return EaStatus::Success;
+  if (status == kStatusNoEasOnFile) return kErrSuccess;  // none to carry
+  const ErrorCode result = ResultOfStatus(status);
+  if (result == kErrSuccess) returned = static_cast<std::uint32_t>(io.Information);
+  return result;
 }
 
 ErrorCode ExtendedAttributesSize(const CopyItem& item, std::uint32_t& size) {
@@ -285,17 +336,16 @@ ErrorCode SetExtendedAttributes(CopyItem& item, const unsigned char* list, std::
   return NT_SUCCESS(status) ? kErrSuccess : FromStatus(status);
 }
 
-std::uint32_t QuerySecurityObject(const CopyItem& item, unsigned char* buffer, std::uint32_t size,
-                                  std::uint32_t& needed) {
+ErrorCode QuerySecurityObject(const CopyItem& item, unsigned char* buffer, std::uint32_t size,
+                              std::uint32_t& needed) {
   ULONG length = 0;
   const NTSTATUS status = NtQuerySecurityObject(H(item), kAllSecurity, buffer, size, &length);
   needed = length;
-  return static_cast<std::uint32_t>(status);
+  return ResultOfStatus(status);
 }
 
-std::uint32_t SetSecurityObject(CopyItem& item, const unsigned char* descriptor, std::uint32_t /*size*/) {
-  return static_cast<std::uint32_t>(
-      NtSetSecurityObject(H(item), kAllSecurity, const_cast<unsigned char*>(descriptor)));
+ErrorCode SetSecurityObject(CopyItem& item, const unsigned char* descriptor, std::uint32_t /*size*/) {
+  return ResultOfStatus(NtSetSecurityObject(H(item), kAllSecurity, const_cast<unsigned char*>(descriptor)));
 }
 
 ErrorCode GetCompression(const CopyItem& item, std::uint16_t& format) {

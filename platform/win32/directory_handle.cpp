@@ -25,9 +25,6 @@ bool IsOneName(std::u16string_view name) {
   return kErrSuccess;
 }
 
-constexpr std::uint32_t kDirectoryAttribute = 0x10;
-constexpr std::uint32_t kReparseAttribute = 0x400;
-
 }  // namespace
 
 DirectoryHandle& DirectoryHandle::operator=(DirectoryHandle&& other) noexcept {
@@ -46,7 +43,7 @@ ErrorCode DirectoryHandle::OpenRoot(std::u16string_view path) {
   Close();
   const std::uint32_t attributes = NameAttributes(path);
   if (attributes == kInvalidAttributes) return kErrPathNotFound;
-  if ((attributes & kDirectoryAttribute) == 0) return kErrDirectory;
+  if ((attributes & kAttrDirectory) == 0) return kErrDirectory;
   m_Path.assign(path);
   while (m_Path.size() > 3 && m_Path.back() == u'\\') m_Path.pop_back();
   m_Native = 0;  // open by path: no handle is held yet
@@ -58,8 +55,8 @@ ErrorCode DirectoryHandle::OpenChild(const DirectoryHandle& parent, std::u16stri
   if (const ErrorCode error = Join(parent, name, path)) return error;
   const std::uint32_t attributes = NameAttributes(path);
   if (attributes == kInvalidAttributes) return kErrPathNotFound;
-  if ((attributes & kReparseAttribute) != 0) return kErrCantResolveFilename;  // never through a link
-  if ((attributes & kDirectoryAttribute) == 0) return kErrPathNotFound;
+  if ((attributes & kAttrReparsePoint) != 0) return kErrCantResolveFilename;  // never through a link
+  if ((attributes & kAttrDirectory) == 0) return kErrPathNotFound;
   Close();
   m_Path = std::move(path);
   m_Native = 0;
@@ -206,11 +203,11 @@ ErrorCode RecreateSpecialFileAt(const CopyItem& source, const DirectoryHandle& p
   return RecreateSpecialFile(source, path);
 }
 
-ErrorCode OpenCopyItemAt(const DirectoryHandle& parent, std::u16string_view name, std::uint32_t access,
-                         std::uint32_t disposition, std::uint32_t flags, CopyItem& out) {
+ErrorCode OpenCopyItemAt(const DirectoryHandle& parent, std::u16string_view name, ItemAccess access,
+                         CreationDisposition disposition, OpenOptions options, CopyItem& out) {
   std::u16string path;
   if (const ErrorCode error = Join(parent, name, path)) return error;
-  return OpenCopyItem(path, access, disposition, flags, out);
+  return OpenCopyItem(path, access, disposition, options, out);
 }
 
 ErrorCode TreeDirectory::OpenBelow(const DirectoryHandle& parent, std::u16string_view name) {
@@ -218,7 +215,7 @@ ErrorCode TreeDirectory::OpenBelow(const DirectoryHandle& parent, std::u16string
   if (const ErrorCode error = Join(parent, name, path)) return error;
   const std::uint32_t attributes = NameAttributes(path);
   if (attributes == kInvalidAttributes) return kErrFileNotFound;
-  if ((attributes & kDirectoryAttribute) == 0 || (attributes & kReparseAttribute) != 0)
+  if ((attributes & kAttrDirectory) == 0 || (attributes & kAttrReparsePoint) != 0)
     return kErrDirectory;  // never through a link
   return Open(path);
 }

@@ -110,7 +110,8 @@ const SwapCase kSwapCases[] = {
     {"OpenForWriting",
      [](const DirectoryHandle& at) {
        CopyItem item;
-       return OpenCopyItemAt(at, u"victim", kAccessGenericWrite, kCreateAlways, 0, item);
+       return OpenCopyItemAt(at, u"victim", ItemAccess::Write, CreationDisposition::CreateAlways, OpenOptions::None,
+                             item);
      }},
 };
 
@@ -174,7 +175,8 @@ TEST_F(DirectoryHandleTest, OperationsDoWhatTheirPathNamesakesDo) {
   EXPECT_EQ(SetOwnerAt(sub, u"victim", ::geteuid(), ::getegid()), kErrSuccess);
 
   CopyItem item;
-  ASSERT_EQ(OpenCopyItemAt(sub, u"fresh", kAccessGenericWrite, kCreateAlways, 0, item), kErrSuccess);
+  ASSERT_EQ(OpenCopyItemAt(sub, u"fresh", ItemAccess::Write, CreationDisposition::CreateAlways, OpenOptions::None, item),
+            kErrSuccess);
   EXPECT_TRUE(item.m_Created);
   EXPECT_EQ(item.m_Path, U(Root() / "sub" / "fresh"));
   EXPECT_TRUE(fs::is_regular_file(Root() / "sub" / "fresh"));
@@ -193,7 +195,9 @@ TEST_F(DirectoryHandleTest, ATreeDeeperThanThePathLimitIsMadeAndChanged) {
     ASSERT_EQ(chain[level].OpenChild(chain[level - 1], name), kErrSuccess) << level;
   }
   CopyItem item;
-  ASSERT_EQ(OpenCopyItemAt(chain[kLevels], u"deep.txt", kAccessGenericWrite, kCreateAlways, 0, item), kErrSuccess);
+  ASSERT_EQ(OpenCopyItemAt(chain[kLevels], u"deep.txt", ItemAccess::Write, CreationDisposition::CreateAlways,
+                           OpenOptions::None, item),
+            kErrSuccess);
   EXPECT_GT(item.m_Path.size(), static_cast<std::size_t>(PATH_MAX));
   item.Close();
   EXPECT_EQ(CreateSymbolicLinkAt(chain[kLevels], u"deep.lnk", u"deep.txt", false, true), kErrSuccess);

@@ -71,7 +71,7 @@ std::vector<std::u16string> ListBackups(const std::u16string& vault) {
     if (!IsBackupName(wide)) continue;
     platform::ItemStatus status;
     // Only real folders: a link named like a backup is none of ours.
-    if (listing.Status(name, status) == kErrSuccess && (status.m_Attributes & 0x410) == platform::kAttrDirectory)
+    if (listing.Status(name, status) == kErrSuccess && (status.m_Attributes & (kAttrDirectory | kAttrReparsePoint)) == kAttrDirectory)
       names.push_back(wide);
   }
   std::sort(names.begin(), names.end(), Earlier);

@@ -67,7 +67,7 @@ bool TargetIsDirectory(const std::u16string& link, const std::u16string& target)
   }
   platform::ItemStatus status;
   return platform::StatusOfPath(probe, /*follow=*/true, status) == kErrSuccess &&
-         (status.m_Attributes & platform::kAttrDirectory) != 0;
+         (status.m_Attributes & kAttrDirectory) != 0;
 }
 
 // The calling user's backup mode. The settings are read for every link

@@ -30,7 +30,7 @@ bool IsDirectory(std::u16string_view path, bool& exists) {
     exists = platform::StatusOfPath(path, /*follow=*/false, own) == kErrSuccess;
     return false;
   }
-  return (status.m_Attributes & platform::kAttrDirectory) != 0;
+  return (status.m_Attributes & kAttrDirectory) != 0;
 }
 
 std::u16string_view ParentOf(std::u16string_view path) {
