@@ -28,9 +28,6 @@
 
 namespace tnv {
 
-// Walk request: the job's m_Flags bit that has the helper walk the sources.
-inline constexpr std::uint32_t kWalkRequest = 0x8000;
-
 // Wait intervals of the phases, in milliseconds.
 inline constexpr std::uint32_t kRunInterval = 250;
 inline constexpr std::uint32_t kMirrorWalkInterval = 125;

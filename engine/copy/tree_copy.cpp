@@ -53,7 +53,7 @@ void CopyDirectory(FileInfoContainer& c, const FileInfo& e, DestinationPath& des
       // Times and attributes are brought up to date when the directory times
       // are restored at the end.
       statistics.Add(Counter::FoldersPresent);
-      c.LogItem(kLogDirPresent, destination.Shown(), c.m_Flags, kLogLevelInfo);
+      c.LogItem(kLogDirPresent, destination.Shown(), c.m_Options.Flags(), kLogLevelInfo);
       return;
     }
     if (reference != nullptr) {
@@ -89,16 +89,16 @@ void CopyDirectory(FileInfoContainer& c, const FileInfo& e, DestinationPath& des
                             platform::NameAttributes(target));
     if (kept) {
       statistics.Add(Counter::FoldersPresent);
-      c.LogItem(kLogDirPresent, destination.Shown(), c.m_Flags, kLogLevelInfo);
+      c.LogItem(kLogDirPresent, destination.Shown(), c.m_Options.Flags(), kLogLevelInfo);
     } else {
       statistics.Add(Counter::FoldersCreated);
-      c.LogItem(kLogDirCreated, destination.Shown(), c.m_Flags, kLogLevelChange);
+      c.LogItem(kLogDirCreated, destination.Shown(), c.m_Options.Flags(), kLogLevelChange);
     }
     return;
   }
   if (error == kErrAlreadyExists) {
     statistics.Add(Counter::FoldersPresent);
-    c.LogItem(kLogDirPresent, destination.Shown(), c.m_Flags, kLogLevelInfo);
+    c.LogItem(kLogDirPresent, destination.Shown(), c.m_Options.Flags(), kLogLevelInfo);
     return;
   }
   statistics.Add(Counter::FoldersCreateFailed);
@@ -143,7 +143,7 @@ void Relink(FileInfoContainer& c, GroupCopyState& state, FileInfo& e1, std::u16s
             const FileInfo& reference, CopyStatistics& statistics, FailureList& failures) {
   const std::u16string shownD1(ShownPath(d1));
   const std::uint64_t size = e1.m_FileSize;
-  if ((c.m_Flags & kFlagFindFirstFileWalk) == 0) {
+  if (!c.m_Options.m_FindFirstFileWalk) {
     e1.SetLinkCount(kLinkCountRefreshing);
     platform::FileIdentity identity;
     if (platform::QueryFileIdentity(e1.m_Path.View(), identity) == kErrSuccess)
@@ -161,7 +161,7 @@ void Relink(FileInfoContainer& c, GroupCopyState& state, FileInfo& e1, std::u16s
   }
   const std::uint64_t linkCount = e1.LinkCount() == kLinkCountRefreshing ? 0 : e1.LinkCount();
   if (linkCount + names.size() >= c.m_MaxLinks) {
-    c.LogItem(kLogRelinkAtLimit, shownD1, c.m_Flags, kLogLevelInfo);
+    c.LogItem(kLogRelinkAtLimit, shownD1, c.m_Options.Flags(), kLogLevelInfo);
     return;
   }
   bool all = true;
@@ -180,7 +180,7 @@ void Relink(FileInfoContainer& c, GroupCopyState& state, FileInfo& e1, std::u16s
       failures.emplace_back(kFailRelink, ShownPath(name), error == kErrAlreadyExists ? kErrFileExists : error);
     }
   }
-  if (all) c.LogItem(kLogRelinked, shownD1, c.m_Flags, kLogLevelInfo);
+  if (all) c.LogItem(kLogRelinked, shownD1, c.m_Options.Flags(), kLogLevelInfo);
 }
 
 // Clears D1 for a new or changed first name (kind 32). False when what is
@@ -212,18 +212,18 @@ bool ClearFirstName(FileInfoContainer& c, std::u16string_view d1, const FileInfo
 
 std::uint32_t FileCopyFlags(const FileInfoContainer& c, std::uint32_t kind) {
   std::uint32_t flags = FCOPY_SKIP_UNCHANGED | FCOPY_WRITE_TIME;
-  if ((c.m_Flags & kFlagBackupMode) != 0) flags |= FCOPY_SECURITY | FCOPY_ACCESS_TIME | FCOPY_CREATION_TIME;
-  if ((c.m_Flags2 & kFlags2NoStreams) != 0) flags |= FCOPY_NO_STREAMS;
-  if ((c.m_Flags2 & kFlags2NoEa) != 0) flags |= FCOPY_NO_EA;
+  if (c.m_Options.m_BackupMode) flags |= FCOPY_SECURITY | FCOPY_ACCESS_TIME | FCOPY_CREATION_TIME;
+  if (c.m_Options.m_NoStreams) flags |= FCOPY_NO_STREAMS;
+  if (c.m_Options.m_NoEa) flags |= FCOPY_NO_EA;
   if (kind == kOpMirrorCopy) flags |= FCOPY_ACCESS_TIME | FCOPY_CREATION_TIME;
   return flags;
 }
 
 std::uint32_t DirectoryCopyFlags(const FileInfoContainer& c) {
   std::uint32_t flags = FCOPY_DIRECTORY;
-  if ((c.m_Flags & kFlagBackupMode) != 0) flags |= FCOPY_SECURITY;
-  if ((c.m_Flags2 & kFlags2NoStreams) != 0) flags |= FCOPY_NO_STREAMS;
-  if ((c.m_Flags2 & kFlags2NoEa) != 0) flags |= FCOPY_NO_EA;
+  if (c.m_Options.m_BackupMode) flags |= FCOPY_SECURITY;
+  if (c.m_Options.m_NoStreams) flags |= FCOPY_NO_STREAMS;
+  if (c.m_Options.m_NoEa) flags |= FCOPY_NO_EA;
   return flags;
 }
 
@@ -281,12 +281,12 @@ ErrorCode CopyGroup(FileInfoContainer& c, GroupCopyState& state, EntryIterator f
         copied = false;
         copy = false;
         Advance(channel, size, size, 1);
-        if ((c.m_Flags2 & kFlags2Relink) == 0) {
+        if (!c.m_Options.m_Relink) {
           statistics.Add(Counter::FilesUnchanged);
           statistics.Add(Counter::BytesUnchanged, size);
-          c.LogItem(kLogFileUnchanged, shownD1, c.m_Flags, kLogLevelInfo);
+          c.LogItem(kLogFileUnchanged, shownD1, c.m_Options.Flags(), kLogLevelInfo);
         } else if (e1.m_FileIndex == reference->m_FileIndex) {
-          c.LogItem(kLogRelinkSame, shownD1, c.m_Flags, kLogLevelInfo);
+          c.LogItem(kLogRelinkSame, shownD1, c.m_Options.Flags(), kLogLevelInfo);
         } else {
           Relink(c, state, e1, d1, *reference, statistics, failures);
         }
@@ -324,13 +324,13 @@ ErrorCode CopyGroup(FileInfoContainer& c, GroupCopyState& state, EntryIterator f
       if (result == kErrSuccess && !replace) {
         statistics.Add(Counter::FilesCopied);
         statistics.Add(Counter::BytesCopied, size);
-        c.LogItem(kLogFileCopied, shownD1, c.m_Flags, kLogLevelChange);
+        c.LogItem(kLogFileCopied, shownD1, c.m_Options.Flags(), kLogLevelChange);
         (void)TakeCopierRecords(own, failures);
       } else if (result == kErrSuccess || result == kErrAlreadyExists) {
         if (result == kErrAlreadyExists) copied = false;
         statistics.Add(Counter::FilesUnchanged);
         statistics.Add(Counter::BytesUnchanged, size);
-        c.LogItem(kLogFileUnchanged, shownD1, c.m_Flags, kLogLevelInfo);
+        c.LogItem(kLogFileUnchanged, shownD1, c.m_Options.Flags(), kLogLevelInfo);
         (void)TakeCopierRecords(own, failures);
       } else {
         statistics.Add(Counter::FilesFailed);
@@ -348,7 +348,7 @@ ErrorCode CopyGroup(FileInfoContainer& c, GroupCopyState& state, EntryIterator f
   // Phase 2: the other names, linked to D1.
   for (auto it = first + 1; it != last; ++it) {
     const FileInfo& ek = **it;
-    if ((c.m_Flags2 & kFlags2Relink) != 0) {
+    if (c.m_Options.m_Relink) {
       Advance(channel, kNamePoints, 1, 1);
       continue;
     }
@@ -375,7 +375,7 @@ ErrorCode CopyGroup(FileInfoContainer& c, GroupCopyState& state, EntryIterator f
           !copied) {
         statistics.Add(Counter::FilesLinkPresent);
         statistics.Add(Counter::BytesLinkPresent, ek.m_FileSize);
-        c.LogItem(kLogLinkPresent, destination.Shown(), c.m_Flags, kLogLevelInfo);
+        c.LogItem(kLogLinkPresent, destination.Shown(), c.m_Options.Flags(), kLogLevelInfo);
         continue;
       }
       if (reference == nullptr || reference->m_Attributes == ek.m_Attributes)
@@ -388,16 +388,16 @@ ErrorCode CopyGroup(FileInfoContainer& c, GroupCopyState& state, EntryIterator f
     const ErrorCode linked = PlannedChange(c, dk, true, [&] { return CreateHardlink(d1, dk); });
     if (linked == kErrSuccess) {
       if (!copied && firstLink) {
-        c.LogItem(kLogGroupKept, shownD1, c.m_Flags, kLogLevelChange);
+        c.LogItem(kLogGroupKept, shownD1, c.m_Options.Flags(), kLogLevelChange);
         firstLink = false;
       }
       statistics.Add(Counter::FilesLinked);
       statistics.Add(Counter::BytesLinked, ek.m_FileSize);
-      c.LogItem(kLogGroupLinked, destination.Shown(), c.m_Flags, kLogLevelChange);
+      c.LogItem(kLogGroupLinked, destination.Shown(), c.m_Options.Flags(), kLogLevelChange);
     } else if (linked == kErrAlreadyExists) {
       statistics.Add(Counter::FilesLinkPresent);
       statistics.Add(Counter::BytesLinkPresent, ek.m_FileSize);
-      c.LogItem(kLogLinkPresent, destination.Shown(), c.m_Flags, kLogLevelInfo);
+      c.LogItem(kLogLinkPresent, destination.Shown(), c.m_Options.Flags(), kLogLevelInfo);
     } else {
       statistics.Add(Counter::FilesLinkFailed);
       statistics.Add(Counter::BytesLinkFailed, ek.m_FileSize);
@@ -412,7 +412,7 @@ ErrorCode CopyGroups(FileInfoContainer& c, EntryIterator first, EntryIterator la
   // A plan records what it made in the container as it goes, and relinking
   // lists the destination's names per thread: both stay on one thread.
   if (c.m_CopyThreads > 1 && (kind == kOpSmartCopy || kind == kOpMirrorCopy) && !PlanOnly(c) &&
-      (c.m_Flags2 & kFlags2Relink) == 0)
+      !c.m_Options.m_Relink)
     return CopyGroupsParallel(c, first, last, statistics, failures, channel, kind, c.m_CopyThreads);
   GroupCopyState state;
   return ForEachGroup(first, last, [&](EntryIterator groupFirst, EntryIterator groupLast) {

@@ -67,7 +67,7 @@ void DestinationPath::EnsureRoot(FileInfoContainer& container, std::uint32_t kin
   if (PlannedNameExists(container, root)) {
     if (mode == RootMode::Directories) {
       statistics.Add(Counter::FoldersPresent);
-      container.LogItem(kLogDirPresent, ShownPath(root), container.m_Flags, kLogLevelInfo);
+      container.LogItem(kLogDirPresent, ShownPath(root), container.m_Options.Flags(), kLogLevelInfo);
     }
     return;
   }
@@ -79,7 +79,7 @@ void DestinationPath::EnsureRoot(FileInfoContainer& container, std::uint32_t kin
     return;
   }
   statistics.Add(Counter::FoldersCreated);
-  container.LogItem(kLogDirCreated, ShownPath(root), container.m_Flags, kLogLevelChange);
+  container.LogItem(kLogDirCreated, ShownPath(root), container.m_Options.Flags(), kLogLevelChange);
   if (mode == RootMode::Always) return;
   // Every anchor that leads to this root finds it made.
   for (AnchorPath& other : container.m_Anchors.m_Paths)

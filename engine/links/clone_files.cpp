@@ -44,7 +44,7 @@ class Cloner {
           result = kErrRequestAborted;  // the range is finished first
         }
       }
-      if ((m_C.m_Flags & kFlagSymlinkToSource) != 0) {
+      if (m_C.m_Options.m_SymlinkToSource) {
         if (built) SymlinkClone(entry);
         continue;
       }
@@ -73,7 +73,7 @@ class Cloner {
     if (outcome == EntryDestination::Outcome::Built) return true;
     const ErrorCode error =
         outcome == EntryDestination::Outcome::TooLong ? kErrFilenameExcedRange : kErrPathNotFound;
-    const bool symlink = (m_C.m_Flags & kFlagSymlinkToSource) != 0;
+    const bool symlink = m_C.m_Options.m_SymlinkToSource;
     if (symlink) {
       m_Statistics.Add(Counter::SymlinksCreateFailed);
     } else {
@@ -88,7 +88,7 @@ class Cloner {
     if (root.empty() || PlannedNameExists(m_C, root)) return;
     if (PlannedChange(m_C, root, true, [&] { return CreateDirectoryChain(root, root.size()); }) == kErrSuccess) {
       m_Statistics.Add(Counter::FoldersCreated);
-      m_C.LogItem(kLogDirCreated, m_Destination.Shown(root), m_C.m_Flags, kLogLevelChange);
+      m_C.LogItem(kLogDirCreated, m_Destination.Shown(root), m_C.m_Options.Flags(), kLogLevelChange);
     } else {
       // The entries below it then fail one by one.
       m_Statistics.Add(Counter::FoldersCreateFailed);
@@ -97,19 +97,19 @@ class Cloner {
 
   void SymlinkClone(const FileInfo& entry) {
     std::uint32_t mode = 0;  // a file link
-    if ((m_C.m_Flags & kFlagBackupMode) != 0) mode |= kSymlinkRawWrite;
-    if ((m_C.m_Flags & kFlagRelativeSymlinks) != 0) mode |= kSymlinkRelative;
-    if ((m_C.m_Flags2 & kFlags2UnprivilegedSymlinks) != 0) mode |= kSymlinkUnprivileged;
+    if (m_C.m_Options.m_BackupMode) mode |= kSymlinkRawWrite;
+    if (m_C.m_Options.m_RelativeSymlinks) mode |= kSymlinkRelative;
+    if (m_C.m_Options.m_UnprivilegedSymlinks) mode |= kSymlinkUnprivileged;
     std::u16string link(m_Destination.Path());
     const ErrorCode error = PlannedChange(m_C, link, true, [&] { return CreateSymlink(link, entry.m_Path.View(), mode); });
     const std::u16string_view shown = m_Destination.Shown(m_Destination.Path());
     if (error == kErrSuccess) {
       m_Statistics.Add(Counter::FilesLinked);
       m_Statistics.Add(Counter::BytesLinked, entry.m_FileSize);
-      m_C.LogItem(kLogSymlinkCreated, shown, m_C.m_Flags, kLogLevelChange);
+      m_C.LogItem(kLogSymlinkCreated, shown, m_C.m_Options.Flags(), kLogLevelChange);
     } else if (error == kErrAlreadyExists) {
       m_Statistics.Add(Counter::SymlinksPresent);
-      m_C.LogItem(kLogSymlinkPresent, shown, m_C.m_Flags, kLogLevelInfo);
+      m_C.LogItem(kLogSymlinkPresent, shown, m_C.m_Options.Flags(), kLogLevelInfo);
     } else {
       m_Statistics.Add(Counter::SymlinksCreateFailed);
       m_Failures.emplace_back(kFailSymlink, shown, error);
@@ -128,11 +128,11 @@ class Cloner {
     if (error == kErrSuccess) {
       m_Statistics.Add(Counter::FilesLinked);
       m_Statistics.Add(Counter::BytesLinked, entry.m_FileSize);
-      m_C.LogItem(kLogCloneLinked, shown, m_C.m_Flags, kLogLevelChange);
+      m_C.LogItem(kLogCloneLinked, shown, m_C.m_Options.Flags(), kLogLevelChange);
     } else if (error == kErrAlreadyExists) {
       m_Statistics.Add(Counter::FilesLinkPresent);
       m_Statistics.Add(Counter::BytesLinkPresent, entry.m_FileSize);
-      m_C.LogItem(kLogLinkPresent, shown, m_C.m_Flags, kLogLevelInfo);
+      m_C.LogItem(kLogLinkPresent, shown, m_C.m_Options.Flags(), kLogLevelInfo);
     } else {
       m_Statistics.Add(Counter::FilesLinkFailed);
       m_Statistics.Add(Counter::BytesLinkFailed, entry.m_FileSize);
@@ -156,11 +156,11 @@ class Cloner {
 EntryIterator Cloner::LinkLimitCopy(EntryIterator it, EntryIterator last, bool built) {
   FileInfo& entry = **it;
   if (built) {
-    std::uint32_t flags = (m_C.m_Flags & kFlagBackupMode) != 0
+    std::uint32_t flags = m_C.m_Options.m_BackupMode
                               ? FCOPY_SKIP_UNCHANGED | FCOPY_SECURITY | FCOPY_ANY_TIME
                               : FCOPY_SKIP_UNCHANGED | FCOPY_WRITE_TIME;
-    if ((m_C.m_Flags2 & kFlags2NoStreams) != 0) flags |= FCOPY_NO_STREAMS;
-    if ((m_C.m_Flags2 & kFlags2NoEa) != 0) flags |= FCOPY_NO_EA;
+    if (m_C.m_Options.m_NoStreams) flags |= FCOPY_NO_STREAMS;
+    if (m_C.m_Options.m_NoEa) flags |= FCOPY_NO_EA;
     const CancelFlag noCancel{0};
     const ErrorCode copied = PlannedChange(m_C, m_Destination.Path(), true, [&] {
       return CopyFileFull(entry.m_Path.View(), m_Destination.Path(), nullptr, nullptr, &noCancel, flags,
@@ -170,11 +170,11 @@ EntryIterator Cloner::LinkLimitCopy(EntryIterator it, EntryIterator last, bool b
     if (copied == kErrSuccess) {
       m_Statistics.Add(Counter::FilesCopied);
       m_Statistics.Add(Counter::BytesCopied, entry.m_FileSize);
-      m_C.LogItem(kLogFileCopied, shown, m_C.m_Flags, kLogLevelChange);
+      m_C.LogItem(kLogFileCopied, shown, m_C.m_Options.Flags(), kLogLevelChange);
     } else if (copied == kErrAlreadyExists) {
       m_Statistics.Add(Counter::FilesUnchanged);
       m_Statistics.Add(Counter::BytesUnchanged, entry.m_FileSize);
-      m_C.LogItem(kLogFileUnchanged, shown, m_C.m_Flags, kLogLevelInfo);
+      m_C.LogItem(kLogFileUnchanged, shown, m_C.m_Options.Flags(), kLogLevelInfo);
     } else {
       m_Statistics.Add(Counter::FilesFailed);
       m_Statistics.Add(Counter::BytesFailed, entry.m_FileSize);

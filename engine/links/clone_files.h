@@ -1,7 +1,8 @@
 // The clone: each destination name becomes a hard link to its source file
-// (or, with m_Flags bit 0x8, a symbolic link to it), so that a clone costs no
-// content. A file that cannot take that many more links (m_Flags bit 0x1000)
-// is copied once and the other names of its group are linked to the copy.
+// (or, with m_SymlinkToSource, a symbolic link to it), so that a clone costs no
+// content. A file that cannot take that many more links (as a walk that knew
+// the link counts tells) is copied once and the other names of its group are
+// linked to the copy.
 #pragma once
 
 #include "engine/model/file_info_container.h"

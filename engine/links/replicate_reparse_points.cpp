@@ -269,7 +269,7 @@ ErrorCode Replicator::HandleEntry(FileInfo& entry) {
 bool Replicator::Spliced(const FileInfo& entry) const {
   const std::u16string_view path = entry.m_Path.View();
   if (path.size() <= entry.m_RootLength) return false;  // a source root is never spliced
-  if ((m_C.m_Flags & kFlagSplice) != 0) return true;
+  if (m_C.m_Options.SplicesOuterLinks()) return true;
   const std::u16string_view shown = WithoutLongPathPrefix(path, m_C.m_Anchors.Style());
   return std::any_of(m_C.m_OuterPatterns.begin(), m_C.m_OuterPatterns.end(),
                      [&](const OuterPattern& pattern) { return pattern.Matches(shown); });
@@ -277,7 +277,7 @@ bool Replicator::Spliced(const FileInfo& entry) const {
 
 void Replicator::Crop(const Link& link, std::u16string_view destination) {
   const std::u16string_view shown = WithoutLongPathPrefix(link.m_Entry->m_Path.View(), m_C.m_Anchors.Style());
-  m_C.LogItem(CodesOf(link.m_Kind).m_Excluded, shown, m_C.m_Flags, kLogLevelInfo);
+  m_C.LogItem(CodesOf(link.m_Kind).m_Excluded, shown, m_C.m_Options.Flags(), kLogLevelInfo);
   m_Statistics.Add(LinkCounter(BlockOf(link.m_Kind), LinkSlot::Excluded));
   if (m_Kind != kOpMirrorCopy || destination.empty()) return;
   // What an earlier mirror made there goes.
@@ -290,11 +290,11 @@ void Replicator::Crop(const Link& link, std::u16string_view destination) {
 std::uint32_t Replicator::SymlinkMode(const Link& link) const {
   std::uint32_t mode = 0;
   if ((link.m_Entry->m_Attributes & kAttrDirectory) != 0) mode |= kSymlinkDirectory;
-  const bool relative = (m_C.m_Flags & kFlagKeepRelativeness) != 0 ? link.m_WasRelative
-                                                                     : (m_C.m_Flags & kFlagRelativeSymlinks) != 0;
+  const bool relative = m_C.m_Options.m_KeepRelativeness ? link.m_WasRelative
+                                                                     : m_C.m_Options.m_RelativeSymlinks;
   if (relative) mode |= kSymlinkRelative;
-  if ((m_C.m_Flags2 & kFlags2UnprivilegedSymlinks) != 0) mode |= kSymlinkUnprivileged;
-  if ((m_C.m_Flags & kFlagBackupMode) != 0) mode |= kSymlinkRawWrite;
+  if (m_C.m_Options.m_UnprivilegedSymlinks) mode |= kSymlinkUnprivileged;
+  if (m_C.m_Options.m_BackupMode) mode |= kSymlinkRawWrite;
   return mode;
 }
 
@@ -348,7 +348,7 @@ ErrorCode Replicator::MakeLink(Link& link, std::u16string_view destination) {
 
   if (result != kErrAlreadyExists) {
     result = PlannedNameExists(m_C, link.m_NewTarget) ? Create(link, destination, false) : kErrPathNotFound;
-    if (result == kErrSuccess && (m_C.m_Flags & kFlagBackupMode) != 0 && !PlanOnly(m_C)) {
+    if (result == kErrSuccess && m_C.m_Options.m_BackupMode && !PlanOnly(m_C)) {
       (void)CopySecurity(entry.m_Path.View(), destination, m_C.m_Scratch);  // the link stands either way
     }
   }
@@ -384,7 +384,7 @@ ErrorCode Replicator::MoveInPlace(Link& link, std::u16string_view destination) {
     (void)platform::RemoveDirectory(own);  // CreateJunction tells when it stayed
     result = CreateJunction(own, WithoutLongPathPrefix(link.m_NewTarget, style));
   } else if (link.m_Kind == LinkKind::SymbolicLink) {
-    const bool backup = (m_C.m_Flags & kFlagBackupMode) != 0;
+    const bool backup = m_C.m_Options.m_BackupMode;
     bool haveSecurity = false;
     if (backup) {
       platform::CopyItem item;
@@ -446,15 +446,15 @@ void Replicator::Report(const Link& link, std::u16string_view shown, ErrorCode r
   switch (result) {
     case kErrSuccess:
       m_Statistics.Add(LinkCounter(block, LinkSlot::Created));
-      m_C.LogItem(codes.m_Created, shown, m_C.m_Flags, kLogLevelChange);
+      m_C.LogItem(codes.m_Created, shown, m_C.m_Options.Flags(), kLogLevelChange);
       break;
     case kErrPathNotFound:
       m_Statistics.Add(LinkCounter(block, LinkSlot::Dangling));
-      m_C.LogItem(codes.m_Dangling, shown, m_C.m_Flags, kLogLevelChange);
+      m_C.LogItem(codes.m_Dangling, shown, m_C.m_Options.Flags(), kLogLevelChange);
       break;
     case kErrAlreadyExists:
       m_Statistics.Add(LinkCounter(block, LinkSlot::Present));
-      m_C.LogItem(codes.m_Present, shown, m_C.m_Flags, kLogLevelInfo);
+      m_C.LogItem(codes.m_Present, shown, m_C.m_Options.Flags(), kLogLevelInfo);
       break;
     case kErrBadPathname:  // the target path is not valid
       FailFinal(link, shown, result);

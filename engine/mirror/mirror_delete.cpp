@@ -19,8 +19,8 @@ enum class KeepRule { SamePath = 1, SameFile = 2, LinksAndDirectories = 3, Nothi
 
 KeepRule ChooseKeepRule(const FileInfoContainer& c) {
   if (c.m_Reference == nullptr) return KeepRule::Nothing;
-  if ((c.m_Flags2 & kFlags2LinkFiles) == 0) return KeepRule::SamePath;
-  if ((c.m_Flags & kFlagSymlinkToSource) == 0) return KeepRule::SameFile;
+  if (!c.m_Options.m_LinkFiles) return KeepRule::SamePath;
+  if (!c.m_Options.m_SymlinkToSource) return KeepRule::SameFile;
   return KeepRule::LinksAndDirectories;
 }
 
@@ -90,7 +90,7 @@ bool RemovalOf(LinkKind kind, LinkRemoval& out) {
 }
 
 void Log(FileInfoContainer& c, std::u16string_view format, std::u16string_view path) {
-  c.LogItem(format, ShownPath(path), c.m_Flags, kLogLevelChange);
+  c.LogItem(format, ShownPath(path), c.m_Options.Flags(), kLogLevelChange);
 }
 
 void RemoveExtraItem(FileInfoContainer& c, const FileInfo& e, std::uint32_t entryKind, CopyStatistics& statistics,

@@ -24,9 +24,9 @@ inline constexpr std::uint32_t kRemoveDirectories = 16;
 // root back to its source root (the destination field holds the source
 // root). Removes each entry of [first, last) that no anchor's candidate path
 // keeps, by the keep rule the option words choose:
-//   1  m_Flags2 0x1 clear: the source has an entry at the candidate path;
-//   2  m_Flags2 0x1 set, m_Flags 0x8 clear: ... with the same m_FileIndex;
-//   3  m_Flags2 0x1 and m_Flags 0x8 set: ... and the entry is a directory or
+//   1  m_LinkFiles clear: the source has an entry at the candidate path;
+//   2  m_LinkFiles set, m_SymlinkToSource clear: ... with the same m_FileIndex;
+//   3  m_LinkFiles and m_SymlinkToSource set: ... and the entry is a directory or
 //      a reparse point (files are never kept);
 //   4  no reference container: nothing is kept.
 // Counts, logs ("-f", "-d", "-j", "-m", "-s") and records failures (kinds 8

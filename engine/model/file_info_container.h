@@ -20,6 +20,7 @@
 #include "engine/model/disk_serial_cache.h"
 #include "engine/model/entry_pool.h"
 #include "engine/model/file_info.h"
+#include "engine/model/job_options.h"
 #include "engine/model/outer_pattern.h"
 #include "platform/error_codes.h"
 #include "platform/utf16_reader.h"
@@ -57,29 +58,6 @@ struct PathIndexEntry {
   const char16_t* m_Path;  // NUL-terminated; the entry's m_Path.CStr()
   FileInfo* m_Entry;
 };
-
-// Bits of m_Flags the engine tests.
-inline constexpr std::uint32_t kFlagRelativeSymlinks = 0x2;
-inline constexpr std::uint32_t kFlagSymlinkToSource = 0x8;
-inline constexpr std::uint32_t kFlagUnroll = 0x100;
-inline constexpr std::uint32_t kFlagSplice = 0x200;
-inline constexpr std::uint32_t kFlagSkipFiles = 0x800;
-inline constexpr std::uint32_t kFlagFindFirstFileWalk = 0x1000;
-inline constexpr std::uint32_t kFlagJsonLog = 0x2000;
-inline constexpr std::uint32_t kFlagKeepRelativeness = 0x4000;
-inline constexpr std::uint32_t kFlagBackupMode = 0x8000;
-// Bits of m_Flags2.
-inline constexpr std::uint32_t kFlags2LinkFiles = 0x1;
-inline constexpr std::uint32_t kFlags2MergeDuplicates = 0x2;
-inline constexpr std::uint32_t kFlags2NoStreams = 0x4;
-inline constexpr std::uint32_t kFlags2NoEa = 0x8;
-inline constexpr std::uint32_t kFlags2WriteLog = 0x20;
-inline constexpr std::uint32_t kFlags2Relink = 0x40;
-inline constexpr std::uint32_t kFlags2UnprivilegedSymlinks = 0x80;
-// Our own bit, never written by the shell extension: the tree operations
-// plan instead of acting. Every change is skipped and taken as done, and
-// still logged and counted as the real run would (see engine/plan/plan_mode.h).
-inline constexpr std::uint32_t kFlags2Plan = 0x100000;
 
 class FileInfoContainer {
  public:
@@ -137,7 +115,8 @@ class FileInfoContainer {
   [[nodiscard]] ErrorCode WriteJob(Utf16Writer& file, FailureList* leftOut = nullptr) const;
 
   // Writes one item line into m_Log (nothing without a log), plain or JSON as
-  // `flags` (m_Flags) says, when `level` reaches the log threshold.
+  // `flags` (the job's first option word) says, when `level` reaches the log
+  // threshold.
   void LogItem(std::u16string_view format, std::u16string_view path, std::uint32_t flags, std::uint32_t level);
 
   // --- Entries -------------------------------------------------------------
@@ -164,8 +143,9 @@ class FileInfoContainer {
   std::vector<std::u16string> m_OuterPatternText;   // as read from the job
   DiskSerialCache m_SerialCache;
   std::uint32_t m_VolumeSerial = 0;  // of the volume being walked
-  std::uint32_t m_Flags = 0x80;
-  std::uint32_t m_Flags2 = 0;
+  // The job's two option words, decoded (ReadJob and the job's builders
+  // decode them; WriteJob writes them back as they came).
+  JobOptions m_Options;
 
   // --- Walk state ----------------------------------------------------------
 

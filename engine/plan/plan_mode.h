@@ -15,7 +15,7 @@
 namespace tnv {
 
 // True when the container's changes are planned, not made.
-inline bool PlanOnly(const FileInfoContainer& c) { return (c.m_Flags2 & kFlags2Plan) != 0; }
+inline bool PlanOnly(const FileInfoContainer& c) { return c.m_Options.m_Plan; }
 
 // Remembers that the plan made (`exists`) or removed `path`.
 void PlanRecord(FileInfoContainer& c, std::u16string_view path, bool exists);

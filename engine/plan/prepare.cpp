@@ -161,7 +161,7 @@ int EstimateWork(const FileInfoContainer& c, std::uint32_t kind, ProgressCounter
       points.store(105 * d);
       bytes.store(d);
       items.store(d);
-      if ((c.m_Flags2 & 0x1) != 0) {
+      if (c.m_Options.m_LinkFiles) {
         points.fetch_add(105 * f);
         bytes.fetch_add(f);
         items.fetch_add(f);

@@ -34,7 +34,7 @@ void CommonHead(FileInfoContainer& container, std::uint32_t kind, CopyStatistics
   (void)Prepare(container, kind, statistics);  // -1 when the driver prepared already
   // Merging links the source's duplicates together, a change a plan must
   // not make.
-  const bool merging = mayMerge && (container.m_Flags2 & kFlags2MergeDuplicates) != 0 && !PlanOnly(container);
+  const bool merging = mayMerge && container.m_Options.m_MergeDuplicates && !PlanOnly(container);
   auto files = container.m_Entries.begin() + static_cast<std::ptrdiff_t>(container.m_LinkStart);
   auto dirs = container.m_Entries.begin() + static_cast<std::ptrdiff_t>(container.m_DirStart);
   if (CheckLinkGroups(files, dirs) != 0) {
@@ -45,7 +45,7 @@ void CommonHead(FileInfoContainer& container, std::uint32_t kind, CopyStatistics
     if (!merging) failures.push_back(UntrustedIndexFailure((*files)->m_Path.View()));
   }
   if (!merging) return;
-  container.LogItem(kLogMessageMerge, u" ", container.m_Flags, kLogLevelInfo);
+  container.LogItem(kLogMessageMerge, u" ", container.m_Options.Flags(), kLogLevelInfo);
   (void)MergeDuplicates(container, container.m_LinkStart, container.m_DirStart, failures, statistics);
   files = container.m_Entries.begin() + static_cast<std::ptrdiff_t>(container.m_LinkStart);
   dirs = container.m_Entries.begin() + static_cast<std::ptrdiff_t>(container.m_DirStart);
@@ -101,7 +101,7 @@ Ranges RangesOf(FileInfoContainer& container) {
           begin + static_cast<std::ptrdiff_t>(container.m_DirStart), container.m_Entries.end()};
 }
 
-bool SkipsFiles(const FileInfoContainer& container) { return (container.m_Flags & kFlagSkipFiles) != 0; }
+bool SkipsFiles(const FileInfoContainer& container) { return container.m_Options.m_SkipFiles; }
 
 }  // namespace
 
@@ -124,11 +124,11 @@ ErrorCode SmartCopy(FileInfoContainer& container, CopyStatistics& statistics, Fa
     // cancel counts.
     CopyStatistics rootStatistics;
     FailureList rootFailures;
-    const std::uint32_t flags = container.m_Flags;
-    container.m_Flags |= kLogThresholdBits;
+    const std::uint32_t threshold = container.m_Options.m_LogThreshold;
+    container.m_Options.m_LogThreshold = kLogThresholdBits;
     const ErrorCode roots = CopyDirectories(container, container.m_Roots.begin(), container.m_Roots.end(),
                                             rootStatistics, rootFailures, channel, kOpSmartCopy);
-    container.m_Flags = flags;
+    container.m_Options.m_LogThreshold = threshold;
     if (Aborted(roots)) return kErrRequestAborted;
   }
   if (Aborted(RestoreTimes(container, r.m_Start, r.m_LinkStart, channel, kOpSmartCopy))) return kErrRequestAborted;
@@ -165,7 +165,7 @@ ErrorCode MirrorCopy(FileInfoContainer& container, CopyStatistics& statistics, F
     return kErrRequestAborted;
   if (!SkipsFiles(container)) {
     const ErrorCode files =
-        (container.m_Flags2 & kFlags2LinkFiles) != 0
+        container.m_Options.m_LinkFiles
             ? CloneFiles(container, r.m_LinkStart, r.m_DirStart, statistics, failures, channel)
             : CopyGroups(container, r.m_LinkStart, r.m_DirStart, statistics, failures, channel, kOpMirrorCopy);
     if (Aborted(files)) return kErrRequestAborted;

@@ -87,7 +87,8 @@ class TreeWalk {
   [[nodiscard]] ErrorCode WalkDirectory(const DirectoryListing* parent, const NativeChar* name, bool follow);
   [[nodiscard]] ErrorCode HandleDirectory(DirectoryListing& listing, const NativeChar* name, ItemStatus& status);
   [[nodiscard]] ErrorCode HandleFile(DirectoryListing& listing, const NativeChar* name, ItemStatus& status);
-  LinkDecision ExamineDirectoryLink(std::uint32_t& attributes);
+  // `unroll`: an outer link is walked through.
+  LinkDecision ExamineDirectoryLink(std::uint32_t& attributes, bool unroll);
   void CountFailedFile(std::uint64_t size);
   void ResolveAgainstItem(LinkKind kind, std::u16string& target) const;
   FileInfo* NewEntry(std::uint32_t attributes);
@@ -206,7 +207,7 @@ void TreeWalk::ResolveAgainstItem(LinkKind kind, std::u16string& target) const {
   if (ResolveWalkLinkTarget(linkPath, target, resolved) == kErrSuccess) target = std::move(resolved);
 }
 
-LinkDecision TreeWalk::ExamineDirectoryLink(std::uint32_t& attributes) {
+LinkDecision TreeWalk::ExamineDirectoryLink(std::uint32_t& attributes, bool unroll) {
   LinkDecision d;
   if ((attributes & kAttrReparsePoint) == 0) {
     d.m_Descend = true;
@@ -258,7 +259,7 @@ LinkDecision TreeWalk::ExamineDirectoryLink(std::uint32_t& attributes) {
   (void)m_C.m_SerialCache.LookupSerial(target, serial);  // the serial is given out either way
   ItemStatus targetStatus;
   if (platform::StatusOfPath(target, true, targetStatus) != kErrSuccess) return d;
-  if ((m_C.m_Flags & kFlagUnroll) == 0) return d;
+  if (!unroll) return d;
   d.m_Saved = m_Place;
   m_Place.m_Root = m_OuterRoots.emplace_back(std::move(target));
   m_Place.m_LinkPrefix = m_PathLength;
@@ -272,7 +273,7 @@ LinkDecision TreeWalk::ExamineDirectoryLink(std::uint32_t& attributes) {
 
 ErrorCode TreeWalk::HandleDirectory(DirectoryListing& listing, const NativeChar* name, ItemStatus& status) {
   std::uint32_t attributes = status.m_Attributes;
-  LinkDecision d = ExamineDirectoryLink(attributes);
+  LinkDecision d = ExamineDirectoryLink(attributes, m_C.m_Options.UnrollsOuterLinks());
   ErrorCode result = kErrSuccess;
   if (!d.m_Cycle) {
     bool made = true;
@@ -325,7 +326,7 @@ ErrorCode TreeWalk::HandleFile(DirectoryListing& listing, const NativeChar* name
         text.assign(Path().substr(m_C.m_RootLength, m_Place.m_LinkPrefix - m_C.m_RootLength));
         text.append(std::u16string_view(target).substr(afterRoot));
       }
-    } else if ((m_C.m_Flags & kFlagUnroll) != 0 && !target.empty()) {
+    } else if (m_C.m_Options.UnrollsOuterLinks() && !target.empty()) {
       (void)m_C.m_SerialCache.LookupSerial(target, m_C.m_VolumeSerial);  // the serial is given out either way
       attributes = ATTR_UNROLLED;
       unroll = true;
@@ -463,8 +464,10 @@ ErrorCode TreeWalk::WalkAnchor(const AnchorPath& anchor) {
   }
   if (root.size() >= kPathBufferChars - 4) return kErrFilenameExcedRange;
 
-  if (anchor.m_Type == 4) m_C.m_Flags |= kFlagFindFirstFileWalk;
-  m_FindFirstForm = (m_C.m_Flags & kFlagFindFirstFileWalk) != 0;
+  // A network anchor makes the rest of the container's walks, and its copy,
+  // use the form that opens every file.
+  if (anchor.m_Type == 4) m_C.m_Options.m_FindFirstFileWalk = true;
+  m_FindFirstForm = m_C.m_Options.m_FindFirstFileWalk;
 
   m_C.m_AnchorIndex = -1;
   const auto& all = m_C.m_Anchors.m_Paths;
@@ -497,10 +500,9 @@ ErrorCode TreeWalk::WalkAnchor(const AnchorPath& anchor) {
 
   m_OuterRoots.clear();
   if (rootAttributes != 0xFFFFFFFFu) {
-    const std::uint32_t flags = m_C.m_Flags;
-    m_C.m_Flags |= kFlagUnroll;
-    LinkDecision d = ExamineDirectoryLink(rootAttributes);
-    m_C.m_Flags = flags;
+    // A root that is itself an outer link is walked through its target,
+    // whatever the job says of outer links.
+    LinkDecision d = ExamineDirectoryLink(rootAttributes, true);
     (void)d;
   }
 

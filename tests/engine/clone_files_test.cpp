@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "tests/engine/tree_operation_fixture.h"
+#include "tests/support/job_words.h"
 
 namespace tnv {
 namespace {
@@ -100,7 +101,7 @@ TEST_F(CloneFilesTest, RootThatCannotBeMadeFailsEachFileBelowIt) {
 TEST_F(CloneFilesTest, SymbolicLinkCloneAimsEachNameAtItsSourceFile) {
   TNV_SKIP_UNDER_WINE("symbolic links");
   MakeTree();
-  m_C.m_Flags |= kFlagSymlinkToSource;
+  test::AddJobFlags(m_C, kFlagSymlinkToSource);
   WalkAndPrepare(kOpSmartClone);
   MakeDestinationFolders();
   ASSERT_EQ(Clone(), 0u);
@@ -125,7 +126,7 @@ TEST_F(CloneFilesTest, SymbolicLinkCloneAimsEachNameAtItsSourceFile) {
 TEST_F(CloneFilesTest, RelativeSymbolicLinkCloneWithBit2) {
   TNV_SKIP_UNDER_WINE("symbolic links");
   test::WriteBytes(m_Src / "f", "x");
-  m_C.m_Flags |= kFlagSymlinkToSource | kFlagRelativeSymlinks;
+  test::AddJobFlags(m_C, kFlagSymlinkToSource | kFlagRelativeSymlinks);
   WalkAndPrepare(kOpSmartClone);
   ASSERT_EQ(Clone(), 0u);
   EXPECT_EQ(test::Readlink(m_Dst / "f"), fs::path("../src/f").make_preferred().string());
@@ -138,7 +139,7 @@ TEST_F(CloneFilesTest, RelativeSymbolicLinkCloneWithBit2) {
 TEST_F(CloneFilesTest, FileNearTheLinkLimitIsCopiedOnceAndTheRestLinkedToTheCopy) {
   test::WriteBytes(m_Src / "n0", "near the limit");
   for (int i = 1; i < 5; ++i) ASSERT_FALSE(test::MakeHardLink(m_Src / "n0", m_Src / ("n" + std::to_string(i))));
-  m_C.m_Flags |= kFlagFindFirstFileWalk;  // the walk then records each file's link count
+  test::AddJobFlags(m_C, kFlagFindFirstFileWalk);  // the walk then records each file's link count
   WalkAndPrepare(kOpSmartClone);
   ASSERT_EQ(DirStart() - LinkStart(), 5);
   ASSERT_EQ((*LinkStart())->LinkCount(), 5u);

@@ -22,8 +22,8 @@ class CountingMmf : public MmfObject {
 
 TEST(FileInfoContainer, FreshContainerHasTheDefaults) {
   FileInfoContainer c;
-  EXPECT_EQ(c.m_Flags, 0x80u);
-  EXPECT_EQ(c.m_Flags2, 0u);
+  EXPECT_EQ(c.m_Options.Flags(), 0x80u);
+  EXPECT_EQ(c.m_Options.Flags2(), 0u);
   EXPECT_EQ(c.m_LinkStart, 0u);
   EXPECT_EQ(c.m_ForeignStart, 0u);
   EXPECT_EQ(c.m_DirStart, 0u);

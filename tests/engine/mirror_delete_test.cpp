@@ -16,6 +16,7 @@
 #include "platform/text.h"
 #include "tests/engine/tree_oracle.h"
 #include "tests/support/wine.h"
+#include "tests/support/job_words.h"
 
 namespace tnv {
 namespace {
@@ -177,7 +178,7 @@ TEST_F(MirrorDeleteTest, HardLinkMirrorRemovesANameWhoseFileIsNoLongerTheSources
   test::WriteBytes(Src() / "copied", "cc");
   ASSERT_FALSE(test::MakeHardLink(Src() / "linked", Dst() / "linked"));
   test::WriteBytes(Dst() / "copied", "cc");  // replaced by a copy
-  m_Destination.m_Flags2 |= kFlags2LinkFiles;
+  test::AddJobFlags(m_Destination, 0, kFlags2LinkFiles);
   ASSERT_EQ(RemoveExtras(), kErrSuccess);
   EXPECT_EQ(m_Lines, std::vector<std::string>{"-f " + D("copied")});
   EXPECT_TRUE(fs::exists(Dst() / "linked"));
@@ -195,8 +196,8 @@ TEST_F(MirrorDeleteTest, SymbolicLinkMirrorKeepsOnlyDirectoriesAndLinksWithASour
   test::WriteBytes(Dst() / "f", "f");  // a file with a source is removed all the same
   Symlink(Src() / "d" / "g", Dst() / "d" / "g");
   Symlink(Src() / "kept", Dst() / "kept", true);
-  m_Destination.m_Flags2 |= kFlags2LinkFiles;
-  m_Destination.m_Flags |= kFlagSymlinkToSource;
+  test::AddJobFlags(m_Destination, 0, kFlags2LinkFiles);
+  test::AddJobFlags(m_Destination, kFlagSymlinkToSource);
   ASSERT_EQ(RemoveExtras(), kErrSuccess);
   EXPECT_EQ(Sorted(m_Lines), Sorted({"-f " + D("f"), "-d " + D("nosource")}));
   EXPECT_TRUE(test::IsSymlink(Dst() / "d" / "g"));

@@ -18,6 +18,7 @@
 #include "platform/text.h"
 #include "tests/engine/tree_oracle.h"
 #include "tests/support/wine.h"
+#include "tests/support/job_words.h"
 
 namespace tnv {
 namespace {
@@ -86,8 +87,8 @@ class PlanModeTest : public ::testing::Test {
   void Mirror(bool plan, const fs::path& logPath, MirrorRun& run) {
     FileInfoContainer source, destination;
     if (plan) {
-      source.m_Flags2 |= kFlags2Plan;
-      destination.m_Flags2 |= kFlags2Plan;
+      test::AddJobFlags(source, 0, kFlags2Plan);
+      test::AddJobFlags(destination, 0, kFlags2Plan);
     }
     CopyStatistics walkStatistics;
     FailureList walkFailures;
@@ -177,7 +178,7 @@ TEST_F(PlanModeTest, APlannedMirrorLogsAndCountsWhatTheRealRunDoesAndChangesNoth
 TEST_F(PlanModeTest, ThePlanRemembersWhatItMadeAndRemoved) {
   fs::create_directories(m_Temp / "there");
   FileInfoContainer c, reference;
-  c.m_Flags2 |= kFlags2Plan;
+  test::AddJobFlags(c, 0, kFlags2Plan);
   c.m_Reference = &reference;
   const std::u16string made = U16((m_Temp / "made").string());
   const std::u16string there = U16((m_Temp / "there").string());

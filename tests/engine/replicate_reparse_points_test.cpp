@@ -17,6 +17,7 @@
 #include "engine/copy/restore_times.h"
 #include "tests/engine/tree_operation_fixture.h"
 #include "tests/support/mount_guard.h"
+#include "tests/support/job_words.h"
 
 namespace tnv {
 namespace {
@@ -125,7 +126,7 @@ TEST_P(OuterLinkTest, CropOrSplice) {
   test::WriteBytes(outside / "f", "o");
   Junction(outside, m_Src / "out1");
   fs::create_symlink(outside / "f", m_Src / "out2");
-  m_C.m_Flags |= c.m_Flags;
+  test::AddJobFlags(m_C, c.m_Flags);
   if (c.m_Pattern != nullptr) {
     OuterPattern pattern;
     ASSERT_TRUE(OuterPattern::Compile(U16(c.m_Pattern), pattern));
@@ -170,7 +171,7 @@ TEST_F(ReplicateTest, OuterLinkThatIsASourceRootIsCroppedEvenWith0x200) {
   fs::create_directories(outside);
   const fs::path rootLink = m_Temp / "rootlink";
   Junction(outside, rootLink);
-  m_C.m_Flags |= kFlagSplice;
+  test::AddJobFlags(m_C, kFlagSplice);
   Anchor(rootLink, m_Dst);
   AddEntry(rootLink, rootLink.string().size(), kAttrReparsePoint | kAttrDirectory);
   ASSERT_GE(Prepare(m_C, kOpSmartCopy, m_Stats), 0);
@@ -215,7 +216,7 @@ TEST_P(LinkFormTest, RelativeAndAbsoluteSymbolicLinks) {
   test::WriteBytes(m_Src / "d" / "f", "x");
   fs::create_symlink("d/f", m_Src / "rel");
   fs::create_symlink(m_Src / "d" / "f", m_Src / "abs");
-  m_C.m_Flags |= c.m_Flags;
+  test::AddJobFlags(m_C, c.m_Flags);
   Walk();
   MakeDestinationFolders();
   test::WriteBytes(m_Dst / "d" / "f", "x");  // the copy of the files, made before the links
@@ -330,7 +331,7 @@ TEST_P(MoveOwnerTest, ReaimedLinksOwner) {
     ASSERT_EQ(::lchown((m_Src / name).c_str(), kOwner, kGroup), 0) << name << ": " << std::strerror(errno);
   WalkAndPrepare({{m_Src, m_Src}}, kOpSmartMove);
   m_C.m_Anchors[0].m_Source = U16(old.string());  // the job names the old place as the source
-  if (GetParam().m_BackupMode) m_C.m_Flags |= kFlagBackupMode;
+  if (GetParam().m_BackupMode) test::AddJobFlags(m_C, kFlagBackupMode);
   ASSERT_EQ(Replicate(kOpSmartMove), 0u);
   EXPECT_TRUE(m_Failures.empty()) << FailureText();
 
@@ -420,7 +421,7 @@ TEST_F(MountPointReplicateTest, OuterMountPointIsCroppedWithoutSplice) {
 }
 
 TEST_F(MountPointReplicateTest, SplicedMountPointMountsTheSameVolume) {
-  m_C.m_Flags |= kFlagSplice;
+  test::AddJobFlags(m_C, kFlagSplice);
   ASSERT_EQ(Replicate(), 0u);
   EXPECT_EQ(LogLines(), (std::vector<std::string>{"+m " + D("mp")}));
   struct stat made {};

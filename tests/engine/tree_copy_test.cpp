@@ -18,6 +18,7 @@
 #include "platform/text.h"
 #include "tests/engine/tree_oracle.h"
 #include "tests/support/wine.h"
+#include "tests/support/job_words.h"
 
 namespace tnv {
 namespace {
@@ -188,7 +189,7 @@ class MirrorCopyTest : public TreeCopyTest {
     m_Source = std::make_unique<FileInfoContainer>();
     m_Reference = std::make_unique<FileInfoContainer>();
     FillReference(*m_Reference, referenceAnchors);
-    m_Source->m_Flags2 |= flags2;
+    test::AddJobFlags(*m_Source, 0, flags2);
     m_Source->m_MaxLinks = maxLinks;
     Fill(*m_Source, anchors, kOpMirrorCopy);
     m_Source->m_Reference = m_Reference.get();

@@ -10,6 +10,7 @@
 
 #include "engine/run/worker_threads.h"
 #include "tests/engine/tree_operation_fixture.h"
+#include "tests/support/job_words.h"
 
 namespace tnv::test {
 namespace {
@@ -54,7 +55,7 @@ TEST_F(TreeOperations, WithDuplicateMergingTheUntrustedIndexesAreNotReportedAndE
   WriteBytes(m_Src / "copy-of-two.txt", "22");
   WalkAndPrepare(kOpSmartCopy);
   OneIndexForAll();
-  m_C.m_Flags2 |= kFlags2MergeDuplicates;
+  AddJobFlags(m_C, 0, kFlags2MergeDuplicates);
   ASSERT_EQ(SmartCopy(m_C, m_Stats, m_Failures, nullptr), 0u);
   EXPECT_TRUE(m_Failures.empty()) << FailureText();
   EXPECT_EQ(Inode(m_Dst / "two.txt"), Inode(m_Dst / "copy-of-two.txt")) << "merged into one group";
@@ -68,7 +69,7 @@ TEST_F(TreeOperations, WithDuplicateMergingTheUntrustedIndexesAreNotReportedAndE
 TEST_F(TreeOperations, SkippingFilesStillMakesDirectoriesAndLinks) {
   MakeFiles();
   WalkAndPrepare(kOpSmartCopy);
-  m_C.m_Flags |= kFlagSkipFiles;
+  AddJobFlags(m_C, kFlagSkipFiles);
   ASSERT_EQ(SmartCopy(m_C, m_Stats, m_Failures, nullptr), 0u);
   EXPECT_TRUE(LeadsToDirectory(m_Dst / "sub"));
   if (SymlinksWork()) {
