@@ -108,12 +108,26 @@ class Replicator {
   };
   void ReadOnce(Link& link);
 
+  // Where a link stands in the passes. Kept beside the entries, never in
+  // their attribute words: those are the job's, compared whole with the
+  // destination's twin, and may carry any bit.
+  struct PassState {
+    bool m_Deferred = false;  // not made in this pass: its new target does not exist yet
+    bool m_LastPass = false;  // in the final pass: made even without its target
+  };
+  PassState& PassOf(const FileInfo& entry) { return m_Pass[&entry]; }
+  bool Deferred(const FileInfo& entry) const {
+    const auto found = m_Pass.find(&entry);
+    return found != m_Pass.end() && found->second.m_Deferred;
+  }
+
   FileInfoContainer& m_C;
   CopyStatistics& m_Statistics;
   FailureList& m_Failures;
   ProgressChannel* m_Progress;
   std::uint32_t m_Kind;
   std::unordered_map<const FileInfo*, ReadLink> m_Read;  // deferred links as they read
+  std::unordered_map<const FileInfo*, PassState> m_Pass;  // links of the passes
   DestinationPath m_Destination;  // copies: the anchor switch makes a missing root
   EntryDestination m_InPlace;     // a move makes nothing at the destination
 };
@@ -128,14 +142,14 @@ ErrorCode Replicator::Run(EntryIterator first, EntryIterator last) {
       FileInfo& entry = **it;
       result = HandleEntry(entry);
       if (result == kErrRequestAborted) break;
-      if ((entry.m_Attributes & ATTR_DEFERRED) == 0) {
+      if (!Deferred(entry)) {
         entry.ClearTarget();
         m_Read.erase(&entry);
       }
     }
     if (result == kErrRequestAborted) break;
-    const EntryIterator deferred = std::stable_partition(
-        pass, last, [](const FileInfo* e) { return (e->m_Attributes & ATTR_DEFERRED) == 0; });
+    const EntryIterator deferred =
+        std::stable_partition(pass, last, [this](const FileInfo* e) { return !Deferred(*e); });
     const auto finished = static_cast<std::uint64_t>(deferred - pass);
     if (m_Progress != nullptr && finished != 0) {
       m_Progress->m_PointsDone.fetch_add(finished, std::memory_order_relaxed);
@@ -145,12 +159,11 @@ ErrorCode Replicator::Run(EntryIterator first, EntryIterator last) {
     if (deferred == last) break;
     if (last - deferred == count) {
       // No progress: the rest are made without their targets in one more pass.
-      for (EntryIterator it = deferred; it != last; ++it)
-        (*it)->m_Attributes = ((*it)->m_Attributes & ~ATTR_DEFERRED) | ATTR_LAST_PASS;
+      for (EntryIterator it = deferred; it != last; ++it) PassOf(**it) = PassState{false, true};
     }
     pass = deferred;
   }
-  for (EntryIterator it = first; it != last; ++it) (*it)->m_Attributes &= ~(ATTR_DEFERRED | ATTR_LAST_PASS);
+  m_Pass.clear();
   return result;
 }
 
@@ -353,22 +366,23 @@ ErrorCode Replicator::MakeLink(Link& link, std::u16string_view destination) {
     }
   }
   if (result == kErrPathNotFound) {
-    if ((entry.m_Attributes & ATTR_LAST_PASS) == 0) {
-      entry.m_Attributes |= ATTR_DEFERRED;  // reported when it is made
+    PassState& state = PassOf(entry);
+    if (!state.m_LastPass) {
+      state.m_Deferred = true;  // reported when it is made
       return kErrSuccess;
     }
-    entry.m_Attributes &= ~ATTR_LAST_PASS;
+    state.m_LastPass = false;
     const ErrorCode made = Create(link, destination, true);
     if (made != kErrSuccess) {
       // Refused even without its target: a failure of the final pass, never
       // an "&" line. Refused reparse data reads as an invalid target path.
-      entry.m_Attributes &= ~ATTR_DEFERRED;
+      PassOf(entry).m_Deferred = false;
       FailFinal(link, WithoutLongPathPrefix(destination, m_C.m_Anchors.Style()),
                 made == kErrReparseDataRefused ? kErrBadPathname : made);
       return kErrSuccess;
     }
   }
-  entry.m_Attributes &= ~ATTR_DEFERRED;
+  PassOf(entry).m_Deferred = false;
   Report(link, WithoutLongPathPrefix(destination, m_C.m_Anchors.Style()), result);
   return kErrSuccess;
 }
@@ -414,7 +428,7 @@ ErrorCode Replicator::MoveInPlace(Link& link, std::u16string_view destination) {
   } else {
     return kErrSuccess;
   }
-  entry.m_Attributes &= ~ATTR_DEFERRED;
+  PassOf(entry).m_Deferred = false;
   if (result == kErrPathNotFound) {
     Fail(link, WithoutLongPathPrefix(own, style), result);  // not made: no "&" line
   } else {

@@ -58,6 +58,13 @@ class ReplicateTest : public test::TreeOperationTest {
   std::string D(const std::string& relative) const { return (m_Dst / relative).string(); }
   std::string S(const std::string& relative) const { return (m_Src / relative).string(); }
   std::uint64_t Count(LinkBlock block, LinkSlot slot) const { return m_Stats.Get(LinkCounter(block, slot)); }
+  // Every entry's attribute word, to see that the replication leaves them as
+  // they came.
+  std::vector<std::uint32_t> AttributeWords() const {
+    std::vector<std::uint32_t> words;
+    for (const FileInfo* e : m_C.m_Entries) words.push_back(e->m_Attributes);
+    return words;
+  }
 };
 
 TEST_F(ReplicateTest, InnerJunctionIsAimedAtTheCopyOfItsTarget) {
@@ -66,13 +73,14 @@ TEST_F(ReplicateTest, InnerJunctionIsAimedAtTheCopyOfItsTarget) {
   Junction(m_Src / "d", m_Src / "j");
   Walk();
   MakeDestinationFolders();
+  const std::vector<std::uint32_t> words = AttributeWords();
   ASSERT_EQ(Replicate(), 0u);
   EXPECT_EQ(Readlink(m_Dst / "j"), JunctionText(m_Dst / "d"));
   EXPECT_EQ(Inode(m_Dst / "j"), Inode(m_Dst / "d"));
   EXPECT_EQ(LogLines(), (std::vector<std::string>{"+j " + D("j")}));
   EXPECT_EQ(Count(LinkBlock::Junction, LinkSlot::Created), 1u);
   EXPECT_TRUE(m_Failures.empty()) << FailureText();
-  for (const FileInfo* e : m_C.m_Entries) EXPECT_EQ(e->m_Attributes & (ATTR_DEFERRED | ATTR_LAST_PASS), 0u);
+  EXPECT_EQ(AttributeWords(), words);
 }
 
 // j1 (first in tree order) leads into j2's target through j2 itself: it
@@ -93,6 +101,29 @@ TEST_F(ReplicateTest, JunctionIntoAnotherJunctionWaitsForTheSecondPass) {
   EXPECT_EQ(LogLines(), (std::vector<std::string>{"+j " + D("z/j2"), "+j " + D("a/j1")}));
   EXPECT_EQ(Count(LinkBlock::Junction, LinkSlot::Created), 2u);
   EXPECT_EQ(channel.m_ItemsDone.load(), 2u);  // one per link, over both passes
+}
+
+// A job may carry any attribute word, and Windows sets bits high in it
+// (0x10000 on virtual files, 0x20000 on files a ReFS scrubber leaves out).
+// The passes keep their own state: a link with such bits still waits for the
+// link that makes its target, is then made whole ("+j", not made dangling at
+// once), and its word comes out as it went in.
+TEST_F(ReplicateTest, HighAttributeBitsNeitherSkipNorMarkThePasses) {
+  fs::create_directories(m_Src / "d" / "sub");
+  fs::create_directories(m_Src / "a");
+  fs::create_directories(m_Src / "z");
+  Junction(m_Src / "d", m_Src / "z" / "j2");
+  Junction(m_Src / "z" / "j2" / "sub", m_Src / "a" / "j1");
+  Walk();
+  MakeDestinationFolders();
+  for (auto it = Begin(); it != LinkStart(); ++it) (*it)->m_Attributes |= 0x30000;
+  const std::vector<std::uint32_t> words = AttributeWords();
+  ASSERT_EQ(Replicate(), 0u);
+  EXPECT_EQ(Readlink(m_Dst / "a" / "j1"), JunctionText(m_Dst / "z" / "j2" / "sub"));
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{"+j " + D("z/j2"), "+j " + D("a/j1")}));
+  EXPECT_EQ(Count(LinkBlock::Junction, LinkSlot::Created), 2u);
+  EXPECT_EQ(Count(LinkBlock::Junction, LinkSlot::Dangling), 0u);
+  EXPECT_EQ(AttributeWords(), words);
 }
 
 TEST_F(ReplicateTest, SymbolicLinkWithoutTargetIsMadeInTheLastPass) {
@@ -285,6 +316,45 @@ TEST_F(ReplicateTest, MirrorLeavesUnchangedLinksAndRemakesChangedOnes) {
   EXPECT_TRUE(m_Failures.empty()) << FailureText();
 }
 
+// The mirror compares a link's whole attribute word with its destination
+// twin's: with bits high in both words, a link that waits for another one's
+// target and the one it waits for are both found as they should be.
+TEST_F(ReplicateTest, MirrorFindsLinksWithHighAttributeBitsEqual) {
+  fs::create_directories(m_Src / "d" / "sub");
+  fs::create_directories(m_Src / "a");
+  fs::create_directories(m_Src / "z");
+  Junction(m_Src / "d", m_Src / "z" / "j2");
+  Junction(m_Src / "z" / "j2" / "sub", m_Src / "a" / "j1");
+  Walk();
+  MakeDestinationFolders();
+  ASSERT_EQ(Replicate(), 0u);
+  ASSERT_EQ(RestoreTimes(m_C, Begin(), LinkStart(), nullptr, kOpSmartCopy), 0u);
+
+  FileInfoContainer source;
+  FileInfoContainer reference;
+  WalkAndPrepare({{m_Src, m_Dst}}, kOpMirrorCopy, &source);
+  WalkAndPrepare({{m_Dst, m_Src}}, kOpMirrorDelete, &reference);
+  for (FileInfoContainer* side : {&source, &reference})
+    for (std::size_t i = 0; i < side->m_LinkStart; ++i) side->m_Entries[i]->m_Attributes |= 0x30000;
+  BuildPathIndex(reference);
+  source.m_Reference = &reference;
+  source.m_Log = &m_LogFile;
+  ClearLog();
+  std::vector<std::uint32_t> words;
+  for (const FileInfo* e : source.m_Entries) words.push_back(e->m_Attributes);
+  CopyStatistics stats;
+  ASSERT_EQ(ReplicateReparsePoints(source, source.m_Entries.begin(),
+                                   source.m_Entries.begin() + static_cast<std::ptrdiff_t>(source.m_LinkStart), stats,
+                                   m_Failures, nullptr, kOpMirrorCopy),
+            0u);
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{"=j " + D("a/j1"), "=j " + D("z/j2")}));
+  EXPECT_EQ(stats.Get(LinkCounter(LinkBlock::Junction, LinkSlot::Present)), 2u);
+  std::vector<std::uint32_t> after;
+  for (const FileInfo* e : source.m_Entries) after.push_back(e->m_Attributes);
+  EXPECT_EQ(after, words);
+  EXPECT_TRUE(m_Failures.empty()) << FailureText();
+}
+
 // In a move the trees are already at their new place; links that lead into
 // the old place are re-aimed where they are.
 TEST_F(ReplicateTest, MoveReaimsInnerLinksInPlace) {
@@ -384,10 +454,11 @@ TEST_F(ReplicateTest, CancelLeavesTheLinksUnmade) {
   MakeDestinationFolders();
   ProgressChannel channel;
   channel.Cancel();
+  const std::vector<std::uint32_t> words = AttributeWords();
   EXPECT_EQ(Replicate(kOpSmartCopy, &channel), kErrRequestAborted);
   EXPECT_FALSE(test::Exists(m_Dst / "j"));
   EXPECT_TRUE(LogLines().empty());
-  for (const FileInfo* e : m_C.m_Entries) EXPECT_EQ(e->m_Attributes & (ATTR_DEFERRED | ATTR_LAST_PASS), 0u);
+  EXPECT_EQ(AttributeWords(), words);
 }
 
 // Mount points: bind mounts of a volume, made only by a process that may
