@@ -21,11 +21,12 @@ constexpr std::uint64_t kClonePoints = 105;
 
 class Cloner {
  public:
-  Cloner(FileInfoContainer& container, CopyStatistics& statistics, FailureList& failures, ProgressChannel* progress)
+  Cloner(FileInfoContainer& container, const OperationContext& op)
       : m_C(container),
-        m_Statistics(statistics),
-        m_Failures(failures),
-        m_Progress(progress),
+        m_Statistics(op.m_Statistics),
+        m_Failures(op.m_Failures),
+        m_Progress(op.m_Channel),
+        m_Log(op.m_Log),
         m_Destination(container.m_Anchors, kCloneBufferSize),
         m_Member(container.m_Anchors, kCloneBufferSize) {}
 
@@ -88,7 +89,7 @@ class Cloner {
     if (root.empty() || PlannedNameExists(m_C, root)) return;
     if (PlannedChange(m_C, root, true, [&] { return CreateDirectoryChain(root, root.size()); }) == kErrSuccess) {
       m_Statistics.Add(Counter::FoldersCreated);
-      m_C.LogItem(kLogDirCreated, m_Destination.Shown(root), m_C.m_Options.Flags(), kLogLevelChange);
+      m_Log.Item(kLogDirCreated, m_Destination.Shown(root), kLogLevelChange);
     } else {
       // The entries below it then fail one by one.
       m_Statistics.Add(Counter::FoldersCreateFailed);
@@ -106,10 +107,10 @@ class Cloner {
     if (error == kErrSuccess) {
       m_Statistics.Add(Counter::FilesLinked);
       m_Statistics.Add(Counter::BytesLinked, entry.m_FileSize);
-      m_C.LogItem(kLogSymlinkCreated, shown, m_C.m_Options.Flags(), kLogLevelChange);
+      m_Log.Item(kLogSymlinkCreated, shown, kLogLevelChange);
     } else if (error == kErrAlreadyExists) {
       m_Statistics.Add(Counter::SymlinksPresent);
-      m_C.LogItem(kLogSymlinkPresent, shown, m_C.m_Options.Flags(), kLogLevelInfo);
+      m_Log.Item(kLogSymlinkPresent, shown, kLogLevelInfo);
     } else {
       m_Statistics.Add(Counter::SymlinksCreateFailed);
       m_Failures.emplace_back(kFailSymlink, shown, error);
@@ -128,11 +129,11 @@ class Cloner {
     if (error == kErrSuccess) {
       m_Statistics.Add(Counter::FilesLinked);
       m_Statistics.Add(Counter::BytesLinked, entry.m_FileSize);
-      m_C.LogItem(kLogCloneLinked, shown, m_C.m_Options.Flags(), kLogLevelChange);
+      m_Log.Item(kLogCloneLinked, shown, kLogLevelChange);
     } else if (error == kErrAlreadyExists) {
       m_Statistics.Add(Counter::FilesLinkPresent);
       m_Statistics.Add(Counter::BytesLinkPresent, entry.m_FileSize);
-      m_C.LogItem(kLogLinkPresent, shown, m_C.m_Options.Flags(), kLogLevelInfo);
+      m_Log.Item(kLogLinkPresent, shown, kLogLevelInfo);
     } else {
       m_Statistics.Add(Counter::FilesLinkFailed);
       m_Statistics.Add(Counter::BytesLinkFailed, entry.m_FileSize);
@@ -149,6 +150,7 @@ class Cloner {
   CopyStatistics& m_Statistics;
   FailureList& m_Failures;
   ProgressChannel* m_Progress;
+  const LogSink& m_Log;
   EntryDestination m_Destination;
   EntryDestination m_Member;
 };
@@ -170,11 +172,11 @@ EntryIterator Cloner::LinkLimitCopy(EntryIterator it, EntryIterator last, bool b
     if (copied == kErrSuccess) {
       m_Statistics.Add(Counter::FilesCopied);
       m_Statistics.Add(Counter::BytesCopied, entry.m_FileSize);
-      m_C.LogItem(kLogFileCopied, shown, m_C.m_Options.Flags(), kLogLevelChange);
+      m_Log.Item(kLogFileCopied, shown, kLogLevelChange);
     } else if (copied == kErrAlreadyExists) {
       m_Statistics.Add(Counter::FilesUnchanged);
       m_Statistics.Add(Counter::BytesUnchanged, entry.m_FileSize);
-      m_C.LogItem(kLogFileUnchanged, shown, m_C.m_Options.Flags(), kLogLevelInfo);
+      m_Log.Item(kLogFileUnchanged, shown, kLogLevelInfo);
     } else {
       m_Statistics.Add(Counter::FilesFailed);
       m_Statistics.Add(Counter::BytesFailed, entry.m_FileSize);
@@ -199,9 +201,9 @@ EntryIterator Cloner::LinkLimitCopy(EntryIterator it, EntryIterator last, bool b
 
 }  // namespace
 
-ErrorCode CloneFiles(FileInfoContainer& container, EntryIterator first, EntryIterator last,
-                     CopyStatistics& statistics, FailureList& failures, ProgressChannel* progress) {
-  Cloner cloner(container, statistics, failures, progress);
+ErrorCode CloneFiles(FileInfoContainer& container, const OperationContext& op, EntryIterator first,
+                     EntryIterator last) {
+  Cloner cloner(container, op);
   return cloner.Run(first, last);
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "engine/model/file_info_container.h"
+#include "engine/model/operation_context.h"
 #include "engine/plan/prepare.h"
 #include "platform/error_codes.h"
 #include "report/copy_statistics.h"
@@ -18,7 +19,7 @@ namespace tnv {
 // on the first entry of each group) to their destinations. A destination root
 // that is missing is created with its parents. Never stops on a failed item;
 // a cancel request is remembered and given back (1235) after the whole range.
-[[nodiscard]] ErrorCode CloneFiles(FileInfoContainer& container, EntryIterator first, EntryIterator last,
-                     CopyStatistics& statistics, FailureList& failures, ProgressChannel* progress);
+[[nodiscard]] ErrorCode CloneFiles(FileInfoContainer& container, const OperationContext& op, EntryIterator first,
+                                   EntryIterator last);
 
 }  // namespace tnv

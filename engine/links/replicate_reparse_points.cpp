@@ -62,12 +62,12 @@ LinkCodes CodesOf(LinkKind kind) {
 
 class Replicator {
  public:
-  Replicator(FileInfoContainer& container, CopyStatistics& statistics, FailureList& failures,
-             ProgressChannel* progress, std::uint32_t kind)
+  Replicator(FileInfoContainer& container, const OperationContext& op, std::uint32_t kind)
       : m_C(container),
-        m_Statistics(statistics),
-        m_Failures(failures),
-        m_Progress(progress),
+        m_Op(op),
+        m_Statistics(op.m_Statistics),
+        m_Failures(op.m_Failures),
+        m_Progress(op.m_Channel),
         m_Kind(kind),
         m_InPlace(container.m_Anchors, kPathBufferChars) {}
 
@@ -122,6 +122,7 @@ class Replicator {
   }
 
   FileInfoContainer& m_C;
+  const OperationContext& m_Op;
   CopyStatistics& m_Statistics;
   FailureList& m_Failures;
   ProgressChannel* m_Progress;
@@ -216,7 +217,7 @@ ErrorCode Replicator::HandleEntry(FileInfo& entry) {
     destination = m_InPlace.Path();
     root = m_InPlace.Base();
   } else {
-    unbuilt = m_Destination.SwitchAnchor(m_C, entry, m_Kind, RootMode::Always, m_Statistics, m_Failures);
+    unbuilt = m_Destination.SwitchAnchor(m_C, m_Op, entry, m_Kind, RootMode::Always);
     if (unbuilt == kErrSuccess && !m_Destination.AppendRelative(entry)) unbuilt = kErrFilenameExcedRange;
     destination = m_Destination.Path();
     root = m_Destination.Root();
@@ -290,13 +291,13 @@ bool Replicator::Spliced(const FileInfo& entry) const {
 
 void Replicator::Crop(const Link& link, std::u16string_view destination) {
   const std::u16string_view shown = WithoutLongPathPrefix(link.m_Entry->m_Path.View(), m_C.m_Anchors.Style());
-  m_C.LogItem(CodesOf(link.m_Kind).m_Excluded, shown, m_C.m_Options.Flags(), kLogLevelInfo);
+  m_Op.m_Log.Item(CodesOf(link.m_Kind).m_Excluded, shown, kLogLevelInfo);
   m_Statistics.Add(LinkCounter(BlockOf(link.m_Kind), LinkSlot::Excluded));
   if (m_Kind != kOpMirrorCopy || destination.empty()) return;
   // What an earlier mirror made there goes.
   const FileInfo* held = ReferenceAt(m_C, destination);
   if (held != nullptr && PlannedNameExists(m_C, destination)) {
-    (void)RemoveDestinationItem(m_C, destination, *held, m_Failures, m_Statistics);  // it records its failures
+    (void)RemoveDestinationItem(m_C, m_Op, destination, *held);  // it records its failures
   }
 }
 
@@ -355,7 +356,7 @@ ErrorCode Replicator::MakeLink(Link& link, std::u16string_view destination) {
         RemoveOld(link, destination);
       }
     } else if (held != nullptr && PlannedNameExists(m_C, destination)) {
-      (void)RemoveDestinationItem(m_C, destination, *held, m_Failures, m_Statistics);  // it records its failures
+      (void)RemoveDestinationItem(m_C, m_Op, destination, *held);  // it records its failures
     }
   }
 
@@ -460,15 +461,15 @@ void Replicator::Report(const Link& link, std::u16string_view shown, ErrorCode r
   switch (result) {
     case kErrSuccess:
       m_Statistics.Add(LinkCounter(block, LinkSlot::Created));
-      m_C.LogItem(codes.m_Created, shown, m_C.m_Options.Flags(), kLogLevelChange);
+      m_Op.m_Log.Item(codes.m_Created, shown, kLogLevelChange);
       break;
     case kErrPathNotFound:
       m_Statistics.Add(LinkCounter(block, LinkSlot::Dangling));
-      m_C.LogItem(codes.m_Dangling, shown, m_C.m_Options.Flags(), kLogLevelChange);
+      m_Op.m_Log.Item(codes.m_Dangling, shown, kLogLevelChange);
       break;
     case kErrAlreadyExists:
       m_Statistics.Add(LinkCounter(block, LinkSlot::Present));
-      m_C.LogItem(codes.m_Present, shown, m_C.m_Options.Flags(), kLogLevelInfo);
+      m_Op.m_Log.Item(codes.m_Present, shown, kLogLevelInfo);
       break;
     case kErrBadPathname:  // the target path is not valid
       FailFinal(link, shown, result);
@@ -481,10 +482,9 @@ void Replicator::Report(const Link& link, std::u16string_view shown, ErrorCode r
 
 }  // namespace
 
-ErrorCode ReplicateReparsePoints(FileInfoContainer& container, EntryIterator first, EntryIterator last,
-                                 CopyStatistics& statistics, FailureList& failures, ProgressChannel* progress,
-                                 std::uint32_t kind) {
-  Replicator replicator(container, statistics, failures, progress, kind);
+ErrorCode ReplicateReparsePoints(FileInfoContainer& container, const OperationContext& op, EntryIterator first,
+                                 EntryIterator last, std::uint32_t kind) {
+  Replicator replicator(container, op, kind);
   return replicator.Run(first, last);
 }
 

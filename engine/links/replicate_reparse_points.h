@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "engine/model/file_info_container.h"
+#include "engine/model/operation_context.h"
 #include "engine/plan/prepare.h"
 #include "platform/error_codes.h"
 #include "report/copy_statistics.h"
@@ -30,8 +31,7 @@ namespace tnv {
 // logs ("+j", "&s", "=m", "#j", ...) and records failures (kinds 4, 5, 7, 24,
 // 25). Each entry's m_Target text is consumed; its attribute word is left as
 // it came. 0, or 1235 at a cancel (links not yet made stay unmade).
-[[nodiscard]] ErrorCode ReplicateReparsePoints(FileInfoContainer& container, EntryIterator first, EntryIterator last,
-                                               CopyStatistics& statistics, FailureList& failures,
-                                               ProgressChannel* progress, std::uint32_t kind);
+[[nodiscard]] ErrorCode ReplicateReparsePoints(FileInfoContainer& container, const OperationContext& op,
+                                               EntryIterator first, EntryIterator last, std::uint32_t kind);
 
 }  // namespace tnv

@@ -21,6 +21,7 @@
 #include "engine/model/entry_pool.h"
 #include "engine/model/file_info.h"
 #include "engine/model/job_options.h"
+#include "engine/model/operation_context.h"
 #include "engine/model/outer_pattern.h"
 #include "platform/error_codes.h"
 #include "platform/utf16_reader.h"
@@ -28,30 +29,6 @@
 #include "report/path_name_status.h"
 
 namespace tnv {
-
-// One item line held back instead of written (see ScopedLogCapture).
-struct CapturedLogItem {
-  std::u16string m_Format;
-  std::u16string m_Path;
-  std::uint32_t m_Flags = 0;
-  std::uint32_t m_Level = 0;
-};
-using LogCapture = std::vector<CapturedLogItem>;
-
-// While one lives on a thread, FileInfoContainer::LogItem called on that
-// thread appends its line to `capture` instead of writing it, so that a copy
-// thread's lines can be written later in the order one worker would write
-// them. Captures nest: the innermost one is used.
-class ScopedLogCapture {
- public:
-  explicit ScopedLogCapture(LogCapture& capture);
-  ~ScopedLogCapture();
-  ScopedLogCapture(const ScopedLogCapture&) = delete;
-  ScopedLogCapture& operator=(const ScopedLogCapture&) = delete;
-
- private:
-  LogCapture* m_Outer;
-};
 
 // One pair of the path index: the entry's own path text and the entry.
 struct PathIndexEntry {
@@ -114,10 +91,9 @@ class FileInfoContainer {
   // and the rest is written.
   [[nodiscard]] ErrorCode WriteJob(Utf16Writer& file, FailureList* leftOut = nullptr) const;
 
-  // Writes one item line into m_Log (nothing without a log), plain or JSON as
-  // `flags` (the job's first option word) says, when `level` reaches the log
-  // threshold.
-  void LogItem(std::u16string_view format, std::u16string_view path, std::uint32_t flags, std::uint32_t level);
+  // Where the operations on this container write their item lines: m_Log,
+  // plain or JSON and from the level the options ask for.
+  LogSink ItemLog() { return LogSink(m_Log, m_FirstJsonLine, m_Options); }
 
   // --- Entries -------------------------------------------------------------
 
@@ -189,5 +165,13 @@ class FileInfoContainer {
  private:
   EntryPool m_Pool;
 };
+
+// The context of an operation on `container`: its options, its item log, and
+// the caller's counters, failure list and channel (none: no progress, no
+// cancel). It refers to all of them; they must outlive it.
+inline OperationContext ContextOf(FileInfoContainer& container, CopyStatistics& statistics, FailureList& failures,
+                                  ProgressChannel* channel = nullptr) {
+  return OperationContext{container.m_Options, statistics, failures, channel, container.ItemLog()};
+}
 
 }  // namespace tnv

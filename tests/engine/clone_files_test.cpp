@@ -30,7 +30,7 @@ class CloneFilesTest : public test::TreeOperationTest {
   void MakeDestinationFolders() { fs::create_directories(m_Dst / "sub"); }
 
   [[nodiscard]] ErrorCode Clone(ProgressChannel* progress = nullptr) {
-    return CloneFiles(m_C, LinkStart(), DirStart(), m_Stats, m_Failures, progress);
+    return CloneFiles(m_C, ContextOf(m_C, m_Stats, m_Failures, progress), LinkStart(), DirStart());
   }
   std::vector<std::string> SortedLog() {
     std::vector<std::string> lines = LogLines();
@@ -61,7 +61,7 @@ TEST_F(CloneFilesTest, SecondRunFindsEveryLinkPresent) {
   ASSERT_EQ(Clone(), 0u);
   ClearLog();
   CopyStatistics again;
-  ASSERT_EQ(CloneFiles(m_C, LinkStart(), DirStart(), again, m_Failures, nullptr), 0u);
+  ASSERT_EQ(CloneFiles(m_C, ContextOf(m_C, again, m_Failures), LinkStart(), DirStart()), 0u);
   EXPECT_EQ(SortedLog(), (std::vector<std::string>{"=h " + D("a"), "=h " + D("d"), "=h " + D("sub/b"),
                                                    "=h " + D("sub/c")}));
   EXPECT_EQ(again.Get(Counter::FilesLinkPresent), 4u);
@@ -116,7 +116,7 @@ TEST_F(CloneFilesTest, SymbolicLinkCloneAimsEachNameAtItsSourceFile) {
 
   ClearLog();
   CopyStatistics again;
-  ASSERT_EQ(CloneFiles(m_C, LinkStart(), DirStart(), again, m_Failures, nullptr), 0u);
+  ASSERT_EQ(CloneFiles(m_C, ContextOf(m_C, again, m_Failures), LinkStart(), DirStart()), 0u);
   EXPECT_EQ(SortedLog(), (std::vector<std::string>{"=s " + D("a"), "=s " + D("d"), "=s " + D("sub/b"),
                                                    "=s " + D("sub/c")}));
   EXPECT_EQ(again.Get(LinkCounter(LinkBlock::Symlink, LinkSlot::Present)), 4u);
@@ -163,7 +163,7 @@ TEST_F(CloneFilesTest, FileNearTheLinkLimitIsCopiedOnceAndTheRestLinkedToTheCopy
   // Again: the copy is unchanged and its names are present.
   ClearLog();
   CopyStatistics again;
-  ASSERT_EQ(CloneFiles(m_C, LinkStart(), DirStart(), again, m_Failures, nullptr), 0u);
+  ASSERT_EQ(CloneFiles(m_C, ContextOf(m_C, again, m_Failures), LinkStart(), DirStart()), 0u);
   EXPECT_EQ(again.Get(Counter::FilesUnchanged), 1u);
   EXPECT_EQ(again.Get(Counter::FilesLinkPresent), 4u);
   EXPECT_TRUE(m_Failures.empty()) << FailureText();

@@ -87,7 +87,7 @@ TEST_F(CloneLinkAheadTest, LargeCloneAnswersInTheOrderOfTheRange) {
   const std::string taken = (m_Dst / "d5" / "f9").string();
   fs::create_hard_link(m_Src / "d3" / "f7", present);
   test::WriteBytes(taken, "another file");
-  ASSERT_EQ(CloneFiles(m_C, LinkStart(), DirStart(), m_Stats, m_Failures, nullptr), 0u);
+  ASSERT_EQ(CloneFiles(m_C, ContextOf(m_C, m_Stats, m_Failures), LinkStart(), DirStart()), 0u);
 
   std::vector<std::string> expected;
   std::vector<std::string> failed;

@@ -104,10 +104,10 @@ class PlanModeTest : public ::testing::Test {
     destination.m_Log = &log;
     destination.m_Reference = &source;
     BuildPathIndex(source);
-    EXPECT_EQ(MirrorDelete(destination, run.m_Statistics, run.m_Failures, nullptr), kErrSuccess);
+    EXPECT_EQ(MirrorDelete(destination, ContextOf(destination, run.m_Statistics, run.m_Failures)), kErrSuccess);
     source.m_Reference = &destination;
     BuildPathIndex(destination);
-    EXPECT_EQ(MirrorCopy(source, run.m_Statistics, run.m_Failures, nullptr), kErrSuccess);
+    EXPECT_EQ(MirrorCopy(source, ContextOf(source, run.m_Statistics, run.m_Failures)), kErrSuccess);
     source.m_Reference = nullptr;
     destination.m_Reference = nullptr;
     (void)log.Close();  // read back below

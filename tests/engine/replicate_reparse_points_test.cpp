@@ -42,7 +42,7 @@ class ReplicateTest : public test::TreeOperationTest {
     }
   }
   [[nodiscard]] ErrorCode Replicate(std::uint32_t kind = kOpSmartCopy, ProgressChannel* progress = nullptr) {
-    return ReplicateReparsePoints(m_C, Begin(), LinkStart(), m_Stats, m_Failures, progress, kind);
+    return ReplicateReparsePoints(m_C, ContextOf(m_C, m_Stats, m_Failures, progress), Begin(), LinkStart(), kind);
   }
   // An entry the job would give, for what the walk cannot show.
   void AddEntry(const fs::path& path, std::size_t rootLength, std::uint32_t attributes) {
@@ -300,9 +300,9 @@ TEST_F(ReplicateTest, MirrorLeavesUnchangedLinksAndRemakesChangedOnes) {
   source.m_Log = &m_LogFile;
   ClearLog();
   CopyStatistics stats;
-  ASSERT_EQ(ReplicateReparsePoints(source, source.m_Entries.begin(),
-                                   source.m_Entries.begin() + static_cast<std::ptrdiff_t>(source.m_LinkStart), stats,
-                                   m_Failures, nullptr, kOpMirrorCopy),
+  ASSERT_EQ(ReplicateReparsePoints(source, ContextOf(source, stats, m_Failures), source.m_Entries.begin(),
+                                   source.m_Entries.begin() + static_cast<std::ptrdiff_t>(source.m_LinkStart),
+                                   kOpMirrorCopy),
             0u);
   EXPECT_EQ(LogLines(), (std::vector<std::string>{"=j " + D("j"), "+s " + D("s"), "=s " + D("t")}));
   EXPECT_EQ(lino(m_Dst / "j"), jBefore);  // not touched
@@ -343,9 +343,9 @@ TEST_F(ReplicateTest, MirrorFindsLinksWithHighAttributeBitsEqual) {
   std::vector<std::uint32_t> words;
   for (const FileInfo* e : source.m_Entries) words.push_back(e->m_Attributes);
   CopyStatistics stats;
-  ASSERT_EQ(ReplicateReparsePoints(source, source.m_Entries.begin(),
-                                   source.m_Entries.begin() + static_cast<std::ptrdiff_t>(source.m_LinkStart), stats,
-                                   m_Failures, nullptr, kOpMirrorCopy),
+  ASSERT_EQ(ReplicateReparsePoints(source, ContextOf(source, stats, m_Failures), source.m_Entries.begin(),
+                                   source.m_Entries.begin() + static_cast<std::ptrdiff_t>(source.m_LinkStart),
+                                   kOpMirrorCopy),
             0u);
   EXPECT_EQ(LogLines(), (std::vector<std::string>{"=j " + D("a/j1"), "=j " + D("z/j2")}));
   EXPECT_EQ(stats.Get(LinkCounter(LinkBlock::Junction, LinkSlot::Present)), 2u);

@@ -70,9 +70,10 @@ class TreeCopyTest : public ::testing::Test {
     auto& e = c.m_Entries;
     const auto dirs = e.begin() + static_cast<std::ptrdiff_t>(c.m_DirStart);
     const auto files = e.begin() + static_cast<std::ptrdiff_t>(c.m_LinkStart);
-    ErrorCode result = CopyDirectories(c, c.m_Roots.begin(), c.m_Roots.end(), *m_Stats, m_Failures, channel, kind);
-    if (result == kErrSuccess) result = CopyDirectories(c, dirs, e.end(), *m_Stats, m_Failures, channel, kind);
-    if (result == kErrSuccess) result = CopyGroups(c, files, dirs, *m_Stats, m_Failures, channel, kind, progress);
+    const OperationContext op = ContextOf(c, *m_Stats, m_Failures, channel);
+    ErrorCode result = CopyDirectories(c, op, c.m_Roots.begin(), c.m_Roots.end(), kind);
+    if (result == kErrSuccess) result = CopyDirectories(c, op, dirs, e.end(), kind);
+    if (result == kErrSuccess) result = CopyGroups(c, op, files, dirs, kind, progress);
     (void)log.Close();  // the lines are read back below
     c.m_Log = nullptr;
     m_Lines = LogLines(logPath);

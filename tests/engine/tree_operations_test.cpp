@@ -40,7 +40,7 @@ TEST_F(TreeOperations, RepeatedIndexesOfDifferentSizesCopyEveryFileAloneAndSayWh
   MakeFiles();
   WalkAndPrepare(kOpSmartCopy);
   OneIndexForAll();
-  ASSERT_EQ(SmartCopy(m_C, m_Stats, m_Failures, nullptr), 0u);
+  ASSERT_EQ(SmartCopy(m_C, ContextOf(m_C, m_Stats, m_Failures)), 0u);
   EXPECT_EQ(DestinationInodes({"one.txt", "two.txt", "sub/three.txt"}).size(), 3u);
   EXPECT_EQ(ReadBytes(m_Dst / "sub" / "three.txt"), "333");
   ASSERT_EQ(m_Failures.size(), 1u) << FailureText();
@@ -56,7 +56,7 @@ TEST_F(TreeOperations, WithDuplicateMergingTheUntrustedIndexesAreNotReportedAndE
   WalkAndPrepare(kOpSmartCopy);
   OneIndexForAll();
   AddJobFlags(m_C, 0, kFlags2MergeDuplicates);
-  ASSERT_EQ(SmartCopy(m_C, m_Stats, m_Failures, nullptr), 0u);
+  ASSERT_EQ(SmartCopy(m_C, ContextOf(m_C, m_Stats, m_Failures)), 0u);
   EXPECT_TRUE(m_Failures.empty()) << FailureText();
   EXPECT_EQ(Inode(m_Dst / "two.txt"), Inode(m_Dst / "copy-of-two.txt")) << "merged into one group";
   EXPECT_NE(Inode(m_Dst / "one.txt"), Inode(m_Dst / "two.txt"));
@@ -70,7 +70,7 @@ TEST_F(TreeOperations, SkippingFilesStillMakesDirectoriesAndLinks) {
   MakeFiles();
   WalkAndPrepare(kOpSmartCopy);
   AddJobFlags(m_C, kFlagSkipFiles);
-  ASSERT_EQ(SmartCopy(m_C, m_Stats, m_Failures, nullptr), 0u);
+  ASSERT_EQ(SmartCopy(m_C, ContextOf(m_C, m_Stats, m_Failures)), 0u);
   EXPECT_TRUE(LeadsToDirectory(m_Dst / "sub"));
   if (SymlinksWork()) {
     EXPECT_TRUE(IsSymlink(m_Dst / "link"));
@@ -84,7 +84,7 @@ TEST_F(TreeOperations, ACancelledCopyStopsInTheDirectoryStepWith1235) {
   WalkAndPrepare(kOpSmartCopy);
   ProgressChannel channel;
   channel.Cancel();
-  EXPECT_EQ(SmartCopy(m_C, m_Stats, m_Failures, &channel), kErrRequestAborted);
+  EXPECT_EQ(SmartCopy(m_C, ContextOf(m_C, m_Stats, m_Failures, &channel)), kErrRequestAborted);
   EXPECT_FALSE(Exists(m_Dst / "one.txt"));
   EXPECT_FALSE(Exists(m_Dst / "link"));
 }
