@@ -6,8 +6,7 @@
 #include "engine/copy/copy_file_full.h"
 #include "engine/copy/parallel_group_copy.h"
 #include "engine/mirror/mirror_delete.h"
-#include "engine/plan/plan_mode.h"
-#include "links/delete_file.h"
+#include "engine/destination/destination_tree.h"
 #include "links/hardlink.h"
 #include "platform/copy_item.h"
 #include "platform/file_names.h"
@@ -66,27 +65,22 @@ void CopyDirectory(FileInfoContainer& c, const OperationContext& op, const FileI
     return;
   }
 
+  DestinationTree& tree = DestinationOf(c);
   ErrorCode error = kErrSuccess;
   FailureList own;
   if (!kept) {
-    if (PlanOnly(c)) {
-      // A directory in the way stays, as MakeDirectory would find it.
-      error = PlannedNameExists(c, target) ? kErrAlreadyExists : kErrSuccess;
-      if (error == kErrSuccess) PlanRecord(c, target, true);
-    } else {
-      error = platform::MakeDirectory(target);
-    }
-    if (error == kErrSuccess && !PlanOnly(c)) {
+    // A directory in the way stays, as the creation finds it.
+    error = tree.MakeDirectory(target);
+    if (error == kErrSuccess) {
       SecurityBuffer& security = c.m_Scratch;
-      error = CopyFileFull(e.m_Path.View(), target, nullptr, nullptr, nullptr, DirectoryCopyFlags(c), security, 0,
-                           own);
+      error = CopyFileFull(tree, e.m_Path.View(), target, nullptr, nullptr, nullptr, DirectoryCopyFlags(c), security,
+                           0, own);
     }
   }
   if (kept || error == kErrSuccess) {
     (void)TakeCopierRecords(own, failures);
-    if (!PlanOnly(c))
-      (void)SyncCompression(e.m_Path.View(), target, e.m_Attributes,  // best effort, as the copier's own sync
-                            platform::NameAttributes(target));
+    (void)SyncCompression(tree, e.m_Path.View(), target, e.m_Attributes,  // best effort, as the copier's own sync
+                          tree.NameAttributes(target));
     if (kept) {
       statistics.Add(Counter::FoldersPresent);
       op.m_Log.Item(kLogDirPresent, destination.Shown(), kLogLevelInfo);
@@ -166,12 +160,11 @@ void Relink(FileInfoContainer& c, const OperationContext& op, GroupCopyState& st
     op.m_Log.Item(kLogRelinkAtLimit, shownD1, kLogLevelInfo);
     return;
   }
+  DestinationTree& tree = DestinationOf(c);
   bool all = true;
   for (const std::u16string& name : names) {
-    const ErrorCode error = PlannedChange(c, name, true, [&] {
-      (void)DeleteFileForced(name, platform::NameAttributes(name));  // the link below tells
-      return platform::CreateHardLink(name, e1.m_Path.View());
-    });
+    (void)tree.RemoveFileForced(name, tree.NameAttributes(name));  // the link below tells
+    const ErrorCode error = tree.CreateHardLink(name, e1.m_Path.View());
     if (error == kErrSuccess) {
       statistics.Add(Counter::FilesLinked);
       statistics.Add(Counter::BytesLinked, size);
@@ -198,13 +191,12 @@ bool ClearFirstName(FileInfoContainer& c, const OperationContext& op, std::u16st
   }
   // A name that is a hard link to an older copy (an earlier backup) loses
   // only this name: the older copy keeps its content.
-  if (PlannedChange(c, d1, false,
-                    [&] { return DeleteFileForced(d1, reference != nullptr ? reference->m_Attributes : kAttrNormal); }))
-    return true;
+  DestinationTree& tree = DestinationOf(c);
+  if (tree.RemoveFileForced(d1, reference != nullptr ? reference->m_Attributes : kAttrNormal)) return true;
   ErrorCode error = platform::LastError();
   if (error == kErrFileNotFound || error == kErrPathNotFound) return true;
-  error = platform::SetNameAttributes(d1, kAttrNormal);
-  if (error == kErrSuccess) error = platform::DeleteFileName(d1);
+  error = tree.SetNameAttributes(d1, kAttrNormal);
+  if (error == kErrSuccess) error = tree.RemoveFile(d1);
   if (error == kErrSuccess || error == kErrFileNotFound) return true;
   op.m_Failures.emplace_back(kFailRemoveOldFile, ShownPath(d1), error);
   return false;
@@ -317,10 +309,10 @@ ErrorCode CopyGroup(FileInfoContainer& c, const OperationContext& op, GroupCopyS
         items = channel->m_ItemsBase.load();
       }
       FailureList own;
-      const ErrorCode result = PlannedChange(c, d1, true, [&] {
-        return CopyFileFull(e1.m_Path.View(), d1, progress, channel, op.CancelFlag(), FileCopyFlags(c, kind),
-                            state.m_Scratch != nullptr ? *state.m_Scratch : c.m_Scratch, c.m_TimeTolerance, own);
-      });
+      const ErrorCode result =
+          CopyFileFull(DestinationOf(c), e1.m_Path.View(), d1, progress, channel, op.CancelFlag(),
+                       FileCopyFlags(c, kind), state.m_Scratch != nullptr ? *state.m_Scratch : c.m_Scratch,
+                       c.m_TimeTolerance, own);
       if (channel != nullptr && state.m_SharedChannel) {
         Advance(channel, size, size, 1);
       } else if (channel != nullptr) {
@@ -386,13 +378,13 @@ ErrorCode CopyGroup(FileInfoContainer& c, const OperationContext& op, GroupCopyS
         continue;
       }
       if (reference == nullptr || reference->m_Attributes == ek.m_Attributes)
-        (void)PlannedChange(c, dk, false, [&] { return platform::DeleteFileName(dk); });  // the link below tells
+        (void)DestinationOf(c).RemoveFile(dk);  // the link below tells
       else
         (void)RemoveDestinationItem(c, op, dk, *reference);  // counted and logged there
     }
     // A fresh copy must not keep stale names.
-    if (copied) (void)PlannedChange(c, dk, false, [&] { return platform::DeleteFileName(dk); });  // the link tells
-    const ErrorCode linked = PlannedChange(c, dk, true, [&] { return CreateHardlink(d1, dk); });
+    if (copied) (void)DestinationOf(c).RemoveFile(dk);  // the link tells
+    const ErrorCode linked = CreateHardlink(DestinationOf(c), d1, dk);
     if (linked == kErrSuccess) {
       if (!copied && firstLink) {
         op.m_Log.Item(kLogGroupKept, shownD1, kLogLevelChange);
@@ -418,7 +410,7 @@ ErrorCode CopyGroups(FileInfoContainer& c, const OperationContext& op, EntryIter
                      std::uint32_t kind, ProgressRoutine progress) {
   // A plan records what it made in the container as it goes, and relinking
   // lists the destination's names per thread: both stay on one thread.
-  if (c.m_CopyThreads > 1 && (kind == kOpSmartCopy || kind == kOpMirrorCopy) && !PlanOnly(c) &&
+  if (c.m_CopyThreads > 1 && (kind == kOpSmartCopy || kind == kOpMirrorCopy) && !DestinationOf(c).Plans() &&
       !c.m_Options.m_Relink)
     return CopyGroupsParallel(c, op, first, last, kind, c.m_CopyThreads);
   GroupCopyState state;

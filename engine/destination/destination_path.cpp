@@ -3,9 +3,8 @@
 #include <cstring>
 
 #include "engine/model/path_contains.h"
-#include "engine/plan/plan_mode.h"
+#include "engine/destination/destination_tree.h"
 #include "engine/plan/prepare.h"
-#include "links/directory_chain.h"
 #include "links/path_forms.h"
 #include "platform/links.h"
 #include "report/log_codes.h"
@@ -64,15 +63,15 @@ void DestinationPath::EnsureRoot(FileInfoContainer& container, const OperationCo
   AnchorPath& anchor = container.m_Anchors[static_cast<std::size_t>(m_Anchor)];
   if (mode != RootMode::Always && ((anchor.m_State & kAnchorStateCreated) != 0 || kind == kOpMirrorCopy)) return;
   const std::u16string_view root = Root();
-  if (PlannedNameExists(container, root)) {
+  DestinationTree& tree = DestinationOf(container);
+  if (tree.NameExists(root)) {
     if (mode == RootMode::Directories) {
       op.m_Statistics.Add(Counter::FoldersPresent);
       op.m_Log.Item(kLogDirPresent, ShownPath(root), kLogLevelInfo);
     }
     return;
   }
-  const ErrorCode error =
-      PlannedChange(container, root, true, [&] { return CreateDirectoryChain(root, root.size()); });
+  const ErrorCode error = tree.MakeRoot(root);
   if (error != kErrSuccess) {
     op.m_Statistics.Add(Counter::FoldersCreateFailed);
     op.m_Failures.emplace_back(kFailCreateDirectory, ShownPath(root), error);

@@ -3,8 +3,7 @@
 #include "engine/copy/copy_file_full.h"
 #include "engine/destination/entry_destination.h"
 #include "engine/links/clone_link_ahead.h"
-#include "engine/plan/plan_mode.h"
-#include "links/directory_chain.h"
+#include "engine/destination/destination_tree.h"
 #include "links/hardlink.h"
 #include "links/symlink.h"
 #include "platform/links.h"
@@ -23,6 +22,7 @@ class Cloner {
  public:
   Cloner(FileInfoContainer& container, const OperationContext& op)
       : m_C(container),
+        m_Tree(DestinationOf(container)),
         m_Statistics(op.m_Statistics),
         m_Failures(op.m_Failures),
         m_Progress(op.m_Channel),
@@ -86,8 +86,8 @@ class Cloner {
   }
 
   void MakeRoot(std::u16string_view root) {
-    if (root.empty() || PlannedNameExists(m_C, root)) return;
-    if (PlannedChange(m_C, root, true, [&] { return CreateDirectoryChain(root, root.size()); }) == kErrSuccess) {
+    if (root.empty() || m_Tree.NameExists(root)) return;
+    if (m_Tree.MakeRoot(root) == kErrSuccess) {
       m_Statistics.Add(Counter::FoldersCreated);
       m_Log.Item(kLogDirCreated, m_Destination.Shown(root), kLogLevelChange);
     } else {
@@ -102,7 +102,7 @@ class Cloner {
     if (m_C.m_Options.m_RelativeSymlinks) mode |= kSymlinkRelative;
     if (m_C.m_Options.m_UnprivilegedSymlinks) mode |= kSymlinkUnprivileged;
     std::u16string link(m_Destination.Path());
-    const ErrorCode error = PlannedChange(m_C, link, true, [&] { return CreateSymlink(link, entry.m_Path.View(), mode); });
+    const ErrorCode error = CreateSymlink(m_Tree, link, entry.m_Path.View(), mode);
     const std::u16string_view shown = m_Destination.Shown(m_Destination.Path());
     if (error == kErrSuccess) {
       m_Statistics.Add(Counter::FilesLinked);
@@ -120,8 +120,7 @@ class Cloner {
   // Makes the destination in `path` a hard link to `existing`, the file that
   // `entry` describes, and counts and logs the answer.
   void HardlinkClone(std::u16string_view existing, const EntryDestination& path, const FileInfo& entry) {
-    CountLink(PlannedChange(m_C, path.Path(), true, [&] { return CreateHardlinkToEntry(existing, path.Path(), entry); }),
-              path, entry);
+    CountLink(CreateHardlinkToEntry(m_Tree, existing, path.Path(), entry), path, entry);
   }
 
   void CountLink(ErrorCode error, const EntryDestination& path, const FileInfo& entry) {
@@ -147,6 +146,7 @@ class Cloner {
   EntryIterator LinkLimitCopy(EntryIterator it, EntryIterator last, bool built);
 
   FileInfoContainer& m_C;
+  DestinationTree& m_Tree;
   CopyStatistics& m_Statistics;
   FailureList& m_Failures;
   ProgressChannel* m_Progress;
@@ -164,10 +164,8 @@ EntryIterator Cloner::LinkLimitCopy(EntryIterator it, EntryIterator last, bool b
     if (m_C.m_Options.m_NoStreams) flags |= FCOPY_NO_STREAMS;
     if (m_C.m_Options.m_NoEa) flags |= FCOPY_NO_EA;
     const CancelFlag noCancel{0};
-    const ErrorCode copied = PlannedChange(m_C, m_Destination.Path(), true, [&] {
-      return CopyFileFull(entry.m_Path.View(), m_Destination.Path(), nullptr, nullptr, &noCancel, flags,
-                          m_C.m_Scratch, m_C.m_TimeTolerance, m_Failures);
-    });
+    const ErrorCode copied = CopyFileFull(m_Tree, entry.m_Path.View(), m_Destination.Path(), nullptr, nullptr,
+                                          &noCancel, flags, m_C.m_Scratch, m_C.m_TimeTolerance, m_Failures);
     const std::u16string_view shown = m_Destination.Shown(m_Destination.Path());
     if (copied == kErrSuccess) {
       m_Statistics.Add(Counter::FilesCopied);
@@ -191,9 +189,7 @@ EntryIterator Cloner::LinkLimitCopy(EntryIterator it, EntryIterator last, bool b
     const FileInfo& member = **it;
     if (!Build(m_Member, member)) continue;
     const ErrorCode error =
-        built ? PlannedChange(m_C, m_Member.Path(), true,
-                              [&] { return CreateHardlink(m_Destination.Path(), m_Member.Path()); })
-              : kErrPathNotFound;
+        built ? CreateHardlink(m_Tree, m_Destination.Path(), m_Member.Path()) : kErrPathNotFound;
     CountLink(error, m_Member, member);
   }
   return it;

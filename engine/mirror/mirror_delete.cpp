@@ -3,12 +3,10 @@
 #include <string>
 
 #include "engine/destination/destination_path.h"
-#include "engine/plan/plan_mode.h"
-#include "links/delete_file.h"
+#include "engine/destination/destination_tree.h"
 #include "links/link_target.h"
 #include "platform/copy_item.h"
 #include "platform/last_error.h"
-#include "platform/remove_directory.h"
 #include "report/log_codes.h"
 #include "report/operation_log.h"
 
@@ -75,18 +73,18 @@ bool RemovalOf(LinkKind kind, LinkRemoval& out) {
 }
 
 // RemoveDirectoryW, and once more after the attributes were cleared.
-[[nodiscard]] ErrorCode RemoveDirectoryRetried(std::u16string_view path) {
-  ErrorCode error = platform::RemoveDirectory(path);
+[[nodiscard]] ErrorCode RemoveDirectoryRetried(DestinationTree& tree, std::u16string_view path) {
+  ErrorCode error = tree.RemoveDirectory(path);
   if (error == kErrSuccess) return error;
-  (void)platform::SetNameAttributes(path, kAttrNormal);  // the second removal tells
-  return platform::RemoveDirectory(path);
+  (void)tree.SetNameAttributes(path, kAttrNormal);  // the second removal tells
+  return tree.RemoveDirectory(path);
 }
 
-[[nodiscard]] ErrorCode DeleteFileRetried(std::u16string_view path) {
-  ErrorCode error = platform::DeleteFileName(path);
+[[nodiscard]] ErrorCode DeleteFileRetried(DestinationTree& tree, std::u16string_view path) {
+  ErrorCode error = tree.RemoveFile(path);
   if (error == kErrSuccess) return error;
-  (void)platform::SetNameAttributes(path, kAttrNormal);  // the second deletion tells
-  return platform::DeleteFileName(path);
+  (void)tree.SetNameAttributes(path, kAttrNormal);  // the second deletion tells
+  return tree.RemoveFile(path);
 }
 
 void Log(const OperationContext& op, std::u16string_view format, std::u16string_view path) {
@@ -97,9 +95,10 @@ void RemoveExtraItem(FileInfoContainer& c, const OperationContext& op, const Fil
   CopyStatistics& statistics = op.m_Statistics;
   FailureList& failures = op.m_Failures;
   const std::u16string_view path = e.m_Path.View();
+  DestinationTree& tree = DestinationOf(c);
   switch (entryKind) {
     case kRemoveDirectories: {
-      const ErrorCode error = PlannedChange(c, path, false, [&] { return RemoveDirectoryRetried(path); });
+      const ErrorCode error = RemoveDirectoryRetried(tree, path);
       if (error == kErrSuccess) {
         statistics.Add(Counter::FoldersRemoved);
         Log(op, kLogDirRemoved, path);
@@ -110,7 +109,7 @@ void RemoveExtraItem(FileInfoContainer& c, const OperationContext& op, const Fil
       return;
     }
     case kRemoveFiles:
-      if (PlannedChange(c, path, false, [&] { return DeleteFileForced(path, e.m_Attributes); })) {
+      if (tree.RemoveFileForced(path, e.m_Attributes)) {
         statistics.Add(Counter::FilesRemoved);
         statistics.Add(Counter::BytesRemoved, e.m_FileSize);
         Log(op, kLogFileRemoved, path);
@@ -122,9 +121,9 @@ void RemoveExtraItem(FileInfoContainer& c, const OperationContext& op, const Fil
       return;
     case kRemoveReparsePoints: {
       // A vanished name reads as 0xFFFFFFFF, whose directory bit is set too.
-      if ((platform::NameAttributes(path) & kAttrDirectory) != 0) {
-        const LinkKind kind = ReadLinkTarget(path, nullptr);
-        const ErrorCode error = PlannedChange(c, path, false, [&] { return RemoveDirectoryRetried(path); });
+      if ((tree.NameAttributes(path) & kAttrDirectory) != 0) {
+        const LinkKind kind = tree.ReadLink(path, nullptr);
+        const ErrorCode error = RemoveDirectoryRetried(tree, path);
         LinkRemoval removal{};
         if (!RemovalOf(kind, removal)) return;  // neither counted nor logged
         if (error == kErrSuccess) {
@@ -136,7 +135,7 @@ void RemoveExtraItem(FileInfoContainer& c, const OperationContext& op, const Fil
         }
         return;
       }
-      const ErrorCode error = PlannedChange(c, path, false, [&] { return DeleteFileRetried(path); });
+      const ErrorCode error = DeleteFileRetried(tree, path);
       if (error == kErrSuccess) {
         statistics.Add(Counter::SymlinksRemoved);
         Log(op, kLogSymlinkRemoved, path);
@@ -200,20 +199,20 @@ ErrorCode RemoveExtraItems(FileInfoContainer& c, const OperationContext& op, Ent
 bool RemoveDestinationItem(FileInfoContainer& c, const OperationContext& op, std::u16string_view path,
                            const FileInfo& existing) {
   CopyStatistics& statistics = op.m_Statistics;
+  DestinationTree& tree = DestinationOf(c);
   switch (existing.m_Attributes & (kAttrDirectory | kAttrNormal | kAttrReparsePoint)) {
     case kAttrDirectory:
       // Counted and logged before the removal; they stay when it fails.
       statistics.Add(Counter::FoldersRemoved);
       Log(op, kLogDirRemoved, path);
-      return PlannedChange(c, path, false, [&] { return platform::RemoveDirectory(path); }) == kErrSuccess;
+      return tree.RemoveDirectory(path) == kErrSuccess;
     case kAttrNormal: {
-      bool deleted =
-          PlannedChange(c, path, false, [&] { return DeleteFileForced(path, platform::NameAttributes(path)); });
+      bool deleted = tree.RemoveFileForced(path, tree.NameAttributes(path));
       ErrorCode error = deleted ? kErrSuccess : platform::LastError();
       if (!deleted && error != kErrFileNotFound) {
-        error = platform::SetNameAttributes(path, kAttrNormal);
+        error = tree.SetNameAttributes(path, kAttrNormal);
         if (error == kErrSuccess) {
-          error = platform::DeleteFileName(path);
+          error = tree.RemoveFile(path);
           deleted = error == kErrSuccess;
         }
         if (!deleted) {
@@ -230,10 +229,10 @@ bool RemoveDestinationItem(FileInfoContainer& c, const OperationContext& op, std
     case kAttrReparsePoint:
       statistics.Add(Counter::SymlinksRemoved);
       Log(op, kLogSymlinkRemoved, path);
-      return PlannedChange(c, path, false, [&] { return platform::DeleteFileName(path); }) == kErrSuccess;
+      return tree.RemoveFile(path) == kErrSuccess;
     case kAttrReparsePoint | kAttrDirectory: {
-      const LinkKind kind = ReadLinkTarget(path, nullptr);
-      if (PlannedChange(c, path, false, [&] { return platform::RemoveDirectory(path); }) != kErrSuccess) return false;
+      const LinkKind kind = tree.ReadLink(path, nullptr);
+      if (tree.RemoveDirectory(path) != kErrSuccess) return false;
       LinkRemoval removal{};
       if (RemovalOf(kind, removal)) {
         statistics.Add(LinkCounter(removal.m_Block, LinkSlot::Removed));

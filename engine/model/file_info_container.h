@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -29,6 +30,8 @@
 #include "report/path_name_status.h"
 
 namespace tnv {
+
+class DestinationTree;
 
 // One pair of the path index: the entry's own path text and the entry.
 struct PathIndexEntry {
@@ -142,6 +145,9 @@ class FileInfoContainer {
   // Plan mode (kFlags2Plan): the paths the plan has made (true) or removed
   // (false) so far, so that later steps see the disk as the real run would.
   std::unordered_map<std::u16string, bool> m_Planned;
+  // The destination tree of the running operation (engine/destination/
+  // destination_tree.h): made on first use, from the plan bit.
+  std::shared_ptr<DestinationTree> m_Tree;
 
   // Memory-mapped views of duplicate merging: the allocation granularity,
   // the largest piece (half the application address space), and the number
