@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "engine/model/file_info_container.h"
+#include "engine/model/operation_kind.h"
 #include "platform/error_codes.h"
 #include "platform/utf16_reader.h"
 #include "platform/utf16_writer.h"
@@ -59,7 +60,7 @@ struct DriverOutcome {
 };
 
 // s (kind 128) and t (kind 4) over one container.
-DriverOutcome SmartCopyDriver(FileInfoContainer& job, std::uint32_t kind, DriverContext& context,
+DriverOutcome SmartCopyDriver(FileInfoContainer& job, OperationKind kind, DriverContext& context,
                               CopyStatistics& statistics, FailureList& failures);
 // r over one container.
 DriverOutcome SmartMoveDriver(FileInfoContainer& job, DriverContext& context, CopyStatistics& statistics,

@@ -10,7 +10,7 @@
 
 namespace tnv {
 
-DriverOutcome SmartCopyDriver(FileInfoContainer& job, std::uint32_t kind, DriverContext& context,
+DriverOutcome SmartCopyDriver(FileInfoContainer& job, OperationKind kind, DriverContext& context,
                               CopyStatistics& statistics, FailureList& failures) {
   DriverOutcome outcome;
   DriverLog log(context);

@@ -74,7 +74,7 @@ class OrderedOutput {
 class GroupCopier {
  public:
   GroupCopier(FileInfoContainer& container, const OperationContext& op, EntryIterator first,
-              std::vector<std::size_t>&& starts, std::uint32_t kind)
+              std::vector<std::size_t>&& starts, OperationKind kind)
       : m_Container(container),
         m_Op(op),
         m_First(first),
@@ -116,7 +116,7 @@ class GroupCopier {
   EntryIterator m_First;
   const std::vector<std::size_t> m_Starts;  // group starts, then the end
   OrderedOutput m_Output;
-  std::uint32_t m_Kind;
+  OperationKind m_Kind;
   std::mutex m_RootLock;
   std::atomic<std::size_t> m_NextGroup{0};
   std::atomic<bool> m_Aborted{false};
@@ -134,7 +134,7 @@ void AddInto(CopyStatistics& total, const CopyStatistics& part) {
 std::uint32_t DefaultCopyThreads(std::uint32_t processors) { return std::clamp<std::uint32_t>(processors, 1, 8); }
 
 ErrorCode CopyGroupsParallel(FileInfoContainer& c, const OperationContext& op, EntryIterator first, EntryIterator last,
-                             std::uint32_t kind, std::uint32_t threads) {
+                             OperationKind kind, std::uint32_t threads) {
   std::vector<std::size_t> starts;
   (void)ForEachGroup(first, last, [&](EntryIterator groupFirst, EntryIterator) {  // the handler never stops it
     starts.push_back(static_cast<std::size_t>(groupFirst - first));

@@ -24,7 +24,7 @@ namespace tnv {
 // started. 0, or 1235 once the operation's channel reports a cancel: every thread ends
 // its current group and takes no other.
 [[nodiscard]] ErrorCode CopyGroupsParallel(FileInfoContainer& container, const OperationContext& op, EntryIterator first,
-                                           EntryIterator last, std::uint32_t kind, std::uint32_t threads);
+                                           EntryIterator last, OperationKind kind, std::uint32_t threads);
 
 // The copy threads a smart copy uses by default: the processors, at most 8.
 std::uint32_t DefaultCopyThreads(std::uint32_t processors);

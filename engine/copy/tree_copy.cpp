@@ -41,7 +41,7 @@ bool TakeCopierRecords(FailureList& own, FailureList& failures) {
 // --- Directories -----------------------------------------------------------
 
 void CopyDirectory(FileInfoContainer& c, const OperationContext& op, const FileInfo& e, DestinationPath& destination,
-                   std::uint32_t kind) {
+                   OperationKind kind) {
   CopyStatistics& statistics = op.m_Statistics;
   FailureList& failures = op.m_Failures;
   const std::u16string_view target = destination.Path();
@@ -204,7 +204,7 @@ bool ClearFirstName(FileInfoContainer& c, const OperationContext& op, std::u16st
 
 }  // namespace
 
-std::uint32_t FileCopyFlags(const FileInfoContainer& c, std::uint32_t kind) {
+std::uint32_t FileCopyFlags(const FileInfoContainer& c, OperationKind kind) {
   std::uint32_t flags = FCOPY_SKIP_UNCHANGED | FCOPY_WRITE_TIME;
   if (c.m_Options.m_BackupMode) flags |= FCOPY_SECURITY | FCOPY_ACCESS_TIME | FCOPY_CREATION_TIME;
   if (c.m_Options.m_NoStreams) flags |= FCOPY_NO_STREAMS;
@@ -222,7 +222,7 @@ std::uint32_t DirectoryCopyFlags(const FileInfoContainer& c) {
 }
 
 ErrorCode CopyDirectories(FileInfoContainer& c, const OperationContext& op, EntryIterator first, EntryIterator last,
-                          std::uint32_t kind) {
+                          OperationKind kind) {
   CopyStatistics& statistics = op.m_Statistics;
   FailureList& failures = op.m_Failures;
   ProgressChannel* const channel = op.m_Channel;
@@ -249,7 +249,7 @@ ErrorCode CopyDirectories(FileInfoContainer& c, const OperationContext& op, Entr
 }
 
 ErrorCode CopyGroup(FileInfoContainer& c, const OperationContext& op, GroupCopyState& state, EntryIterator first,
-                    EntryIterator last, std::uint32_t kind, ProgressRoutine progress) {
+                    EntryIterator last, OperationKind kind, ProgressRoutine progress) {
   CopyStatistics& statistics = op.m_Statistics;
   FailureList& failures = op.m_Failures;
   ProgressChannel* const channel = op.m_Channel;
@@ -407,7 +407,7 @@ ErrorCode CopyGroup(FileInfoContainer& c, const OperationContext& op, GroupCopyS
 }
 
 ErrorCode CopyGroups(FileInfoContainer& c, const OperationContext& op, EntryIterator first, EntryIterator last,
-                     std::uint32_t kind, ProgressRoutine progress) {
+                     OperationKind kind, ProgressRoutine progress) {
   // A plan records what it made in the container as it goes, and relinking
   // lists the destination's names per thread: both stay on one thread.
   if (c.m_CopyThreads > 1 && (kind == kOpSmartCopy || kind == kOpMirrorCopy) && !DestinationOf(c).Plans() &&

@@ -27,7 +27,7 @@ namespace tnv {
 // through the content copier. 0, or 1235 when the operation's channel reports
 // a cancel.
 [[nodiscard]] ErrorCode CopyDirectories(FileInfoContainer& container, const OperationContext& op, EntryIterator first,
-                                        EntryIterator last, std::uint32_t kind);
+                                        EntryIterator last, OperationKind kind);
 
 // What CopyGroup carries from group to group: the destination path with its
 // current anchor, and (Linux) the names the destination container knows per
@@ -51,16 +51,16 @@ struct GroupCopyState {
 // groups among that many threads (see parallel_group_copy.h); the results,
 // the log lines and the failure list are the same as one thread's.
 [[nodiscard]] ErrorCode CopyGroups(FileInfoContainer& container, const OperationContext& op, EntryIterator first,
-                                   EntryIterator last, std::uint32_t kind, ProgressRoutine progress = CopyProgress);
+                                   EntryIterator last, OperationKind kind, ProgressRoutine progress = CopyProgress);
 
 // One hard-link group [first, last): the first name is copied (or found
 // unchanged), the others are linked to it. 0 or 1235.
 [[nodiscard]] ErrorCode CopyGroup(FileInfoContainer& container, const OperationContext& op, GroupCopyState& state,
-                                  EntryIterator first, EntryIterator last, std::uint32_t kind,
+                                  EntryIterator first, EntryIterator last, OperationKind kind,
                                   ProgressRoutine progress = CopyProgress);
 
 // The copy flags the tree copy hands to the content copier.
-std::uint32_t FileCopyFlags(const FileInfoContainer& container, std::uint32_t kind);
+std::uint32_t FileCopyFlags(const FileInfoContainer& container, OperationKind kind);
 std::uint32_t DirectoryCopyFlags(const FileInfoContainer& container);
 
 }  // namespace tnv

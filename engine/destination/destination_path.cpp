@@ -27,7 +27,7 @@ std::u16string_view ShownPath(std::u16string_view path) { return WithoutLongPath
 std::u16string_view DestinationPath::Shown() const { return ShownPath(Path()); }
 
 ErrorCode DestinationPath::SwitchAnchor(FileInfoContainer& container, const OperationContext& op,
-                                        const FileInfo& entry, std::uint32_t kind, RootMode mode) {
+                                        const FileInfo& entry, OperationKind kind, RootMode mode) {
   if (m_HaveAnchor && entry.m_AnchorIndex == m_Anchor) {
     // The same anchor as the entry before. The other names of a group make
     // sure of their root at every switch only; here nothing changes.
@@ -56,7 +56,7 @@ ErrorCode DestinationPath::SwitchAnchor(FileInfoContainer& container, const Oper
   return m_RootError;
 }
 
-void DestinationPath::EnsureRoot(FileInfoContainer& container, const OperationContext& op, std::uint32_t kind,
+void DestinationPath::EnsureRoot(FileInfoContainer& container, const OperationContext& op, OperationKind kind,
                                  RootMode mode) {
   std::unique_lock<std::mutex> guard;
   if (m_RootLock != nullptr) guard = std::unique_lock<std::mutex>(*m_RootLock);

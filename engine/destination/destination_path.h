@@ -17,6 +17,7 @@
 #include "engine/model/file_info.h"
 #include "engine/model/file_info_container.h"
 #include "engine/model/operation_context.h"
+#include "engine/model/operation_kind.h"
 #include "report/copy_statistics.h"
 #include "report/path_name_status.h"
 #include "report/progress_channel.h"
@@ -58,7 +59,7 @@ class DestinationPath {
   // when the entry has no anchor: the entry then has no destination and the
   // caller reports it with that error.
   [[nodiscard]] ErrorCode SwitchAnchor(FileInfoContainer& container, const OperationContext& op, const FileInfo& entry,
-                                       std::uint32_t kind, RootMode mode);
+                                       OperationKind kind, RootMode mode);
 
   // Appends the entry's path below its root to the root. False, with the
   // buffer left at the root, when the whole would not fit 8192 characters
@@ -80,7 +81,7 @@ class DestinationPath {
   const char16_t* CStr() const { return m_Buffer; }
 
  private:
-  void EnsureRoot(FileInfoContainer& container, const OperationContext& op, std::uint32_t kind, RootMode mode);
+  void EnsureRoot(FileInfoContainer& container, const OperationContext& op, OperationKind kind, RootMode mode);
 
   char16_t m_Buffer[kPathBufferChars];
   std::size_t m_Length = 0;

@@ -62,7 +62,7 @@ LinkCodes CodesOf(LinkKind kind) {
 
 class Replicator {
  public:
-  Replicator(FileInfoContainer& container, const OperationContext& op, std::uint32_t kind)
+  Replicator(FileInfoContainer& container, const OperationContext& op, OperationKind kind)
       : m_C(container),
         m_Op(op),
         m_Tree(DestinationOf(container)),
@@ -128,7 +128,7 @@ class Replicator {
   CopyStatistics& m_Statistics;
   FailureList& m_Failures;
   ProgressChannel* m_Progress;
-  std::uint32_t m_Kind;
+  OperationKind m_Kind;
   std::unordered_map<const FileInfo*, ReadLink> m_Read;  // deferred links as they read
   std::unordered_map<const FileInfo*, PassState> m_Pass;  // links of the passes
   DestinationPath m_Destination;  // copies: the anchor switch makes a missing root
@@ -480,7 +480,7 @@ void Replicator::Report(const Link& link, std::u16string_view shown, ErrorCode r
 }  // namespace
 
 ErrorCode ReplicateReparsePoints(FileInfoContainer& container, const OperationContext& op, EntryIterator first,
-                                 EntryIterator last, std::uint32_t kind) {
+                                 EntryIterator last, OperationKind kind) {
   Replicator replicator(container, op, kind);
   return replicator.Run(first, last);
 }

@@ -32,6 +32,6 @@ namespace tnv {
 // 25). Each entry's m_Target text is consumed; its attribute word is left as
 // it came. 0, or 1235 at a cancel (links not yet made stay unmade).
 [[nodiscard]] ErrorCode ReplicateReparsePoints(FileInfoContainer& container, const OperationContext& op,
-                                               EntryIterator first, EntryIterator last, std::uint32_t kind);
+                                               EntryIterator first, EntryIterator last, OperationKind kind);
 
 }  // namespace tnv

@@ -27,7 +27,7 @@ bool Aborted(ErrorCode result) { return result == kErrRequestAborted; }
 // The steps every operation begins with: prepare (a no-op when the driver
 // has), check that the volume's file indexes can serve as identities, and,
 // for the copying operations, merge duplicates on the fly.
-void CommonHead(FileInfoContainer& container, const OperationContext& op, std::uint32_t kind, bool mayMerge) {
+void CommonHead(FileInfoContainer& container, const OperationContext& op, OperationKind kind, bool mayMerge) {
   // The destination tree is chosen here, once, before any thread of the
   // operation starts.
   const DestinationTree& tree = DestinationOf(container);
@@ -198,7 +198,7 @@ ErrorCode SmartMove(FileInfoContainer& container, const OperationContext& op) {
   return 0;
 }
 
-ErrorCode RunOperation(std::uint32_t kind, FileInfoContainer& container, CopyStatistics& statistics,
+ErrorCode RunOperation(OperationKind kind, FileInfoContainer& container, CopyStatistics& statistics,
                        FailureList& failures, ProgressChannel* channel) {
   const OperationContext op = ContextOf(container, statistics, failures, channel);
   switch (kind) {

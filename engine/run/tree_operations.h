@@ -6,6 +6,7 @@
 #pragma once
 
 #include "engine/model/file_info_container.h"
+#include "engine/model/operation_kind.h"
 #include "engine/model/operation_context.h"
 #include "platform/error_codes.h"
 #include "report/copy_statistics.h"
@@ -32,7 +33,7 @@ namespace tnv {
 
 // The operation of `kind` (1, 4, 32, 64, 128) with the container's options
 // and item log; 0 and nothing done for any other kind.
-[[nodiscard]] ErrorCode RunOperation(std::uint32_t kind, FileInfoContainer& container, CopyStatistics& statistics,
+[[nodiscard]] ErrorCode RunOperation(OperationKind kind, FileInfoContainer& container, CopyStatistics& statistics,
                                      FailureList& failures, ProgressChannel* channel);
 
 }  // namespace tnv

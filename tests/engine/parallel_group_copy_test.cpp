@@ -74,7 +74,7 @@ class ParallelGroupCopyTest : public ::testing::TestWithParam<std::uint32_t> {
 
   // A smart copy (kind 128) into a destination with the obstacles, or a
   // mirror copy (kind 32) onto what the destination holds.
-  RunRecord Copy(const fs::path& destination, std::uint32_t threads, std::uint32_t kind = kOpSmartCopy) {
+  RunRecord Copy(const fs::path& destination, std::uint32_t threads, OperationKind kind = kOpSmartCopy) {
     FileInfoContainer reference;
     if (kind == kOpMirrorCopy) {
       CopyStatistics referenceStatistics;

@@ -207,13 +207,13 @@ TEST_F(PlanModeTest, ThePlanRemembersWhatItMadeAndRemoved) {
 // The planning twin cannot change the disk, whatever operation asks it:
 // each operation runs planned over the same real trees, and an lstat
 // snapshot of both trees is the same afterwards.
-class PlanTwinTouchesNothing : public PlanModeTest, public ::testing::WithParamInterface<std::uint32_t> {};
+class PlanTwinTouchesNothing : public PlanModeTest, public ::testing::WithParamInterface<OperationKind> {};
 
 TEST_P(PlanTwinTouchesNothing, BothTreesStayAsTheyWere) {
   MakeTrees();
   const auto sourceBefore = Snapshot(Src());
   const auto destinationBefore = Snapshot(Dst());
-  const std::uint32_t kind = GetParam();
+  const OperationKind kind = GetParam();
   if (kind == kOpMirrorCopy) {
     MirrorRun run;
     Mirror(true, m_Temp / "plan.log", run);
@@ -234,7 +234,7 @@ TEST_P(PlanTwinTouchesNothing, BothTreesStayAsTheyWere) {
 
 INSTANTIATE_TEST_SUITE_P(Operations, PlanTwinTouchesNothing,
                          ::testing::Values(kOpSmartCopy, kOpSmartClone, kOpSmartMove, kOpMirrorCopy),
-                         [](const ::testing::TestParamInfo<std::uint32_t>& named) {
+                         [](const ::testing::TestParamInfo<OperationKind>& named) {
                            switch (named.param) {
                              case kOpSmartCopy: return std::string("Copy");
                              case kOpSmartClone: return std::string("Clone");

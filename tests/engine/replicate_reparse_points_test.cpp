@@ -32,7 +32,7 @@ std::string JunctionText(const fs::path& target) { return "/." + target.string()
 class ReplicateTest : public test::TreeOperationTest {
  protected:
   void Junction(const fs::path& target, const fs::path& at) { fs::create_symlink(JunctionText(target), at); }
-  void Walk(std::uint32_t kind = kOpSmartCopy) { WalkAndPrepare(kind); }
+  void Walk(OperationKind kind = kOpSmartCopy) { WalkAndPrepare(kind); }
   // The directories the copy makes before the links.
   void MakeDestinationFolders() {
     fs::create_directories(m_Dst);
@@ -41,7 +41,7 @@ class ReplicateTest : public test::TreeOperationTest {
       fs::create_directories(m_Dst / U8(path.substr((*it)->m_RootLength + 1)));
     }
   }
-  [[nodiscard]] ErrorCode Replicate(std::uint32_t kind = kOpSmartCopy, ProgressChannel* progress = nullptr) {
+  [[nodiscard]] ErrorCode Replicate(OperationKind kind = kOpSmartCopy, ProgressChannel* progress = nullptr) {
     return ReplicateReparsePoints(m_C, ContextOf(m_C, m_Stats, m_Failures, progress), Begin(), LinkStart(), kind);
   }
   // An entry the job would give, for what the walk cannot show.

@@ -47,7 +47,7 @@ class TreeCopyTest : public ::testing::Test {
   std::string D(const std::string& relative) const { return (Dst() / fs::path(relative).make_preferred()).string(); }
 
   // Walks the anchors' sources into `c` and prepares it for `kind`.
-  void Fill(FileInfoContainer& c, const std::vector<AnchorPath>& anchors, std::uint32_t kind) {
+  void Fill(FileInfoContainer& c, const std::vector<AnchorPath>& anchors, OperationKind kind) {
     CopyStatistics walkStatistics;
     FailureList walkFailures;
     ASSERT_EQ(Enumerate(c, anchors, 0, walkStatistics, walkFailures, nullptr), kErrSuccess);
@@ -61,7 +61,7 @@ class TreeCopyTest : public ::testing::Test {
 
   // The copy steps of a worker: the roots, the directories, the groups. The
   // log of this run is read into m_Lines.
-  [[nodiscard]] ErrorCode Copy(FileInfoContainer& c, std::uint32_t kind, ProgressChannel* channel = nullptr,
+  [[nodiscard]] ErrorCode Copy(FileInfoContainer& c, OperationKind kind, ProgressChannel* channel = nullptr,
                  ProgressRoutine progress = CopyProgress) {
     const fs::path logPath = m_Temp / ("log" + std::to_string(++m_Runs));
     Utf16Writer log;

@@ -105,7 +105,7 @@ TEST_F(TreeOperations, TheWorkerThreadLeavesItsResultInTheChannel) {
   WaitEnded(running);
   EXPECT_EQ(running.m_Result.load(), 0u);
   EXPECT_EQ(Inode(m_Dst / "sub" / "three.txt"), Inode(m_Src / "sub" / "three.txt"));
-  EXPECT_EQ(StartOperationThread(99, m_C, m_Stats, m_Failures, running), kErrInvalidParameter);
+  EXPECT_EQ(StartOperationThread(static_cast<OperationKind>(99), m_C, m_Stats, m_Failures, running), kErrInvalidParameter);
 }
 
 }  // namespace

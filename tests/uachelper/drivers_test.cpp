@@ -100,7 +100,7 @@ TEST_F(InProcessDrivers, AFrontEndsWalkedContainerIsCopiedWithTheReportInItsLog)
   DriverContext context = Context(bar);
   CopyStatistics statistics;
   FailureList failures;
-  const DriverOutcome outcome = SmartCopyDriver(job, 128, context, statistics, failures);
+  const DriverOutcome outcome = SmartCopyDriver(job, kOpSmartCopy, context, statistics, failures);
   EXPECT_FALSE(outcome.m_Cancelled);
   EXPECT_TRUE(outcome.m_LogWritten);
   EXPECT_TRUE(failures.empty());
@@ -121,7 +121,7 @@ TEST_F(InProcessDrivers, ACancelDuringTheWalkSkipsTheRunAndIsReported) {
   DriverContext context = Context(bar);
   CopyStatistics statistics;
   FailureList failures;
-  const DriverOutcome outcome = SmartCopyDriver(job, 128, context, statistics, failures);
+  const DriverOutcome outcome = SmartCopyDriver(job, kOpSmartCopy, context, statistics, failures);
   EXPECT_TRUE(outcome.m_Cancelled);
   EXPECT_FALSE(fs::exists(m_Dst));
   EXPECT_TRUE(fs::exists(m_Temp / "paused"));

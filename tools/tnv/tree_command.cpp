@@ -214,7 +214,7 @@ struct RunFrame {
   return false;
 }
 
-int RunCopyOrClone(const TreeRun& run, std::uint32_t kind) {
+int RunCopyOrClone(const TreeRun& run, OperationKind kind) {
   FileInfoContainer job;
   if (!FillJobOrSay(run, job, SourceAnchors(run.m_Pairs))) return kExitUsage;
   RunFrame f(run, run.m_GFlags);
