@@ -128,8 +128,6 @@ class FileInfoContainer {
 
   // --- Walk state ----------------------------------------------------------
 
-  std::int32_t m_AnchorIndex = -1;  // anchor of the source root being walked
-  std::uint64_t m_RootLength = 0;   // root length of the source root being walked
   std::uint64_t m_StackBase = 0;    // stack growth per walk level, measured once
   std::uint64_t m_StackLast = 0;    // stack use at the last level
   std::int64_t m_MaxSize = std::numeric_limits<std::int64_t>::max();  // size window of the walk

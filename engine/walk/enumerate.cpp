@@ -114,6 +114,10 @@ class TreeWalk {
   bool m_FindFirstForm = false;
 
   WalkPlace m_Place;
+  // The source root being walked: its anchor (-1: none matched) and the
+  // length of its path, copied into each of its entries.
+  std::int32_t m_AnchorIndex = -1;
+  std::size_t m_RootLength = 0;
   // The outer targets the walk is inside, innermost last; m_Place.m_Root
   // points into one of them while the walk is inside it. Kept per walk, not
   // in each level's frame, so that a level costs little stack.
@@ -182,8 +186,8 @@ void TreeWalk::CountFailedFile(std::uint64_t size) {
 FileInfo* TreeWalk::NewEntry(std::uint32_t attributes) {
   FileInfo* entry = m_C.NewEntry(Path());
   entry->m_Attributes = attributes;
-  entry->m_AnchorIndex = m_C.m_AnchorIndex;
-  entry->m_RootLength = static_cast<std::uint32_t>(m_C.m_RootLength);
+  entry->m_AnchorIndex = m_AnchorIndex;
+  entry->m_RootLength = static_cast<std::uint32_t>(m_RootLength);
   return entry;
 }
 
@@ -201,7 +205,7 @@ ErrorCode TreeWalk::CheckStack() {
 void TreeWalk::ResolveAgainstItem(LinkKind kind, std::u16string& target) const {
   if (kind != LinkKind::SymbolicLink || !shellpath::IsRelative(target, kNativePathStyle)) return;
   std::u16string linkPath(WithoutLongPathPrefix(m_Place.m_Root));
-  const std::size_t from = m_Place.m_LinkPrefix != 0 ? m_Place.m_LinkPrefix : m_C.m_RootLength;
+  const std::size_t from = m_Place.m_LinkPrefix != 0 ? m_Place.m_LinkPrefix : m_RootLength;
   linkPath.append(Path().substr(std::min(from, m_PathLength)));
   std::u16string resolved;
   if (ResolveWalkLinkTarget(linkPath, target, resolved) == kErrSuccess) target = std::move(resolved);
@@ -244,7 +248,7 @@ LinkDecision TreeWalk::ExamineDirectoryLink(std::uint32_t& attributes, bool unro
     if (m_Place.m_LinkPrefix != 0) {
       const std::size_t afterRoot = PathContains(target, m_Place.m_Root).value_or(0);
       std::u16string_view rest = std::u16string_view(target).substr(afterRoot);
-      d.m_Text.assign(Path().substr(m_C.m_RootLength, m_Place.m_LinkPrefix - m_C.m_RootLength));
+      d.m_Text.assign(Path().substr(m_RootLength, m_Place.m_LinkPrefix - m_RootLength));
       if (rest.empty() || rest.front() != kSep) d.m_Text.push_back(kSep);
       d.m_Text.append(rest);
     }
@@ -323,7 +327,7 @@ ErrorCode TreeWalk::HandleFile(DirectoryListing& listing, const NativeChar* name
     if (afterRoot != kNoPosition) {
       attributes = kAttrReparsePoint | (status.m_Attributes & kKeptFileBits);
       if (m_Place.m_LinkPrefix != 0) {
-        text.assign(Path().substr(m_C.m_RootLength, m_Place.m_LinkPrefix - m_C.m_RootLength));
+        text.assign(Path().substr(m_RootLength, m_Place.m_LinkPrefix - m_RootLength));
         text.append(std::u16string_view(target).substr(afterRoot));
       }
     } else if (m_C.m_Options.UnrollsOuterLinks() && !target.empty()) {
@@ -469,11 +473,11 @@ ErrorCode TreeWalk::WalkAnchor(const AnchorPath& anchor) {
   if (anchor.m_Type == 4) m_C.m_Options.m_FindFirstFileWalk = true;
   m_FindFirstForm = m_C.m_Options.m_FindFirstFileWalk;
 
-  m_C.m_AnchorIndex = -1;
+  m_AnchorIndex = -1;
   const auto& all = m_C.m_Anchors.m_Paths;
   for (std::size_t i = 0; i < all.size(); ++i) {
     if (PathsEqual(all[i].m_Destination, anchor.m_Destination) && PathsEqual(all[i].m_Source, anchor.m_Source)) {
-      m_C.m_AnchorIndex = static_cast<std::int32_t>(i);
+      m_AnchorIndex = static_cast<std::int32_t>(i);
       break;
     }
   }
@@ -489,7 +493,7 @@ ErrorCode TreeWalk::WalkAnchor(const AnchorPath& anchor) {
   std::size_t rootLength = root.size();
   if (shellpath::IsRoot(WithoutLongPathPrefix(root), kNativePathStyle) && rootLength > 0) --rootLength;
   if (IsVolumeGuidRoot(root) && root.back() == u'\\') --rootLength;
-  m_C.m_RootLength = rootLength;
+  m_RootLength = rootLength;
 
   std::memcpy(m_Path, root.data(), root.size() * sizeof(char16_t));
   CutPath(root.size());

@@ -33,7 +33,6 @@ TEST(FileInfoContainer, FreshContainerHasTheDefaults) {
   EXPECT_TRUE(c.m_PathIndex.empty());
   EXPECT_TRUE(c.m_Anchors.Empty());
   EXPECT_TRUE(c.m_OuterPatterns.empty());
-  EXPECT_EQ(c.m_AnchorIndex, -1);
   EXPECT_EQ(c.m_MaxLinks, 1023u);
   EXPECT_EQ(c.m_TimeTolerance, 0);
   EXPECT_EQ(c.m_MaxSize, std::numeric_limits<std::int64_t>::max());
