@@ -65,9 +65,7 @@ struct CopyJob {
       : m_Tree(tree),
         m_Source(source),
         m_Destination(destination),
-        m_Progress(progress),
-        m_ProgressData(progressData),
-        m_Cancel(cancel),
+        m_Progress{progress, progressData, cancel, 0, 0},
         m_Flags(flags),
         m_Security(security),
         m_Tolerance(tolerance),
@@ -76,9 +74,7 @@ struct CopyJob {
   DestinationTree& m_Tree;
   std::u16string_view m_Source;
   std::u16string_view m_Destination;
-  ProgressRoutine m_Progress;
-  void* m_ProgressData;
-  const CancelFlag* m_Cancel;
+  ItemProgress m_Progress;  // the item's total is taken when the source is open
   std::uint32_t m_Flags;
   SecurityBuffer& m_Security;
   std::int64_t m_Tolerance;
@@ -87,8 +83,6 @@ struct CopyJob {
   CopyItem m_From;
   CopyItem m_To;
   BasicInformation m_SourceInfo;
-  std::uint64_t m_Total = 0;
-  std::uint64_t m_Transferred = 0;
   ErrorCode m_Result = kErrSuccess;
 
   bool Directory() const { return (m_Flags & FCOPY_DIRECTORY) != 0; }
@@ -96,7 +90,7 @@ struct CopyJob {
   // Unchanged: equal stream totals and last-write times within the tolerance
   // (a directory never equals a file).
   bool Unchanged(const BasicInformation& destination, std::uint64_t destinationTotal) const {
-    return m_Total == destinationTotal && IsDirectory(m_SourceInfo.m_Attributes) ==
+    return m_Progress.m_Total == destinationTotal && IsDirectory(m_SourceInfo.m_Attributes) ==
                                               IsDirectory(destination.m_Attributes) &&
            WithinTolerance(m_SourceInfo.m_LastWriteTime, destination.m_LastWriteTime, m_Tolerance);
   }
@@ -142,7 +136,7 @@ void CopyJob::Content() {
   if (m_From.m_Kind != platform::CopyItemKind::File) return;  // a link itself or a special file has no content
   const std::uint32_t attributes = m_SourceInfo.m_Attributes;
   if ((attributes & platform::kAttributeSparse) != 0) {
-    m_Result = CopySparseRanges(m_From, m_To, m_Progress, m_ProgressData, m_Cancel, m_Total, m_Transferred, 0);
+    m_Result = CopySparseRanges(m_From, m_To, m_Progress, 0);
     return;
   }
   if ((attributes & platform::kAttributeEncrypted) != 0) return;
@@ -154,9 +148,8 @@ void CopyJob::Content() {
   // Sized first, so that the destination is extended once.
   m_Result = platform::SetFileSize(m_To, size);
   if (m_Result != kErrSuccess) return;
-  std::uint64_t streamTransferred = 0;
-  m_Result = CopyRangeMapped(m_From, m_To, m_Progress, m_ProgressData, m_Cancel, m_Total, m_Transferred, 0, 0, size,
-                             streamTransferred, size);
+  StreamProgress stream{0, size, 0};
+  m_Result = CopyRangeMapped(m_From, m_To, m_Progress, stream, 0, size);
 }
 
 // Step 8: an encrypted source goes raw, and only in backup mode.
@@ -165,7 +158,8 @@ void CopyJob::Encrypted() {
   if ((m_Flags & FCOPY_SECURITY) != 0) {
     m_From.Close();
     m_To.Close();
-    m_Result = CopyEncryptedRaw(m_Source, m_Destination, m_Progress, m_ProgressData, m_Total, m_Flags);
+    m_Result = CopyEncryptedRaw(m_Source, m_Destination, m_Progress.m_Routine, m_Progress.m_Data, m_Progress.m_Total,
+                                m_Flags);
     (void)OpenSource();                         // a failed re-open leaves no handle, and the later steps
     (void)OpenDestination(platform::kOpenAlways);  // find none
     return;
@@ -183,8 +177,7 @@ void CopyJob::Encrypted() {
 // Steps 9 to 11.
 void CopyJob::StreamsAttributesSecurity() {
   if ((m_Flags & FCOPY_NO_STREAMS) == 0 && m_Result == kErrSuccess && m_To.IsOpen())
-    m_Result = CopyAlternateStreams(m_Source, m_From, m_Destination, m_Progress, m_ProgressData, m_Cancel, m_Total,
-                                    m_Transferred, Directory() ? 0 : 1, m_Errors);
+    m_Result = CopyAlternateStreams(m_Source, m_From, m_Destination, m_Progress, Directory() ? 0 : 1, m_Errors);
   if ((m_Flags & FCOPY_NO_EA) == 0 && m_Result == kErrSuccess && m_To.IsOpen()) {
     const ErrorCode error = CopyExtendedAttributes(m_From, m_To);
     if (error != kErrSuccess) {
@@ -241,7 +234,7 @@ ErrorCode CopyJob::Normal() {
                                                  destinationInfo.m_Attributes);
         return synced == kErrSuccess ? kErrAlreadyExists : synced;
       }
-      if (m_Total != destinationTotal) {
+      if (m_Progress.m_Total != destinationTotal) {
         m_To.Close();
         const ErrorCode error = OpenDestination(platform::kCreateAlways);
         if (error != kErrSuccess) return error;
@@ -351,7 +344,7 @@ ErrorCode CopyFileFull(DestinationTree& tree, std::u16string_view source, std::u
   const ErrorCode opened = job.OpenSource();
   if (opened != kErrSuccess) return Finish(job.Directory() ? kErrSuccess : opened);
   if (platform::QueryBasicInformation(job.m_From, job.m_SourceInfo) != kErrSuccess) job.m_Result = kErrFileNotFound;
-  job.m_Total = StreamTotal(job.m_From);
+  job.m_Progress.m_Total = StreamTotal(job.m_From);
 
   if (job.m_From.m_Kind == platform::CopyItemKind::Special) {
     // A FIFO, socket or device is made anew, never read; then it takes the
