@@ -61,11 +61,11 @@ bool IsDirectory(std::uint32_t attributes) { return (attributes & platform::kAtt
 struct CopyJob {
   CopyJob(DestinationTree& tree, std::u16string_view source, std::u16string_view destination,
           ProgressRoutine progress, void* progressData, const CancelFlag* cancel, std::uint32_t flags,
-          SecurityBuffer& security, std::int64_t tolerance, FailureList& errors)
+          SecurityBuffer& security, std::int64_t tolerance, FailureList& errors, std::uint64_t chunkSize)
       : m_Tree(tree),
         m_Source(source),
         m_Destination(destination),
-        m_Progress{progress, progressData, cancel, 0, 0},
+        m_Progress{progress, progressData, cancel, 0, 0, chunkSize},
         m_Flags(flags),
         m_Security(security),
         m_Tolerance(tolerance),
@@ -326,21 +326,23 @@ ErrorCode CopyJob::Fallback(ErrorCode openError) {
 
 ErrorCode CopyFileFull(std::u16string_view source, std::u16string_view destination, ProgressRoutine progress,
                        void* progressData, const CancelFlag* cancel, std::uint32_t flags, SecurityBuffer& security,
-                       std::int64_t timeTolerance, FailureList& errors) {
+                       std::int64_t timeTolerance, FailureList& errors, std::uint64_t chunkSize) {
   const std::unique_ptr<DestinationTree> tree = MakeDiskTreeAt(FolderOf(destination));
   return CopyFileFull(*tree, source, destination, progress, progressData, cancel, flags, security, timeTolerance,
-                      errors);
+                      errors, chunkSize);
 }
 
 ErrorCode CopyFileFull(DestinationTree& tree, std::u16string_view source, std::u16string_view destination,
                        ProgressRoutine progress, void* progressData, const CancelFlag* cancel, std::uint32_t flags,
-                       SecurityBuffer& security, std::int64_t timeTolerance, FailureList& errors) {
+                       SecurityBuffer& security, std::int64_t timeTolerance, FailureList& errors,
+                       std::uint64_t chunkSize) {
   if (tree.Plans()) {
     // A planned copy makes nothing: the destination stands as copied.
     tree.Record(destination, true);
     return Finish(kErrSuccess);
   }
-  CopyJob job(tree, source, destination, progress, progressData, cancel, flags, security, timeTolerance, errors);
+  CopyJob job(tree, source, destination, progress, progressData, cancel, flags, security, timeTolerance, errors,
+              chunkSize);
   const ErrorCode opened = job.OpenSource();
   if (opened != kErrSuccess) return Finish(job.Directory() ? kErrSuccess : opened);
   if (platform::QueryBasicInformation(job.m_From, job.m_SourceInfo) != kErrSuccess) job.m_Result = kErrFileNotFound;

@@ -1,14 +1,10 @@
-// The content of one stream: a whole range in chunks of at most 16 MiB, or
-// only the allocated ranges of a sparse stream.
+// The content of one stream: a whole range in chunks (16 MiB unless a test
+// asks for less), or only the allocated ranges of a sparse stream.
 #include <algorithm>
 
 #include "engine/copy/copy_file_full.h"
 
 namespace tnv {
-
-namespace {
-constexpr std::uint64_t kChunkSize = 0x1000000;  // 16 MiB: one mapped view
-}  // namespace
 
 std::uint64_t StreamTotal(const platform::CopyItem& item) {
   std::vector<platform::StreamEntry> streams;
@@ -22,13 +18,15 @@ std::uint64_t StreamTotal(const platform::CopyItem& item) {
 ErrorCode CopyRangeMapped(platform::CopyItem& source, platform::CopyItem& destination, ItemProgress& progress,
                           StreamProgress& stream, std::uint64_t start, std::uint64_t length) {
   if (length == 0) return kErrSuccess;  // no mapping for an empty stream
+  // A zero chunk would never advance.
+  const std::uint64_t chunkSize = progress.m_ChunkSize != 0 ? progress.m_ChunkSize : kCopyChunkSize;
   platform::RangeSource view;
   const ErrorCode opened = platform::OpenRangeSource(source, stream.m_Size, view);
   if (opened != kErrSuccess) return opened;
   ErrorCode result = kErrSuccess;
   const std::uint64_t end = start + length;
   for (std::uint64_t offset = start; offset < end;) {
-    const std::uint64_t chunk = std::min(kChunkSize, end - offset);
+    const std::uint64_t chunk = std::min(chunkSize, end - offset);
     const ErrorCode written = view.CopyChunk(destination, offset, chunk);
     if (written != kErrSuccess) return written;
     // The cancel flag stops the copy after the chunk in hand.
