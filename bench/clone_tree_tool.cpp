@@ -47,14 +47,13 @@ int Clone(const std::string& source, const std::string& destination) {
 
   start = Clock::now();
   auto dirs = c.m_Entries.begin() + static_cast<std::ptrdiff_t>(c.m_DirStart);
-  (void)tnv::CopyDirectories(c, c.m_Roots.begin(), c.m_Roots.end(), statistics, failures, nullptr,
-                             tnv::kOpSmartCopy);
-  (void)tnv::CopyDirectories(c, dirs, c.m_Entries.end(), statistics, failures, nullptr, tnv::kOpSmartCopy);
+  const tnv::OperationContext op = tnv::ContextOf(c, statistics, failures);
+  (void)tnv::CopyDirectories(c, op, c.m_Roots.begin(), c.m_Roots.end(), tnv::kOpSmartCopy);
+  (void)tnv::CopyDirectories(c, op, dirs, c.m_Entries.end(), tnv::kOpSmartCopy);
   const double made = Seconds(start);
 
   start = Clock::now();
-  (void)tnv::CloneFiles(c, c.m_Entries.begin() + static_cast<std::ptrdiff_t>(c.m_LinkStart), dirs, statistics,
-                        failures, nullptr);
+  (void)tnv::CloneFiles(c, op, c.m_Entries.begin() + static_cast<std::ptrdiff_t>(c.m_LinkStart), dirs);
   const double linked = Seconds(start);
 
   start = Clock::now();

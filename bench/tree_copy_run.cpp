@@ -32,9 +32,10 @@ int main(int argc, char** argv) {
   auto& e = c.m_Entries;
   const auto dirs = e.begin() + static_cast<std::ptrdiff_t>(c.m_DirStart);
   const auto files = e.begin() + static_cast<std::ptrdiff_t>(c.m_LinkStart);
-  ErrorCode result = CopyDirectories(c, c.m_Roots.begin(), c.m_Roots.end(), statistics, failures, &channel, kOpSmartCopy);
-  if (result == kErrSuccess) result = CopyDirectories(c, dirs, e.end(), statistics, failures, &channel, kOpSmartCopy);
-  if (result == kErrSuccess) result = CopyGroups(c, files, dirs, statistics, failures, &channel, kOpSmartCopy);
+  const OperationContext op = ContextOf(c, statistics, failures, &channel);
+  ErrorCode result = CopyDirectories(c, op, c.m_Roots.begin(), c.m_Roots.end(), kOpSmartCopy);
+  if (result == kErrSuccess) result = CopyDirectories(c, op, dirs, e.end(), kOpSmartCopy);
+  if (result == kErrSuccess) result = CopyGroups(c, op, files, dirs, kOpSmartCopy);
   for (const PathNameStatus& f : failures)
     std::fprintf(stderr, "failure kind %u error %u: %s\n", f.m_Kind, f.m_Error, U8(f.m_Path).c_str());
   std::fprintf(stderr, "copied %llu, linked %llu, folders %llu\n",

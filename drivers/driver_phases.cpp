@@ -56,7 +56,7 @@ bool WalkTwoPhase(WalkSide first, WalkSide second, Progressbar& bar, std::uint32
   return cancelled;
 }
 
-bool RunWorker(std::uint32_t kind, FileInfoContainer& container, CopyStatistics& statistics, FailureList& failures,
+bool RunWorker(OperationKind kind, FileInfoContainer& container, CopyStatistics& statistics, FailureList& failures,
                ProgressChannel& channel, Progressbar& bar, WorkDone* overall, WindowRect* rect,
                std::string_view pausePoint) {
   bool cancelled = false;
@@ -77,7 +77,7 @@ bool RunWorker(std::uint32_t kind, FileInfoContainer& container, CopyStatistics&
   return cancelled;
 }
 
-bool RunPhase(std::uint32_t kind, FileInfoContainer& container, CopyStatistics& statistics, FailureList& failures,
+bool RunPhase(OperationKind kind, FileInfoContainer& container, CopyStatistics& statistics, FailureList& failures,
               ProgressChannel& channel, Progressbar& bar, WindowRect& rect) {
   ProgressCounters estimate;
   (void)Prepare(container, kind, statistics, &estimate);

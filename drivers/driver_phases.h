@@ -49,13 +49,13 @@ bool WalkTwoPhase(WalkSide first, WalkSide second, Progressbar& bar, std::uint32
 // last growth is added at the end; without, the pump shows the channel's
 // own counters. With `rect`, the window is placed after each pump that did
 // not cancel. True when the user cancelled.
-bool RunWorker(std::uint32_t kind, FileInfoContainer& container, CopyStatistics& statistics, FailureList& failures,
+bool RunWorker(OperationKind kind, FileInfoContainer& container, CopyStatistics& statistics, FailureList& failures,
                ProgressChannel& channel, Progressbar& bar, WorkDone* overall, WindowRect* rect,
                std::string_view pausePoint);
 
 // Prepare with `kind` and an estimate, stored as the display's totals, then
 // RunWorker with the channel's own counters and the window placement.
-bool RunPhase(std::uint32_t kind, FileInfoContainer& container, CopyStatistics& statistics, FailureList& failures,
+bool RunPhase(OperationKind kind, FileInfoContainer& container, CopyStatistics& statistics, FailureList& failures,
               ProgressChannel& channel, Progressbar& bar, WindowRect& rect);
 
 // The operation log of one driver run: opened once, handed to the

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "engine/model/file_info_container.h"
+#include "engine/model/operation_kind.h"
 #include "platform/error_codes.h"
 #include "platform/utf16_writer.h"
 #include "report/copy_statistics.h"
@@ -23,9 +24,6 @@
 #include "report/progressbar.h"
 
 namespace tnv {
-
-// Walk request: the job's m_Flags bit that has the helper walk the sources.
-inline constexpr std::uint32_t kWalkRequest = 0x8000;
 
 // Wait intervals of the phases, in milliseconds.
 inline constexpr std::uint32_t kRunInterval = 250;
@@ -58,7 +56,7 @@ struct DriverOutcome {
 };
 
 // s (kind 128) and t (kind 4) over one container.
-DriverOutcome SmartCopyDriver(FileInfoContainer& job, std::uint32_t kind, DriverContext& context,
+DriverOutcome SmartCopyDriver(FileInfoContainer& job, OperationKind kind, DriverContext& context,
                               CopyStatistics& statistics, FailureList& failures);
 // r over one container.
 DriverOutcome SmartMoveDriver(FileInfoContainer& job, DriverContext& context, CopyStatistics& statistics,

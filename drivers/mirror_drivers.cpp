@@ -72,12 +72,12 @@ DriverOutcome MirrorPairDriver(FileInfoContainer& source, FileInfoContainer& des
                                CopyStatistics& statistics, FailureList& failures) {
   DriverOutcome outcome;
   DriverLog log(context);
-  const bool wantsLog = (source.m_Flags2 & kFlags2WriteLog) != 0;
+  const bool wantsLog = source.m_Options.m_WriteLog;
   CopyStatistics destinationStatistics;
   FailureList destinationFailures;
   statistics.m_Begin = platform::LocalTimeNow();
 
-  if ((source.m_Flags & kWalkRequest) != 0) {
+  if (source.m_Options.WalkRequested()) {
     outcome.m_Cancelled =
         WalkTwoPhase(WalkSide{source, source.m_Anchors.m_Paths, statistics, failures},
                      WalkSide{destination, destination.m_Anchors.m_Paths, destinationStatistics, destinationFailures},
@@ -112,14 +112,14 @@ DriverOutcome TempvaultDriver(FileInfoContainer& previous, FileInfoContainer& so
                               DriverContext& context, CopyStatistics& statistics, FailureList& failures) {
   DriverOutcome outcome;
   DriverLog log(context);
-  const bool wantsLog = (source.m_Flags2 & kFlags2WriteLog) != 0;
+  const bool wantsLog = source.m_Options.m_WriteLog;
   CopyStatistics previousStatistics;
   FailureList previousFailures;  // the walk of the last backup and the clone; not logged
   statistics.m_Begin = platform::LocalTimeNow();
   ProgressChannel previousChannel;
   ProgressChannel sourceChannel;
 
-  if ((previous.m_Flags & kWalkRequest) != 0) {
+  if (previous.m_Options.WalkRequested()) {
     const bool walkSource = !previous.m_Anchors.Empty();
     (void)StartWalkThread(std::vector<AnchorPath>(previous.m_Anchors.m_Paths), previous, previousStatistics,
                           previousFailures, previousChannel, "walk");

@@ -10,16 +10,16 @@
 
 namespace tnv {
 
-DriverOutcome SmartCopyDriver(FileInfoContainer& job, std::uint32_t kind, DriverContext& context,
+DriverOutcome SmartCopyDriver(FileInfoContainer& job, OperationKind kind, DriverContext& context,
                               CopyStatistics& statistics, FailureList& failures) {
   DriverOutcome outcome;
   DriverLog log(context);
-  const bool wantsLog = (job.m_Flags2 & kFlags2WriteLog) != 0;
+  const bool wantsLog = job.m_Options.m_WriteLog;
   statistics.m_Begin = platform::LocalTimeNow();
   ProgressChannel walkChannel;
   ProgressChannel runChannel;
 
-  if ((job.m_Flags & kWalkRequest) != 0) {
+  if (job.m_Options.WalkRequested()) {
     outcome.m_Cancelled = WalkPhase(job, statistics, failures, walkChannel, context.m_Bar, kRunInterval, "walk");
     if (wantsLog && log.Open(true)) (void)job.WriteAnchors(*log.File());
   } else if (wantsLog) {
@@ -45,15 +45,15 @@ DriverOutcome SmartMoveDriver(FileInfoContainer& job, DriverContext& context, Co
 
   if ((context.m_GFlags & GF_LOGGING) != 0) {
     if (log.Open(false)) {
-      job.m_Flags2 |= kFlags2WriteLog;
+      job.m_Options.m_WriteLog = true;
       job.m_Log = log.File();
       WriteSmartMoveHeader(*log.File(), context.m_GFlags);
     } else {
-      job.m_Flags |= kLogThresholdBits;  // no item line is attempted
+      job.m_Options.m_LogThreshold = kLogThresholdBits;  // no item line is attempted
     }
   }
-  if ((job.m_Flags & kWalkRequest) != 0) {
-    if ((context.m_GFlags & GF_ABSOLUTE_SYMLINKS) == 0) job.m_Flags |= kFlagRelativeSymlinks;
+  if (job.m_Options.WalkRequested()) {
+    if ((context.m_GFlags & GF_ABSOLUTE_SYMLINKS) == 0) job.m_Options.m_RelativeSymlinks = true;
     outcome.m_Cancelled = WalkPhase(job, statistics, failures, walkChannel, context.m_Bar, kRunInterval, "walk");
     if (log.IsOpen()) (void)job.WriteAnchors(*log.File());
   }

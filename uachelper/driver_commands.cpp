@@ -36,7 +36,7 @@ std::int32_t ReadField(Utf16Reader& file, char16_t separator) {
   return static_cast<std::int32_t>(value);
 }
 
-[[nodiscard]] ErrorCode RunSmartCopyCommand(CommandCall& call, std::uint32_t kind, std::u16string_view title) {
+[[nodiscard]] ErrorCode RunSmartCopyCommand(CommandCall& call, OperationKind kind, std::u16string_view title) {
   FileInfoContainer job;
   (void)job.ReadJob(call.m_Args);  // a job read in part runs with what was read
   const WindowRect rect = ReadWindowRect(call.m_Args);

@@ -62,32 +62,24 @@ struct CopyJob {
       : m_Tree(tree),
         m_Source(source),
         m_Destination(destination),
-        m_Progress(progress),
-        m_ProgressData(progressData),
-        m_Cancel(cancel),
+        m_Progress{progress, progressData, cancel, 0, 0, chunkSize},
         m_Flags(flags),
         m_Security(security),
         m_Tolerance(tolerance),
-        m_Errors(errors),
-        m_ChunkSize(chunkSize) {}
+        m_Errors(errors) {}
 
   DestinationTree& m_Tree;
   std::u16string_view m_Source;
   std::u16string_view m_Destination;
-  ProgressRoutine m_Progress;
-  void* m_ProgressData;
-  const CancelFlag* m_Cancel;
+  ItemProgress m_Progress;  // the item's total is taken when the source is open
   std::uint32_t m_Flags;
   SecurityBuffer& m_Security;
   std::int64_t m_Tolerance;
   FailureList& m_Errors;
-  std::uint64_t m_ChunkSize;
 
   CopyItem m_From;
   CopyItem m_To;
   BasicInformation m_SourceInfo;
-  std::uint64_t m_Total = 0;
-  std::uint64_t m_Transferred = 0;
   ErrorCode m_Result = kErrSuccess;
 
   bool Directory() const { return (m_Flags & FCOPY_DIRECTORY) != 0; }
@@ -95,7 +87,7 @@ struct CopyJob {
   // Unchanged: equal stream totals and last-write times within the tolerance
   // (a directory never equals a file).
   bool Unchanged(const BasicInformation& destination, std::uint64_t destinationTotal) const {
-    return m_Total == destinationTotal && IsDirectory(m_SourceInfo.m_Attributes) ==
+    return m_Progress.m_Total == destinationTotal && IsDirectory(m_SourceInfo.m_Attributes) ==
                                               IsDirectory(destination.m_Attributes) &&
            WithinTolerance(m_SourceInfo.m_LastWriteTime, destination.m_LastWriteTime, m_Tolerance);
   }
@@ -141,8 +133,7 @@ void CopyJob::Content() {
   if (m_From.m_Kind != platform::CopyItemKind::File) return;  // a link itself or a special file has no content
   const std::uint32_t attributes = m_SourceInfo.m_Attributes;
   if ((attributes & kAttrSparse) != 0) {
-    m_Result = CopySparseRanges(m_From, m_To, m_Progress, m_ProgressData, m_Cancel, m_Total, m_Transferred, 0,
-                                m_ChunkSize);
+    m_Result = CopySparseRanges(m_From, m_To, m_Progress, 0);
     return;
   }
   if ((attributes & kAttrEncrypted) != 0) return;
@@ -154,9 +145,8 @@ void CopyJob::Content() {
   // Sized first, so that the destination is extended once.
   m_Result = platform::SetFileSize(m_To, size);
   if (m_Result != kErrSuccess) return;
-  std::uint64_t streamTransferred = 0;
-  m_Result = CopyRangeMapped(m_From, m_To, m_Progress, m_ProgressData, m_Cancel, m_Total, m_Transferred, 0, 0, size,
-                             streamTransferred, size, m_ChunkSize);
+  StreamProgress stream{0, size, 0};
+  m_Result = CopyRangeMapped(m_From, m_To, m_Progress, stream, 0, size);
 }
 
 // An encrypted source goes raw, and only in backup mode.
@@ -165,7 +155,7 @@ void CopyJob::Encrypted() {
   if ((m_Flags & FCOPY_SECURITY) != 0) {
     m_From.Close();
     m_To.Close();
-    m_Result = CopyEncryptedRaw(m_Source, m_Destination, m_Progress, m_ProgressData, m_Total, m_Flags);
+    m_Result = CopyEncryptedRaw(m_Source, m_Destination, m_Progress.m_Routine, m_Progress.m_Data, m_Progress.m_Total, m_Flags);
     // A failed re-open leaves no handle, and the later steps find none.
     (void)OpenSource();
     (void)OpenDestination(CreationDisposition::OpenAlways);
@@ -185,8 +175,7 @@ void CopyJob::Encrypted() {
 // security descriptor: each only while everything before it went through.
 void CopyJob::StreamsAttributesSecurity() {
   if ((m_Flags & FCOPY_NO_STREAMS) == 0 && m_Result == kErrSuccess && m_To.IsOpen())
-    m_Result = CopyAlternateStreams(m_Source, m_From, m_Destination, m_Progress, m_ProgressData, m_Cancel, m_Total,
-                                    m_Transferred, Directory() ? 0 : 1, m_Errors, m_ChunkSize);
+    m_Result = CopyAlternateStreams(m_Source, m_From, m_Destination, m_Progress, Directory() ? 0 : 1, m_Errors);
   if ((m_Flags & FCOPY_NO_EA) == 0 && m_Result == kErrSuccess && m_To.IsOpen()) {
     const ErrorCode error = CopyExtendedAttributes(m_From, m_To);
     if (error != kErrSuccess) {
@@ -244,7 +233,7 @@ ErrorCode CopyJob::Normal() {
                                                  destinationInfo.m_Attributes);
         return synced == kErrSuccess ? kErrAlreadyExists : synced;
       }
-      if (m_Total != destinationTotal) {
+      if (m_Progress.m_Total != destinationTotal) {
         m_To.Close();
         const ErrorCode error = OpenDestination(CreationDisposition::CreateAlways);
         if (error != kErrSuccess) return error;
@@ -356,7 +345,7 @@ ErrorCode CopyFileFull(DestinationTree& tree, std::u16string_view source, std::u
   const ErrorCode opened = job.OpenSource();
   if (opened != kErrSuccess) return Finish(job.Directory() ? kErrSuccess : opened);
   if (platform::QueryBasicInformation(job.m_From, job.m_SourceInfo) != kErrSuccess) job.m_Result = kErrFileNotFound;
-  job.m_Total = StreamTotal(job.m_From);
+  job.m_Progress.m_Total = StreamTotal(job.m_From);
 
   if (job.m_From.m_Kind == platform::CopyItemKind::Special) {
     // A FIFO, socket or device is made anew, never read; then it takes the

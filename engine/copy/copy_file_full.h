@@ -65,31 +65,44 @@ inline constexpr std::uint64_t kCopyChunkSize = 16 * 1024 * 1024;
 // unnamed one included); 0 when it cannot be listed.
 [[nodiscard]] std::uint64_t StreamTotal(const platform::CopyItem& item);
 
+// Where the content copy of one item reports: the caller's routine and its
+// data, the cancel flag it reads, and the item's total and the bytes copied
+// so far, all its streams together.
+struct ItemProgress {
+  ProgressRoutine m_Routine = nullptr;
+  void* m_Data = nullptr;
+  const CancelFlag* m_Cancel = nullptr;
+  std::uint64_t m_Total = 0;
+  std::uint64_t m_Transferred = 0;
+  // The most copied between two reports and cancel checks (0: kCopyChunkSize).
+  std::uint64_t m_ChunkSize = kCopyChunkSize;
+};
+
+// One stream's place in the item: its number in the stream list, its size,
+// and the bytes of it copied so far.
+struct StreamProgress {
+  std::uint32_t m_Number = 0;
+  std::uint64_t m_Size = 0;
+  std::uint64_t m_Transferred = 0;
+};
+
 // Copies bytes [start, start + length) of `source` to the same offsets of
-// `destination` in chunks of at most `chunkSize` bytes, reporting after each
-// chunk and reading the cancel flag. 0, 995 or an error code.
+// `destination` in chunks of at most the progress's chunk size, reporting
+// after each chunk and reading the cancel flag. 0, 995 or an error code.
 [[nodiscard]] ErrorCode CopyRangeMapped(platform::CopyItem& source, platform::CopyItem& destination,
-                                        ProgressRoutine progress, void* progressData, const CancelFlag* cancel,
-                                        std::uint64_t totalForProgress, std::uint64_t& itemTransferred,
-                                        std::uint32_t streamNumber, std::uint64_t start, std::uint64_t length,
-                                        std::uint64_t& streamTransferred, std::uint64_t streamSize,
-                                        std::uint64_t chunkSize);
+                                        ItemProgress& progress, StreamProgress& stream, std::uint64_t start,
+                                        std::uint64_t length);
 
 // Copies only the allocated ranges of a sparse source onto a destination
 // marked sparse and sized to the source, so holes stay holes (at the end too).
 [[nodiscard]] ErrorCode CopySparseRanges(platform::CopyItem& source, platform::CopyItem& destination,
-                                         ProgressRoutine progress, void* progressData, const CancelFlag* cancel,
-                                         std::uint64_t totalForProgress, std::uint64_t& itemTransferred,
-                                         std::uint32_t streamNumber, std::uint64_t chunkSize);
+                                         ItemProgress& progress, std::uint32_t streamNumber);
 
 // Copies the named streams from index `firstIndex` of the stream list on.
 // Always 0: a stream that fails adds a record of kind 30 to `errors`.
 [[nodiscard]] ErrorCode CopyAlternateStreams(std::u16string_view sourcePath, platform::CopyItem& source,
-                                             std::u16string_view destinationPath, ProgressRoutine progress,
-                                             void* progressData, const CancelFlag* cancel,
-                                             std::uint64_t totalForProgress, std::uint64_t& itemTransferred,
-                                             std::uint32_t firstIndex, FailureList& errors,
-                                             std::uint64_t chunkSize);
+                                             std::u16string_view destinationPath, ItemProgress& progress,
+                                             std::uint32_t firstIndex, FailureList& errors);
 
 // 0, or 5 when the attributes cannot be written. A source without extended
 // attributes, or a file system without them, is not an error.

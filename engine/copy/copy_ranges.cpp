@@ -15,15 +15,13 @@ std::uint64_t StreamTotal(const platform::CopyItem& item) {
   return total;
 }
 
-ErrorCode CopyRangeMapped(platform::CopyItem& source, platform::CopyItem& destination, ProgressRoutine progress,
-                          void* progressData, const CancelFlag* cancel, std::uint64_t totalForProgress,
-                          std::uint64_t& itemTransferred, std::uint32_t streamNumber, std::uint64_t start,
-                          std::uint64_t length, std::uint64_t& streamTransferred, std::uint64_t streamSize,
-                          std::uint64_t chunkSize) {
+ErrorCode CopyRangeMapped(platform::CopyItem& source, platform::CopyItem& destination, ItemProgress& progress,
+                          StreamProgress& stream, std::uint64_t start, std::uint64_t length) {
   if (length == 0) return kErrSuccess;  // no mapping for an empty stream
-  if (chunkSize == 0) chunkSize = kCopyChunkSize;  // a zero chunk would never advance
+  // A zero chunk would never advance.
+  const std::uint64_t chunkSize = progress.m_ChunkSize != 0 ? progress.m_ChunkSize : kCopyChunkSize;
   platform::RangeSource view;
-  const ErrorCode opened = platform::OpenRangeSource(source, streamSize, view);
+  const ErrorCode opened = platform::OpenRangeSource(source, stream.m_Size, view);
   if (opened != kErrSuccess) return opened;
   ErrorCode result = kErrSuccess;
   const std::uint64_t end = start + length;
@@ -32,12 +30,14 @@ ErrorCode CopyRangeMapped(platform::CopyItem& source, platform::CopyItem& destin
     const ErrorCode written = view.CopyChunk(destination, offset, chunk);
     if (written != kErrSuccess) return written;
     // The cancel flag stops the copy after the chunk in hand.
-    if (cancel != nullptr && cancel->load(std::memory_order_relaxed) == 1) return kErrOperationAborted;
-    if (progress != nullptr) {
-      itemTransferred += chunk;
-      streamTransferred += chunk;
-      const std::uint32_t answer = progress(totalForProgress, itemTransferred, streamSize, streamTransferred,
-                                            streamNumber, 0, source.m_Native, destination.m_Native, progressData);
+    if (progress.m_Cancel != nullptr && progress.m_Cancel->load(std::memory_order_relaxed) == 1)
+      return kErrOperationAborted;
+    if (progress.m_Routine != nullptr) {
+      progress.m_Transferred += chunk;
+      stream.m_Transferred += chunk;
+      const std::uint32_t answer =
+          progress.m_Routine(progress.m_Total, progress.m_Transferred, stream.m_Size, stream.m_Transferred,
+                             stream.m_Number, 0, source.m_Native, destination.m_Native, progress.m_Data);
       // Cancel or stop from the routine: the range still goes to its end.
       if (answer == kProgressCancel || answer == kProgressStop) result = kErrOperationAborted;
     }
@@ -46,9 +46,8 @@ ErrorCode CopyRangeMapped(platform::CopyItem& source, platform::CopyItem& destin
   return result;
 }
 
-ErrorCode CopySparseRanges(platform::CopyItem& source, platform::CopyItem& destination, ProgressRoutine progress,
-                           void* progressData, const CancelFlag* cancel, std::uint64_t totalForProgress,
-                           std::uint64_t& itemTransferred, std::uint32_t streamNumber, std::uint64_t chunkSize) {
+ErrorCode CopySparseRanges(platform::CopyItem& source, platform::CopyItem& destination, ItemProgress& progress,
+                           std::uint32_t streamNumber) {
   std::uint64_t size = 0;
   if (platform::FileSize(source, size) != kErrSuccess) return kErrAccessDenied;
   std::vector<platform::ByteRange> ranges;
@@ -59,11 +58,10 @@ ErrorCode CopySparseRanges(platform::CopyItem& source, platform::CopyItem& desti
   // data where the source has holes.
   ErrorCode result = platform::SetFileSize(destination, 0);
   if (result == kErrSuccess) result = platform::SetFileSize(destination, size);
-  std::uint64_t streamTransferred = 0;
+  StreamProgress stream{streamNumber, size, 0};
   for (const platform::ByteRange& range : ranges) {
     if (result != kErrSuccess) break;
-    result = CopyRangeMapped(source, destination, progress, progressData, cancel, totalForProgress, itemTransferred,
-                             streamNumber, range.m_Offset, range.m_Length, streamTransferred, size, chunkSize);
+    result = CopyRangeMapped(source, destination, progress, stream, range.m_Offset, range.m_Length);
   }
   return result;
 }

@@ -37,8 +37,8 @@ struct GroupOutput {
 // until every group before it is finished too.
 class OrderedOutput {
  public:
-  OrderedOutput(FileInfoContainer& container, FailureList& failures, std::size_t groups)
-      : m_Container(container), m_Failures(failures), m_Done(groups, 0) {}
+  OrderedOutput(const LogSink& log, FailureList& failures, std::size_t groups)
+      : m_Log(log), m_Failures(failures), m_Done(groups, 0) {}
 
   void Finish(std::size_t group, GroupOutput&& output) {
     const std::lock_guard<std::mutex> guard(m_Lock);
@@ -58,13 +58,12 @@ class OrderedOutput {
   void WriteGroup(std::size_t group) {
     const auto it = m_Waiting.find(group);
     if (it == m_Waiting.end()) return;
-    for (const CapturedLogItem& line : it->second.m_Lines)
-      m_Container.LogItem(line.m_Format, line.m_Path, line.m_Flags, line.m_Level);
+    m_Log.Write(it->second.m_Lines);
     for (PathNameStatus& failure : it->second.m_Failures) m_Failures.push_back(std::move(failure));
     m_Waiting.erase(it);
   }
 
-  FileInfoContainer& m_Container;
+  const LogSink& m_Log;
   FailureList& m_Failures;
   std::mutex m_Lock;
   std::vector<unsigned char> m_Done;
@@ -74,13 +73,13 @@ class OrderedOutput {
 
 class GroupCopier {
  public:
-  GroupCopier(FileInfoContainer& container, EntryIterator first, std::vector<std::size_t>&& starts,
-              FailureList& failures, ProgressChannel* channel, std::uint32_t kind)
+  GroupCopier(FileInfoContainer& container, const OperationContext& op, EntryIterator first,
+              std::vector<std::size_t>&& starts, OperationKind kind)
       : m_Container(container),
+        m_Op(op),
         m_First(first),
         m_Starts(std::move(starts)),
-        m_Output(container, failures, m_Starts.size() - 1),
-        m_Channel(channel),
+        m_Output(op.m_Log, op.m_Failures, m_Starts.size() - 1),
         m_Kind(kind) {}
 
   // One thread's share: groups until none is left or a cancel was seen.
@@ -95,13 +94,14 @@ class GroupCopier {
       const std::size_t group = m_NextGroup.fetch_add(1, std::memory_order_relaxed);
       if (group >= groups) break;
       GroupOutput output;
-      ErrorCode result = kErrSuccess;
-      {
-        const ScopedLogCapture capture(output.m_Lines);
-        result = CopyGroup(m_Container, *state, m_First + static_cast<std::ptrdiff_t>(m_Starts[group]),
-                           m_First + static_cast<std::ptrdiff_t>(m_Starts[group + 1]), statistics,
-                           output.m_Failures, m_Channel, m_Kind, CancelOnlyProgress);
-      }
+      // The group's lines and failures wait in its output until every
+      // earlier group's are written.
+      const OperationContext groupOp =
+          m_Op.With(statistics, output.m_Failures, LogSink::HoldingInto(output.m_Lines, m_Op.m_Log));
+      const ErrorCode result = CopyGroup(m_Container, groupOp, *state,
+                                         m_First + static_cast<std::ptrdiff_t>(m_Starts[group]),
+                                         m_First + static_cast<std::ptrdiff_t>(m_Starts[group + 1]), m_Kind,
+                                         CancelOnlyProgress);
       if (result == kErrRequestAborted) m_Aborted.store(true, std::memory_order_relaxed);
       m_Output.Finish(group, std::move(output));
     }
@@ -112,11 +112,11 @@ class GroupCopier {
 
  private:
   FileInfoContainer& m_Container;
+  const OperationContext& m_Op;
   EntryIterator m_First;
   const std::vector<std::size_t> m_Starts;  // group starts, then the end
   OrderedOutput m_Output;
-  ProgressChannel* m_Channel;
-  std::uint32_t m_Kind;
+  OperationKind m_Kind;
   std::mutex m_RootLock;
   std::atomic<std::size_t> m_NextGroup{0};
   std::atomic<bool> m_Aborted{false};
@@ -133,9 +133,8 @@ void AddInto(CopyStatistics& total, const CopyStatistics& part) {
 
 std::uint32_t DefaultCopyThreads(std::uint32_t processors) { return std::clamp<std::uint32_t>(processors, 1, 8); }
 
-ErrorCode CopyGroupsParallel(FileInfoContainer& c, EntryIterator first, EntryIterator last,
-                             CopyStatistics& statistics, FailureList& failures, ProgressChannel* channel,
-                             std::uint32_t kind, std::uint32_t threads) {
+ErrorCode CopyGroupsParallel(FileInfoContainer& c, const OperationContext& op, EntryIterator first, EntryIterator last,
+                             OperationKind kind, std::uint32_t threads) {
   std::vector<std::size_t> starts;
   (void)ForEachGroup(first, last, [&](EntryIterator groupFirst, EntryIterator) {  // the handler never stops it
     starts.push_back(static_cast<std::size_t>(groupFirst - first));
@@ -145,7 +144,7 @@ ErrorCode CopyGroupsParallel(FileInfoContainer& c, EntryIterator first, EntryIte
   const std::size_t groups = starts.size() - 1;
   const std::size_t count = std::min<std::size_t>(std::max<std::uint32_t>(threads, 1), std::max<std::size_t>(groups, 1));
 
-  GroupCopier copier(c, first, std::move(starts), failures, channel, kind);
+  GroupCopier copier(c, op, first, std::move(starts), kind);
   std::vector<std::unique_ptr<CopyStatistics>> parts;
   std::vector<std::unique_ptr<platform::WorkerThread>> helpers;
   for (std::size_t i = 0; i < count; ++i) parts.push_back(std::make_unique<CopyStatistics>());
@@ -159,7 +158,7 @@ ErrorCode CopyGroupsParallel(FileInfoContainer& c, EntryIterator first, EntryIte
   copier.Run(*parts[0]);
   for (auto& helper : helpers) helper->Join();
   copier.Flush();
-  for (const auto& part : parts) AddInto(statistics, *part);
+  for (const auto& part : parts) AddInto(op.m_Statistics, *part);
   return copier.Aborted() ? kErrRequestAborted : kErrSuccess;
 }
 

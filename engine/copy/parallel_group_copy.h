@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "engine/model/file_info_container.h"
+#include "engine/model/operation_context.h"
 #include "engine/plan/prepare.h"
 #include "report/copy_statistics.h"
 #include "report/path_name_status.h"
@@ -20,11 +21,10 @@ namespace tnv {
 
 // Copies the groups of [first, last) (hard-link key order) on `threads`
 // threads, the calling thread one of them; fewer when a thread cannot be
-// started. 0, or 1235 once the channel reports a cancel: every thread ends
+// started. 0, or 1235 once the operation's channel reports a cancel: every thread ends
 // its current group and takes no other.
-[[nodiscard]] ErrorCode CopyGroupsParallel(FileInfoContainer& container, EntryIterator first, EntryIterator last,
-                                           CopyStatistics& statistics, FailureList& failures,
-                                           ProgressChannel* channel, std::uint32_t kind, std::uint32_t threads);
+[[nodiscard]] ErrorCode CopyGroupsParallel(FileInfoContainer& container, const OperationContext& op, EntryIterator first,
+                                           EntryIterator last, OperationKind kind, std::uint32_t threads);
 
 // The copy threads a smart copy uses by default: the processors, at most 8.
 std::uint32_t DefaultCopyThreads(std::uint32_t processors);

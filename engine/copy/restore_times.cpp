@@ -22,7 +22,7 @@ void Advance(ProgressChannel* progress) {
 }  // namespace
 
 ErrorCode RestoreTimes(FileInfoContainer& container, EntryIterator first, EntryIterator last,
-                       ProgressChannel* progress, std::uint32_t mode) {
+                       ProgressChannel* progress, OperationKind mode) {
   if (first == last) return kErrSuccess;
   SortChildrenFirst(first, last);
   const PathStyle style = container.m_Anchors.Style();
@@ -37,10 +37,10 @@ ErrorCode RestoreTimes(FileInfoContainer& container, EntryIterator first, EntryI
                    WithoutLongPathPrefix(shownDestination, style)) == kErrRequestAborted) {
       return kErrRequestAborted;
     }
-    const bool inPlace = (mode & kOpSmartMove) != 0;
+    const bool inPlace = mode == kOpSmartMove;
     if (!inPlace && !built) continue;  // no destination to give the times to
     // Unchanged directories and links of a mirror are not opened at all.
-    if ((mode & kOpMirrorCopy) != 0 &&
+    if (mode == kOpMirrorCopy &&
         IsUnchanged(entry, ReferenceAt(container, destination.Path()), container.m_TimeTolerance)) {
       continue;
     }

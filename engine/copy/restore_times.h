@@ -20,7 +20,7 @@ namespace tnv {
 // unchanged is not touched. Items that cannot be changed are left as they
 // are. 0, or 1235 at the first cancel, which leaves the rest untouched.
 [[nodiscard]] ErrorCode RestoreTimes(FileInfoContainer& container, EntryIterator first, EntryIterator last,
-                       ProgressChannel* progress, std::uint32_t mode);
+                       ProgressChannel* progress, OperationKind mode);
 
 // Sorts [first, last) like RestoreTimes and hands each root's existing
 // destination to the content copier with the directory flags, so that it gets
@@ -28,6 +28,6 @@ namespace tnv {
 // copier's outcome and its failure records are not kept. 0, or 1235 at the
 // first cancel.
 [[nodiscard]] ErrorCode CopyRootAttributes(FileInfoContainer& container, EntryIterator first, EntryIterator last,
-                             ProgressChannel* progress, std::uint32_t mode);
+                             ProgressChannel* progress, OperationKind mode);
 
 }  // namespace tnv

@@ -7,13 +7,13 @@
 namespace tnv {
 
 ErrorCode CopyRootAttributes(FileInfoContainer& container, EntryIterator first, EntryIterator last,
-                             ProgressChannel* progress, std::uint32_t mode) {
+                             ProgressChannel* progress, OperationKind mode) {
   if (first == last) return kErrSuccess;
   SortChildrenFirst(first, last);
-  std::uint32_t flags = (container.m_Flags & kFlagBackupMode) != 0
+  std::uint32_t flags = container.m_Options.m_BackupMode
                             ? FCOPY_DIRECTORY | FCOPY_SECURITY | FCOPY_ANY_TIME
                             : FCOPY_DIRECTORY | FCOPY_WRITE_TIME;
-  if ((mode & kOpMirrorCopy) != 0) flags |= FCOPY_ACCESS_TIME | FCOPY_CREATION_TIME;
+  if (mode == kOpMirrorCopy) flags |= FCOPY_ACCESS_TIME | FCOPY_CREATION_TIME;
   const PathStyle style = container.m_Anchors.Style();
   const CancelFlag noCancel{0};
   EntryDestination destination(container.m_Anchors, kPathBufferSize);

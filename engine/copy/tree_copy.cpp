@@ -29,8 +29,6 @@ void Advance(ProgressChannel* channel, std::uint64_t points, std::uint64_t bytes
   channel->m_ItemsDone.fetch_add(items);
 }
 
-const CancelFlag* CancelOf(ProgressChannel* channel) { return channel != nullptr ? &channel->m_Cancel : nullptr; }
-
 // The content copier's own records (named streams, extended attributes) go
 // into the operation's list; gives whether there were any.
 bool TakeCopierRecords(FailureList& own, FailureList& failures) {
@@ -42,8 +40,10 @@ bool TakeCopierRecords(FailureList& own, FailureList& failures) {
 
 // --- Directories -----------------------------------------------------------
 
-void CopyDirectory(FileInfoContainer& c, const FileInfo& e, DestinationPath& destination,
-                   CopyStatistics& statistics, FailureList& failures, std::uint32_t kind) {
+void CopyDirectory(FileInfoContainer& c, const OperationContext& op, const FileInfo& e, DestinationPath& destination,
+                   OperationKind kind) {
+  CopyStatistics& statistics = op.m_Statistics;
+  FailureList& failures = op.m_Failures;
   const std::u16string_view target = destination.Path();
   bool kept = false;
   if (kind == kOpMirrorCopy) {
@@ -52,14 +52,14 @@ void CopyDirectory(FileInfoContainer& c, const FileInfo& e, DestinationPath& des
       // Times and attributes are brought up to date when the directory times
       // are restored at the end.
       statistics.Add(Counter::FoldersPresent);
-      c.LogItem(kLogDirPresent, destination.Shown(), c.m_Flags, kLogLevelInfo);
+      op.m_Log.Item(kLogDirPresent, destination.Shown(), kLogLevelInfo);
       return;
     }
     if (reference != nullptr) {
       if (DifferInCompression(reference->m_Attributes, e.m_Attributes))
         kept = true;
       else
-        (void)RemoveDestinationItem(c, target, *reference, failures, statistics);  // counted and logged there
+        (void)RemoveDestinationItem(c, op, target, *reference);  // counted and logged there
     }
   } else if (kind != kOpSmartCopy) {
     return;
@@ -83,16 +83,16 @@ void CopyDirectory(FileInfoContainer& c, const FileInfo& e, DestinationPath& des
                           tree.NameAttributes(target));
     if (kept) {
       statistics.Add(Counter::FoldersPresent);
-      c.LogItem(kLogDirPresent, destination.Shown(), c.m_Flags, kLogLevelInfo);
+      op.m_Log.Item(kLogDirPresent, destination.Shown(), kLogLevelInfo);
     } else {
       statistics.Add(Counter::FoldersCreated);
-      c.LogItem(kLogDirCreated, destination.Shown(), c.m_Flags, kLogLevelChange);
+      op.m_Log.Item(kLogDirCreated, destination.Shown(), kLogLevelChange);
     }
     return;
   }
   if (error == kErrAlreadyExists) {
     statistics.Add(Counter::FoldersPresent);
-    c.LogItem(kLogDirPresent, destination.Shown(), c.m_Flags, kLogLevelInfo);
+    op.m_Log.Item(kLogDirPresent, destination.Shown(), kLogLevelInfo);
     return;
   }
   statistics.Add(Counter::FoldersCreateFailed);
@@ -133,11 +133,13 @@ void CopyDirectory(FileInfoContainer& c, const FileInfo& e, DestinationPath& des
 // Makes every name of the unchanged destination file at D1 (a different file
 // than the source) a name of the source file E1, unless that would pass the
 // hard-link limit.
-void Relink(FileInfoContainer& c, GroupCopyState& state, FileInfo& e1, std::u16string_view d1,
-            const FileInfo& reference, CopyStatistics& statistics, FailureList& failures) {
+void Relink(FileInfoContainer& c, const OperationContext& op, GroupCopyState& state, FileInfo& e1,
+            std::u16string_view d1, const FileInfo& reference) {
+  CopyStatistics& statistics = op.m_Statistics;
+  FailureList& failures = op.m_Failures;
   const std::u16string shownD1(ShownPath(d1));
   const std::uint64_t size = e1.m_FileSize;
-  if ((c.m_Flags & kFlagFindFirstFileWalk) == 0) {
+  if (!c.m_Options.m_FindFirstFileWalk) {
     e1.SetLinkCount(kLinkCountRefreshing);
     platform::FileIdentity identity;
     if (platform::QueryFileIdentity(e1.m_Path.View(), identity) == kErrSuccess)
@@ -155,7 +157,7 @@ void Relink(FileInfoContainer& c, GroupCopyState& state, FileInfo& e1, std::u16s
   }
   const std::uint64_t linkCount = e1.LinkCount() == kLinkCountRefreshing ? 0 : e1.LinkCount();
   if (linkCount + names.size() >= c.m_MaxLinks) {
-    c.LogItem(kLogRelinkAtLimit, shownD1, c.m_Flags, kLogLevelInfo);
+    op.m_Log.Item(kLogRelinkAtLimit, shownD1, kLogLevelInfo);
     return;
   }
   DestinationTree& tree = DestinationOf(c);
@@ -173,19 +175,19 @@ void Relink(FileInfoContainer& c, GroupCopyState& state, FileInfo& e1, std::u16s
       failures.emplace_back(kFailRelink, ShownPath(name), error == kErrAlreadyExists ? kErrFileExists : error);
     }
   }
-  if (all) c.LogItem(kLogRelinked, shownD1, c.m_Flags, kLogLevelInfo);
+  if (all) op.m_Log.Item(kLogRelinked, shownD1, kLogLevelInfo);
 }
 
 // Clears D1 for a new or changed first name (kind 32). False when what is
 // there could not be removed.
-bool ClearFirstName(FileInfoContainer& c, std::u16string_view d1, const FileInfo& e1, const FileInfo* reference,
-                    bool& replace, CopyStatistics& statistics, FailureList& failures) {
+bool ClearFirstName(FileInfoContainer& c, const OperationContext& op, std::u16string_view d1, const FileInfo& e1,
+                    const FileInfo* reference, bool& replace) {
   if (reference != nullptr && reference->m_Attributes != e1.m_Attributes) {
     if (DifferInCompression(reference->m_Attributes, e1.m_Attributes)) {
       replace = true;
       return true;
     }
-    return RemoveDestinationItem(c, d1, *reference, failures, statistics);
+    return RemoveDestinationItem(c, op, d1, *reference);
   }
   // A name that is a hard link to an older copy (an earlier backup) loses
   // only this name: the older copy keeps its content.
@@ -196,36 +198,39 @@ bool ClearFirstName(FileInfoContainer& c, std::u16string_view d1, const FileInfo
   error = tree.SetNameAttributes(d1, kAttrNormal);
   if (error == kErrSuccess) error = tree.RemoveFile(d1);
   if (error == kErrSuccess || error == kErrFileNotFound) return true;
-  failures.emplace_back(kFailRemoveOldFile, ShownPath(d1), error);
+  op.m_Failures.emplace_back(kFailRemoveOldFile, ShownPath(d1), error);
   return false;
 }
 
 }  // namespace
 
-std::uint32_t FileCopyFlags(const FileInfoContainer& c, std::uint32_t kind) {
+std::uint32_t FileCopyFlags(const FileInfoContainer& c, OperationKind kind) {
   std::uint32_t flags = FCOPY_SKIP_UNCHANGED | FCOPY_WRITE_TIME;
-  if ((c.m_Flags & kFlagBackupMode) != 0) flags |= FCOPY_SECURITY | FCOPY_ACCESS_TIME | FCOPY_CREATION_TIME;
-  if ((c.m_Flags2 & kFlags2NoStreams) != 0) flags |= FCOPY_NO_STREAMS;
-  if ((c.m_Flags2 & kFlags2NoEa) != 0) flags |= FCOPY_NO_EA;
+  if (c.m_Options.m_BackupMode) flags |= FCOPY_SECURITY | FCOPY_ACCESS_TIME | FCOPY_CREATION_TIME;
+  if (c.m_Options.m_NoStreams) flags |= FCOPY_NO_STREAMS;
+  if (c.m_Options.m_NoEa) flags |= FCOPY_NO_EA;
   if (kind == kOpMirrorCopy) flags |= FCOPY_ACCESS_TIME | FCOPY_CREATION_TIME;
   return flags;
 }
 
 std::uint32_t DirectoryCopyFlags(const FileInfoContainer& c) {
   std::uint32_t flags = FCOPY_DIRECTORY;
-  if ((c.m_Flags & kFlagBackupMode) != 0) flags |= FCOPY_SECURITY;
-  if ((c.m_Flags2 & kFlags2NoStreams) != 0) flags |= FCOPY_NO_STREAMS;
-  if ((c.m_Flags2 & kFlags2NoEa) != 0) flags |= FCOPY_NO_EA;
+  if (c.m_Options.m_BackupMode) flags |= FCOPY_SECURITY;
+  if (c.m_Options.m_NoStreams) flags |= FCOPY_NO_STREAMS;
+  if (c.m_Options.m_NoEa) flags |= FCOPY_NO_EA;
   return flags;
 }
 
-ErrorCode CopyDirectories(FileInfoContainer& c, EntryIterator first, EntryIterator last, CopyStatistics& statistics,
-                          FailureList& failures, ProgressChannel* channel, std::uint32_t kind) {
+ErrorCode CopyDirectories(FileInfoContainer& c, const OperationContext& op, EntryIterator first, EntryIterator last,
+                          OperationKind kind) {
+  CopyStatistics& statistics = op.m_Statistics;
+  FailureList& failures = op.m_Failures;
+  ProgressChannel* const channel = op.m_Channel;
   SortParentsFirst(first, last);
   DestinationPath destination;
   for (auto it = first; it != last; ++it) {
     const FileInfo& e = **it;
-    ErrorCode error = destination.SwitchAnchor(c, e, kind, RootMode::Directories, statistics, failures);
+    ErrorCode error = destination.SwitchAnchor(c, op, e, kind, RootMode::Directories);
     if (error == kErrSuccess && !destination.AppendRelative(e)) error = kErrFilenameExcedRange;
     Advance(channel, kNamePoints, 1, 1);
     if (channel != nullptr &&
@@ -237,15 +242,17 @@ ErrorCode CopyDirectories(FileInfoContainer& c, EntryIterator first, EntryIterat
       failures.emplace_back(kFailCreateDirectory, ShownPath(e.m_Path.View()), error);
       continue;
     }
-    CopyDirectory(c, e, destination, statistics, failures, kind);
+    CopyDirectory(c, op, e, destination, kind);
     destination.CutToRoot();
   }
   return kErrSuccess;
 }
 
-ErrorCode CopyGroup(FileInfoContainer& c, GroupCopyState& state, EntryIterator first, EntryIterator last,
-                    CopyStatistics& statistics, FailureList& failures, ProgressChannel* channel, std::uint32_t kind,
-                    ProgressRoutine progress) {
+ErrorCode CopyGroup(FileInfoContainer& c, const OperationContext& op, GroupCopyState& state, EntryIterator first,
+                    EntryIterator last, OperationKind kind, ProgressRoutine progress) {
+  CopyStatistics& statistics = op.m_Statistics;
+  FailureList& failures = op.m_Failures;
+  ProgressChannel* const channel = op.m_Channel;
   DestinationPath& destination = state.m_Destination;
   FileInfo& e1 = **first;
   const std::uint64_t size = e1.m_FileSize;
@@ -253,7 +260,7 @@ ErrorCode CopyGroup(FileInfoContainer& c, GroupCopyState& state, EntryIterator f
   bool firstLink = true;
 
   // Phase 1: the first name.
-  ErrorCode d1Error = destination.SwitchAnchor(c, e1, kind, RootMode::FirstName, statistics, failures);
+  ErrorCode d1Error = destination.SwitchAnchor(c, op, e1, kind, RootMode::FirstName);
   if (d1Error == kErrSuccess && !destination.AppendRelative(e1)) d1Error = kErrFilenameExcedRange;
   const std::u16string d1(destination.Path());
   const std::u16string_view shownD1 = ShownPath(d1);
@@ -273,16 +280,16 @@ ErrorCode CopyGroup(FileInfoContainer& c, GroupCopyState& state, EntryIterator f
         copied = false;
         copy = false;
         Advance(channel, size, size, 1);
-        if ((c.m_Flags2 & kFlags2Relink) == 0) {
+        if (!c.m_Options.m_Relink) {
           statistics.Add(Counter::FilesUnchanged);
           statistics.Add(Counter::BytesUnchanged, size);
-          c.LogItem(kLogFileUnchanged, shownD1, c.m_Flags, kLogLevelInfo);
+          op.m_Log.Item(kLogFileUnchanged, shownD1, kLogLevelInfo);
         } else if (e1.m_FileIndex == reference->m_FileIndex) {
-          c.LogItem(kLogRelinkSame, shownD1, c.m_Flags, kLogLevelInfo);
+          op.m_Log.Item(kLogRelinkSame, shownD1, kLogLevelInfo);
         } else {
-          Relink(c, state, e1, d1, *reference, statistics, failures);
+          Relink(c, op, state, e1, d1, *reference);
         }
-      } else if (!ClearFirstName(c, d1, e1, reference, replace, statistics, failures)) {
+      } else if (!ClearFirstName(c, op, d1, e1, reference, replace)) {
         copy = false;
         statistics.Add(Counter::FilesFailed);
         statistics.Add(Counter::BytesFailed, size);
@@ -303,7 +310,7 @@ ErrorCode CopyGroup(FileInfoContainer& c, GroupCopyState& state, EntryIterator f
       }
       FailureList own;
       const ErrorCode result =
-          CopyFileFull(DestinationOf(c), e1.m_Path.View(), d1, progress, channel, CancelOf(channel),
+          CopyFileFull(DestinationOf(c), e1.m_Path.View(), d1, progress, channel, op.CancelFlag(),
                        FileCopyFlags(c, kind), state.m_Scratch != nullptr ? *state.m_Scratch : c.m_Scratch,
                        c.m_TimeTolerance, own);
       if (channel != nullptr && state.m_SharedChannel) {
@@ -316,13 +323,13 @@ ErrorCode CopyGroup(FileInfoContainer& c, GroupCopyState& state, EntryIterator f
       if (result == kErrSuccess && !replace) {
         statistics.Add(Counter::FilesCopied);
         statistics.Add(Counter::BytesCopied, size);
-        c.LogItem(kLogFileCopied, shownD1, c.m_Flags, kLogLevelChange);
+        op.m_Log.Item(kLogFileCopied, shownD1, kLogLevelChange);
         (void)TakeCopierRecords(own, failures);
       } else if (result == kErrSuccess || result == kErrAlreadyExists) {
         if (result == kErrAlreadyExists) copied = false;
         statistics.Add(Counter::FilesUnchanged);
         statistics.Add(Counter::BytesUnchanged, size);
-        c.LogItem(kLogFileUnchanged, shownD1, c.m_Flags, kLogLevelInfo);
+        op.m_Log.Item(kLogFileUnchanged, shownD1, kLogLevelInfo);
         (void)TakeCopierRecords(own, failures);
       } else {
         statistics.Add(Counter::FilesFailed);
@@ -340,11 +347,11 @@ ErrorCode CopyGroup(FileInfoContainer& c, GroupCopyState& state, EntryIterator f
   // Phase 2: the other names, linked to D1.
   for (auto it = first + 1; it != last; ++it) {
     const FileInfo& ek = **it;
-    if ((c.m_Flags2 & kFlags2Relink) != 0) {
+    if (c.m_Options.m_Relink) {
       Advance(channel, kNamePoints, 1, 1);
       continue;
     }
-    ErrorCode error = destination.SwitchAnchor(c, ek, kind, RootMode::Always, statistics, failures);
+    ErrorCode error = destination.SwitchAnchor(c, op, ek, kind, RootMode::Always);
     if (error == kErrSuccess && !destination.AppendRelative(ek)) error = kErrFilenameExcedRange;
     Advance(channel, kNamePoints, 1, 1);
     if (channel != nullptr &&
@@ -367,29 +374,29 @@ ErrorCode CopyGroup(FileInfoContainer& c, GroupCopyState& state, EntryIterator f
           !copied) {
         statistics.Add(Counter::FilesLinkPresent);
         statistics.Add(Counter::BytesLinkPresent, ek.m_FileSize);
-        c.LogItem(kLogLinkPresent, destination.Shown(), c.m_Flags, kLogLevelInfo);
+        op.m_Log.Item(kLogLinkPresent, destination.Shown(), kLogLevelInfo);
         continue;
       }
       if (reference == nullptr || reference->m_Attributes == ek.m_Attributes)
         (void)DestinationOf(c).RemoveFile(dk);  // the link below tells
       else
-        (void)RemoveDestinationItem(c, dk, *reference, failures, statistics);  // counted and logged there
+        (void)RemoveDestinationItem(c, op, dk, *reference);  // counted and logged there
     }
     // A fresh copy must not keep stale names.
     if (copied) (void)DestinationOf(c).RemoveFile(dk);  // the link tells
     const ErrorCode linked = CreateHardlink(DestinationOf(c), d1, dk);
     if (linked == kErrSuccess) {
       if (!copied && firstLink) {
-        c.LogItem(kLogGroupKept, shownD1, c.m_Flags, kLogLevelChange);
+        op.m_Log.Item(kLogGroupKept, shownD1, kLogLevelChange);
         firstLink = false;
       }
       statistics.Add(Counter::FilesLinked);
       statistics.Add(Counter::BytesLinked, ek.m_FileSize);
-      c.LogItem(kLogGroupLinked, destination.Shown(), c.m_Flags, kLogLevelChange);
+      op.m_Log.Item(kLogGroupLinked, destination.Shown(), kLogLevelChange);
     } else if (linked == kErrAlreadyExists) {
       statistics.Add(Counter::FilesLinkPresent);
       statistics.Add(Counter::BytesLinkPresent, ek.m_FileSize);
-      c.LogItem(kLogLinkPresent, destination.Shown(), c.m_Flags, kLogLevelInfo);
+      op.m_Log.Item(kLogLinkPresent, destination.Shown(), kLogLevelInfo);
     } else {
       statistics.Add(Counter::FilesLinkFailed);
       statistics.Add(Counter::BytesLinkFailed, ek.m_FileSize);
@@ -399,16 +406,16 @@ ErrorCode CopyGroup(FileInfoContainer& c, GroupCopyState& state, EntryIterator f
   return kErrSuccess;
 }
 
-ErrorCode CopyGroups(FileInfoContainer& c, EntryIterator first, EntryIterator last, CopyStatistics& statistics,
-                     FailureList& failures, ProgressChannel* channel, std::uint32_t kind, ProgressRoutine progress) {
+ErrorCode CopyGroups(FileInfoContainer& c, const OperationContext& op, EntryIterator first, EntryIterator last,
+                     OperationKind kind, ProgressRoutine progress) {
   // A plan records what it made in the container as it goes, and relinking
   // lists the destination's names per thread: both stay on one thread.
   if (c.m_CopyThreads > 1 && (kind == kOpSmartCopy || kind == kOpMirrorCopy) && !DestinationOf(c).Plans() &&
-      (c.m_Flags2 & kFlags2Relink) == 0)
-    return CopyGroupsParallel(c, first, last, statistics, failures, channel, kind, c.m_CopyThreads);
+      !c.m_Options.m_Relink)
+    return CopyGroupsParallel(c, op, first, last, kind, c.m_CopyThreads);
   GroupCopyState state;
   return ForEachGroup(first, last, [&](EntryIterator groupFirst, EntryIterator groupLast) {
-    return CopyGroup(c, state, groupFirst, groupLast, statistics, failures, channel, kind, progress);
+    return CopyGroup(c, op, state, groupFirst, groupLast, kind, progress);
   });
 }
 

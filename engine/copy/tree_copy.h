@@ -14,6 +14,7 @@
 
 #include "engine/destination/destination_path.h"
 #include "engine/model/file_info_container.h"
+#include "engine/model/operation_context.h"
 #include "engine/plan/prepare.h"
 #include "report/copy_statistics.h"
 #include "report/path_name_status.h"
@@ -23,10 +24,10 @@ namespace tnv {
 
 // Creates the destination directories of [first, last) (directory entries;
 // the range is sorted parents first), giving each the metadata of its source
-// through the content copier. 0, or 1235 when the channel reports a cancel.
-[[nodiscard]] ErrorCode CopyDirectories(FileInfoContainer& container, EntryIterator first, EntryIterator last,
-                          CopyStatistics& statistics, FailureList& failures, ProgressChannel* channel,
-                          std::uint32_t kind);
+// through the content copier. 0, or 1235 when the operation's channel reports
+// a cancel.
+[[nodiscard]] ErrorCode CopyDirectories(FileInfoContainer& container, const OperationContext& op, EntryIterator first,
+                                        EntryIterator last, OperationKind kind);
 
 // What CopyGroup carries from group to group: the destination path with its
 // current anchor, and (Linux) the names the destination container knows per
@@ -49,18 +50,17 @@ struct GroupCopyState {
 // A smart or mirror copy (not a plan, not relinking) with m_CopyThreads above 1 shares the
 // groups among that many threads (see parallel_group_copy.h); the results,
 // the log lines and the failure list are the same as one thread's.
-[[nodiscard]] ErrorCode CopyGroups(FileInfoContainer& container, EntryIterator first, EntryIterator last,
-                     CopyStatistics& statistics, FailureList& failures, ProgressChannel* channel,
-                     std::uint32_t kind, ProgressRoutine progress = CopyProgress);
+[[nodiscard]] ErrorCode CopyGroups(FileInfoContainer& container, const OperationContext& op, EntryIterator first,
+                                   EntryIterator last, OperationKind kind, ProgressRoutine progress = CopyProgress);
 
 // One hard-link group [first, last): the first name is copied (or found
 // unchanged), the others are linked to it. 0 or 1235.
-[[nodiscard]] ErrorCode CopyGroup(FileInfoContainer& container, GroupCopyState& state, EntryIterator first, EntryIterator last,
-                    CopyStatistics& statistics, FailureList& failures, ProgressChannel* channel, std::uint32_t kind,
-                    ProgressRoutine progress = CopyProgress);
+[[nodiscard]] ErrorCode CopyGroup(FileInfoContainer& container, const OperationContext& op, GroupCopyState& state,
+                                  EntryIterator first, EntryIterator last, OperationKind kind,
+                                  ProgressRoutine progress = CopyProgress);
 
 // The copy flags the tree copy hands to the content copier.
-std::uint32_t FileCopyFlags(const FileInfoContainer& container, std::uint32_t kind);
+std::uint32_t FileCopyFlags(const FileInfoContainer& container, OperationKind kind);
 std::uint32_t DirectoryCopyFlags(const FileInfoContainer& container);
 
 }  // namespace tnv

@@ -26,8 +26,8 @@ std::u16string_view ShownPath(std::u16string_view path) { return WithoutLongPath
 
 std::u16string_view DestinationPath::Shown() const { return ShownPath(Path()); }
 
-ErrorCode DestinationPath::SwitchAnchor(FileInfoContainer& container, const FileInfo& entry, std::uint32_t kind,
-                                        RootMode mode, CopyStatistics& statistics, FailureList& failures) {
+ErrorCode DestinationPath::SwitchAnchor(FileInfoContainer& container, const OperationContext& op,
+                                        const FileInfo& entry, OperationKind kind, RootMode mode) {
   if (m_HaveAnchor && entry.m_AnchorIndex == m_Anchor) {
     // The same anchor as the entry before. The other names of a group make
     // sure of their root at every switch only; here nothing changes.
@@ -52,12 +52,12 @@ ErrorCode DestinationPath::SwitchAnchor(FileInfoContainer& container, const File
   m_Length = m_RootLength = root.size();
   m_Buffer[m_Length] = 0;
   m_RootError = kErrSuccess;
-  EnsureRoot(container, kind, mode, statistics, failures);
+  EnsureRoot(container, op, kind, mode);
   return m_RootError;
 }
 
-void DestinationPath::EnsureRoot(FileInfoContainer& container, std::uint32_t kind, RootMode mode,
-                                 CopyStatistics& statistics, FailureList& failures) {
+void DestinationPath::EnsureRoot(FileInfoContainer& container, const OperationContext& op, OperationKind kind,
+                                 RootMode mode) {
   std::unique_lock<std::mutex> guard;
   if (m_RootLock != nullptr) guard = std::unique_lock<std::mutex>(*m_RootLock);
   AnchorPath& anchor = container.m_Anchors[static_cast<std::size_t>(m_Anchor)];
@@ -66,19 +66,19 @@ void DestinationPath::EnsureRoot(FileInfoContainer& container, std::uint32_t kin
   DestinationTree& tree = DestinationOf(container);
   if (tree.NameExists(root)) {
     if (mode == RootMode::Directories) {
-      statistics.Add(Counter::FoldersPresent);
-      container.LogItem(kLogDirPresent, ShownPath(root), container.m_Flags, kLogLevelInfo);
+      op.m_Statistics.Add(Counter::FoldersPresent);
+      op.m_Log.Item(kLogDirPresent, ShownPath(root), kLogLevelInfo);
     }
     return;
   }
   const ErrorCode error = tree.MakeRoot(root);
   if (error != kErrSuccess) {
-    statistics.Add(Counter::FoldersCreateFailed);
-    failures.emplace_back(kFailCreateDirectory, ShownPath(root), error);
+    op.m_Statistics.Add(Counter::FoldersCreateFailed);
+    op.m_Failures.emplace_back(kFailCreateDirectory, ShownPath(root), error);
     return;
   }
-  statistics.Add(Counter::FoldersCreated);
-  container.LogItem(kLogDirCreated, ShownPath(root), container.m_Flags, kLogLevelChange);
+  op.m_Statistics.Add(Counter::FoldersCreated);
+  op.m_Log.Item(kLogDirCreated, ShownPath(root), kLogLevelChange);
   if (mode == RootMode::Always) return;
   // Every anchor that leads to this root finds it made.
   for (AnchorPath& other : container.m_Anchors.m_Paths)

@@ -16,6 +16,8 @@
 
 #include "engine/model/file_info.h"
 #include "engine/model/file_info_container.h"
+#include "engine/model/operation_context.h"
+#include "engine/model/operation_kind.h"
 #include "report/copy_statistics.h"
 #include "report/path_name_status.h"
 #include "report/progress_channel.h"
@@ -49,14 +51,15 @@ class DestinationPath {
 
   // The anchor switch for `entry`: nothing when its anchor is the current
   // one; otherwise the buffer becomes that anchor's destination root and the
-  // root is checked as `mode` says (counted in `statistics`, a failure to make
-  // it recorded in `failures` as kind 3 with the root and the error). `kind`
+  // root is checked as `mode` says (counted in the operation's statistics, a
+  // failure to make it recorded in its failures as kind 3 with the root and
+  // the error). `kind`
   // is the operation kind (32 or 128). Gives 0 when the entry has a
   // destination root; 206 when the anchor's root does not fit the buffer, 3
   // when the entry has no anchor: the entry then has no destination and the
   // caller reports it with that error.
-  [[nodiscard]] ErrorCode SwitchAnchor(FileInfoContainer& container, const FileInfo& entry, std::uint32_t kind, RootMode mode,
-                         CopyStatistics& statistics, FailureList& failures);
+  [[nodiscard]] ErrorCode SwitchAnchor(FileInfoContainer& container, const OperationContext& op, const FileInfo& entry,
+                                       OperationKind kind, RootMode mode);
 
   // Appends the entry's path below its root to the root. False, with the
   // buffer left at the root, when the whole would not fit 8192 characters
@@ -78,8 +81,7 @@ class DestinationPath {
   const char16_t* CStr() const { return m_Buffer; }
 
  private:
-  void EnsureRoot(FileInfoContainer& container, std::uint32_t kind, RootMode mode, CopyStatistics& statistics,
-                  FailureList& failures);
+  void EnsureRoot(FileInfoContainer& container, const OperationContext& op, OperationKind kind, RootMode mode);
 
   char16_t m_Buffer[kPathBufferChars];
   std::size_t m_Length = 0;

@@ -434,7 +434,7 @@ bool DestinationTree::RemoveFileForced(std::u16string_view path, std::uint32_t a
 }
 
 DestinationTree& DestinationOf(FileInfoContainer& container) {
-  const bool plans = (container.m_Flags2 & kFlags2Plan) != 0;
+  const bool plans = container.m_Options.m_Plan;
   if (!container.m_Tree || container.m_Tree->Plans() != plans || container.m_Tree->Owner() != &container) {
     if (plans)
       container.m_Tree = std::make_shared<PlanTree>(container);

@@ -184,7 +184,11 @@ int FileInfoContainer::ReadJob(Utf16Reader& file) {
   ReadPatterns(in, *this);
   if (in.Hex32(m_VolumeSerial)) in.LineEnd();
   ReadSerialTable(in, m_SerialCache);
-  (void)(in.Hex32(m_Flags) && in.Comma() && in.Hex32(m_Flags2) && in.LineEnd());
+  // A word that does not convert keeps its default, as every field does.
+  std::uint32_t flags = m_Options.Flags();
+  std::uint32_t flags2 = m_Options.Flags2();
+  (void)(in.Hex32(flags) && in.Comma() && in.Hex32(flags2) && in.LineEnd());
+  m_Options = JobOptions::Decode(flags, flags2);
   return 1;
 }
 

@@ -270,7 +270,7 @@ ErrorCode FileInfoContainer::WriteJob(Utf16Writer& file, FailureList* leftOut) c
     AppendQuoted(text, root);
     AppendNumbers(text, {serial});
   }
-  AppendNumbers(text, {m_Flags, m_Flags2});
+  AppendNumbers(text, {m_Options.Flags(), m_Options.Flags2()});
   text.Flush();
   return file.Flush();
 }

@@ -20,12 +20,13 @@ constexpr std::uint64_t kClonePoints = 105;
 
 class Cloner {
  public:
-  Cloner(FileInfoContainer& container, CopyStatistics& statistics, FailureList& failures, ProgressChannel* progress)
+  Cloner(FileInfoContainer& container, const OperationContext& op)
       : m_C(container),
         m_Tree(DestinationOf(container)),
-        m_Statistics(statistics),
-        m_Failures(failures),
-        m_Progress(progress),
+        m_Statistics(op.m_Statistics),
+        m_Failures(op.m_Failures),
+        m_Progress(op.m_Channel),
+        m_Log(op.m_Log),
         m_Destination(container.m_Anchors, kCloneBufferSize),
         m_Member(container.m_Anchors, kCloneBufferSize) {}
 
@@ -44,7 +45,7 @@ class Cloner {
           result = kErrRequestAborted;  // the range is finished first
         }
       }
-      if ((m_C.m_Flags & kFlagSymlinkToSource) != 0) {
+      if (m_C.m_Options.m_SymlinkToSource) {
         if (built) SymlinkClone(entry);
         continue;
       }
@@ -73,7 +74,7 @@ class Cloner {
     if (outcome == EntryDestination::Outcome::Built) return true;
     const ErrorCode error =
         outcome == EntryDestination::Outcome::TooLong ? kErrFilenameExcedRange : kErrPathNotFound;
-    const bool symlink = (m_C.m_Flags & kFlagSymlinkToSource) != 0;
+    const bool symlink = m_C.m_Options.m_SymlinkToSource;
     if (symlink) {
       m_Statistics.Add(Counter::SymlinksCreateFailed);
     } else {
@@ -88,7 +89,7 @@ class Cloner {
     if (root.empty() || m_Tree.NameExists(root)) return;
     if (m_Tree.MakeRoot(root) == kErrSuccess) {
       m_Statistics.Add(Counter::FoldersCreated);
-      m_C.LogItem(kLogDirCreated, m_Destination.Shown(root), m_C.m_Flags, kLogLevelChange);
+      m_Log.Item(kLogDirCreated, m_Destination.Shown(root), kLogLevelChange);
     } else {
       // The entries below it then fail one by one.
       m_Statistics.Add(Counter::FoldersCreateFailed);
@@ -97,19 +98,19 @@ class Cloner {
 
   void SymlinkClone(const FileInfo& entry) {
     std::uint32_t mode = 0;  // a file link
-    if ((m_C.m_Flags & kFlagBackupMode) != 0) mode |= kSymlinkRawWrite;
-    if ((m_C.m_Flags & kFlagRelativeSymlinks) != 0) mode |= kSymlinkRelative;
-    if ((m_C.m_Flags2 & kFlags2UnprivilegedSymlinks) != 0) mode |= kSymlinkUnprivileged;
+    if (m_C.m_Options.m_BackupMode) mode |= kSymlinkRawWrite;
+    if (m_C.m_Options.m_RelativeSymlinks) mode |= kSymlinkRelative;
+    if (m_C.m_Options.m_UnprivilegedSymlinks) mode |= kSymlinkUnprivileged;
     std::u16string link(m_Destination.Path());
     const ErrorCode error = CreateSymlink(m_Tree, link, entry.m_Path.View(), mode);
     const std::u16string_view shown = m_Destination.Shown(m_Destination.Path());
     if (error == kErrSuccess) {
       m_Statistics.Add(Counter::FilesLinked);
       m_Statistics.Add(Counter::BytesLinked, entry.m_FileSize);
-      m_C.LogItem(kLogSymlinkCreated, shown, m_C.m_Flags, kLogLevelChange);
+      m_Log.Item(kLogSymlinkCreated, shown, kLogLevelChange);
     } else if (error == kErrAlreadyExists) {
       m_Statistics.Add(Counter::SymlinksPresent);
-      m_C.LogItem(kLogSymlinkPresent, shown, m_C.m_Flags, kLogLevelInfo);
+      m_Log.Item(kLogSymlinkPresent, shown, kLogLevelInfo);
     } else {
       m_Statistics.Add(Counter::SymlinksCreateFailed);
       m_Failures.emplace_back(kFailSymlink, shown, error);
@@ -127,11 +128,11 @@ class Cloner {
     if (error == kErrSuccess) {
       m_Statistics.Add(Counter::FilesLinked);
       m_Statistics.Add(Counter::BytesLinked, entry.m_FileSize);
-      m_C.LogItem(kLogCloneLinked, shown, m_C.m_Flags, kLogLevelChange);
+      m_Log.Item(kLogCloneLinked, shown, kLogLevelChange);
     } else if (error == kErrAlreadyExists) {
       m_Statistics.Add(Counter::FilesLinkPresent);
       m_Statistics.Add(Counter::BytesLinkPresent, entry.m_FileSize);
-      m_C.LogItem(kLogLinkPresent, shown, m_C.m_Flags, kLogLevelInfo);
+      m_Log.Item(kLogLinkPresent, shown, kLogLevelInfo);
     } else {
       m_Statistics.Add(Counter::FilesLinkFailed);
       m_Statistics.Add(Counter::BytesLinkFailed, entry.m_FileSize);
@@ -149,6 +150,7 @@ class Cloner {
   CopyStatistics& m_Statistics;
   FailureList& m_Failures;
   ProgressChannel* m_Progress;
+  const LogSink& m_Log;
   EntryDestination m_Destination;
   EntryDestination m_Member;
 };
@@ -156,11 +158,11 @@ class Cloner {
 EntryIterator Cloner::LinkLimitCopy(EntryIterator it, EntryIterator last, bool built) {
   FileInfo& entry = **it;
   if (built) {
-    std::uint32_t flags = (m_C.m_Flags & kFlagBackupMode) != 0
+    std::uint32_t flags = m_C.m_Options.m_BackupMode
                               ? FCOPY_SKIP_UNCHANGED | FCOPY_SECURITY | FCOPY_ANY_TIME
                               : FCOPY_SKIP_UNCHANGED | FCOPY_WRITE_TIME;
-    if ((m_C.m_Flags2 & kFlags2NoStreams) != 0) flags |= FCOPY_NO_STREAMS;
-    if ((m_C.m_Flags2 & kFlags2NoEa) != 0) flags |= FCOPY_NO_EA;
+    if (m_C.m_Options.m_NoStreams) flags |= FCOPY_NO_STREAMS;
+    if (m_C.m_Options.m_NoEa) flags |= FCOPY_NO_EA;
     const CancelFlag noCancel{0};
     const ErrorCode copied = CopyFileFull(m_Tree, entry.m_Path.View(), m_Destination.Path(), nullptr, nullptr,
                                           &noCancel, flags, m_C.m_Scratch, m_C.m_TimeTolerance, m_Failures);
@@ -168,11 +170,11 @@ EntryIterator Cloner::LinkLimitCopy(EntryIterator it, EntryIterator last, bool b
     if (copied == kErrSuccess) {
       m_Statistics.Add(Counter::FilesCopied);
       m_Statistics.Add(Counter::BytesCopied, entry.m_FileSize);
-      m_C.LogItem(kLogFileCopied, shown, m_C.m_Flags, kLogLevelChange);
+      m_Log.Item(kLogFileCopied, shown, kLogLevelChange);
     } else if (copied == kErrAlreadyExists) {
       m_Statistics.Add(Counter::FilesUnchanged);
       m_Statistics.Add(Counter::BytesUnchanged, entry.m_FileSize);
-      m_C.LogItem(kLogFileUnchanged, shown, m_C.m_Flags, kLogLevelInfo);
+      m_Log.Item(kLogFileUnchanged, shown, kLogLevelInfo);
     } else {
       m_Statistics.Add(Counter::FilesFailed);
       m_Statistics.Add(Counter::BytesFailed, entry.m_FileSize);
@@ -195,9 +197,9 @@ EntryIterator Cloner::LinkLimitCopy(EntryIterator it, EntryIterator last, bool b
 
 }  // namespace
 
-ErrorCode CloneFiles(FileInfoContainer& container, EntryIterator first, EntryIterator last,
-                     CopyStatistics& statistics, FailureList& failures, ProgressChannel* progress) {
-  Cloner cloner(container, statistics, failures, progress);
+ErrorCode CloneFiles(FileInfoContainer& container, const OperationContext& op, EntryIterator first,
+                     EntryIterator last) {
+  Cloner cloner(container, op);
   return cloner.Run(first, last);
 }
 

@@ -45,8 +45,7 @@ LinkAhead::~LinkAhead() {
 }
 
 bool LinkAhead::Qualifies(std::size_t minimum) {
-  if (m_Count < minimum || m_C.m_ProcessorCount < 2 || m_Tree.Plans() ||
-      (m_C.m_Flags & kFlagSymlinkToSource) != 0)
+  if (m_Count < minimum || m_C.m_ProcessorCount < 2 || m_Tree.Plans() || m_C.m_Options.m_SymlinkToSource)
     return false;
   // Which entries are taken ahead, in the worker's own walk of the range: a
   // group that the link-limit copy takes is the worker's, as is a file whose

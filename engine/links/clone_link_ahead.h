@@ -39,10 +39,11 @@
 namespace tnv {
 
 // Whether the clone copies `entry` once instead of linking it, because its
-// source file cannot take that many more links (m_Flags bit 0x1000); the
-// next m_GroupSize - 1 entries, its group, are then linked to the copy.
+// source file cannot take that many more links (as a walk that knew the link
+// counts tells); the next m_GroupSize - 1 entries, its group, are then linked
+// to the copy.
 inline bool NeedsLinkLimitCopy(const FileInfoContainer& c, const FileInfo& entry) {
-  return (c.m_Flags & kFlagFindFirstFileWalk) != 0 &&
+  return c.m_Options.m_FindFirstFileWalk &&
          static_cast<std::uint64_t>(entry.LinkCount()) + entry.m_GroupSize > c.m_MaxLinks;
 }
 

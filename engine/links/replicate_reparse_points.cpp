@@ -69,13 +69,13 @@ LinkCodes CodesOf(LinkKind kind) {
 
 class Replicator {
  public:
-  Replicator(FileInfoContainer& container, CopyStatistics& statistics, FailureList& failures,
-             ProgressChannel* progress, std::uint32_t kind)
+  Replicator(FileInfoContainer& container, const OperationContext& op, OperationKind kind)
       : m_C(container),
+        m_Op(op),
         m_Tree(DestinationOf(container)),
-        m_Statistics(statistics),
-        m_Failures(failures),
-        m_Progress(progress),
+        m_Statistics(op.m_Statistics),
+        m_Failures(op.m_Failures),
+        m_Progress(op.m_Channel),
         m_Kind(kind),
         m_InPlace(container.m_Anchors, kPathBufferChars) {}
 
@@ -116,13 +116,28 @@ class Replicator {
   };
   void ReadOnce(Link& link);
 
+  // Where a link stands in the passes. Kept beside the entries, never in
+  // their attribute words: those are the job's, compared whole with the
+  // destination's twin, and may carry any bit.
+  struct PassState {
+    bool m_Deferred = false;  // not made in this pass: its new target does not exist yet
+    bool m_LastPass = false;  // in the final pass: made even without its target
+  };
+  PassState& PassOf(const FileInfo& entry) { return m_Pass[&entry]; }
+  bool Deferred(const FileInfo& entry) const {
+    const auto found = m_Pass.find(&entry);
+    return found != m_Pass.end() && found->second.m_Deferred;
+  }
+
   FileInfoContainer& m_C;
+  const OperationContext& m_Op;
   DestinationTree& m_Tree;
   CopyStatistics& m_Statistics;
   FailureList& m_Failures;
   ProgressChannel* m_Progress;
-  std::uint32_t m_Kind;
+  OperationKind m_Kind;
   std::unordered_map<const FileInfo*, ReadLink> m_Read;  // deferred links as they read
+  std::unordered_map<const FileInfo*, PassState> m_Pass;  // links of the passes
   DestinationPath m_Destination;  // copies: the anchor switch makes a missing root
   EntryDestination m_InPlace;     // a move makes nothing at the destination
 };
@@ -137,14 +152,14 @@ ErrorCode Replicator::Run(EntryIterator first, EntryIterator last) {
       FileInfo& entry = **it;
       result = HandleEntry(entry);
       if (result == kErrRequestAborted) break;
-      if ((entry.m_Attributes & ATTR_DEFERRED) == 0) {
+      if (!Deferred(entry)) {
         entry.ClearTarget();
         m_Read.erase(&entry);
       }
     }
     if (result == kErrRequestAborted) break;
-    const EntryIterator deferred = std::stable_partition(
-        pass, last, [](const FileInfo* e) { return (e->m_Attributes & ATTR_DEFERRED) == 0; });
+    const EntryIterator deferred =
+        std::stable_partition(pass, last, [this](const FileInfo* e) { return !Deferred(*e); });
     const auto finished = static_cast<std::uint64_t>(deferred - pass);
     if (m_Progress != nullptr && finished != 0) {
       m_Progress->m_PointsDone.fetch_add(finished, std::memory_order_relaxed);
@@ -154,12 +169,11 @@ ErrorCode Replicator::Run(EntryIterator first, EntryIterator last) {
     if (deferred == last) break;
     if (last - deferred == count) {
       // No progress: the rest are made without their targets in one more pass.
-      for (EntryIterator it = deferred; it != last; ++it)
-        (*it)->m_Attributes = ((*it)->m_Attributes & ~ATTR_DEFERRED) | ATTR_LAST_PASS;
+      for (EntryIterator it = deferred; it != last; ++it) PassOf(**it) = PassState{false, true};
     }
     pass = deferred;
   }
-  for (EntryIterator it = first; it != last; ++it) (*it)->m_Attributes &= ~(ATTR_DEFERRED | ATTR_LAST_PASS);
+  m_Pass.clear();
   return result;
 }
 
@@ -212,7 +226,7 @@ ErrorCode Replicator::HandleEntry(FileInfo& entry) {
     destination = m_InPlace.Path();
     root = m_InPlace.Base();
   } else {
-    unbuilt = m_Destination.SwitchAnchor(m_C, entry, m_Kind, RootMode::Always, m_Statistics, m_Failures);
+    unbuilt = m_Destination.SwitchAnchor(m_C, m_Op, entry, m_Kind, RootMode::Always);
     if (unbuilt == kErrSuccess && !m_Destination.AppendRelative(entry)) unbuilt = kErrFilenameExcedRange;
     destination = m_Destination.Path();
     root = m_Destination.Root();
@@ -278,7 +292,7 @@ ErrorCode Replicator::HandleEntry(FileInfo& entry) {
 bool Replicator::Spliced(const FileInfo& entry) const {
   const std::u16string_view path = entry.m_Path.View();
   if (path.size() <= entry.m_RootLength) return false;  // a source root is never spliced
-  if ((m_C.m_Flags & kFlagSplice) != 0) return true;
+  if (m_C.m_Options.SplicesOuterLinks()) return true;
   const std::u16string_view shown = WithoutLongPathPrefix(path, m_C.m_Anchors.Style());
   return std::any_of(m_C.m_OuterPatterns.begin(), m_C.m_OuterPatterns.end(),
                      [&](const OuterPattern& pattern) { return pattern.Matches(shown); });
@@ -286,24 +300,24 @@ bool Replicator::Spliced(const FileInfo& entry) const {
 
 void Replicator::Crop(const Link& link, std::u16string_view destination) {
   const std::u16string_view shown = WithoutLongPathPrefix(link.m_Entry->m_Path.View(), m_C.m_Anchors.Style());
-  m_C.LogItem(CodesOf(link.m_Kind).m_Excluded, shown, m_C.m_Flags, kLogLevelInfo);
+  m_Op.m_Log.Item(CodesOf(link.m_Kind).m_Excluded, shown, kLogLevelInfo);
   m_Statistics.Add(LinkCounter(BlockOf(link.m_Kind), LinkSlot::Excluded));
   if (m_Kind != kOpMirrorCopy || destination.empty()) return;
   // What an earlier mirror made there goes.
   const FileInfo* held = ReferenceAt(m_C, destination);
   if (held != nullptr && m_Tree.NameExists(destination)) {
-    (void)RemoveDestinationItem(m_C, destination, *held, m_Failures, m_Statistics);  // it records its failures
+    (void)RemoveDestinationItem(m_C, m_Op, destination, *held);  // it records its failures
   }
 }
 
 std::uint32_t Replicator::SymlinkMode(const Link& link) const {
   std::uint32_t mode = 0;
   if ((link.m_Entry->m_Attributes & kAttrDirectory) != 0) mode |= kSymlinkDirectory;
-  const bool relative = (m_C.m_Flags & kFlagKeepRelativeness) != 0 ? link.m_WasRelative
-                                                                     : (m_C.m_Flags & kFlagRelativeSymlinks) != 0;
+  const bool relative = m_C.m_Options.m_KeepRelativeness ? link.m_WasRelative
+                                                                     : m_C.m_Options.m_RelativeSymlinks;
   if (relative) mode |= kSymlinkRelative;
-  if ((m_C.m_Flags2 & kFlags2UnprivilegedSymlinks) != 0) mode |= kSymlinkUnprivileged;
-  if ((m_C.m_Flags & kFlagBackupMode) != 0) mode |= kSymlinkRawWrite;
+  if (m_C.m_Options.m_UnprivilegedSymlinks) mode |= kSymlinkUnprivileged;
+  if (m_C.m_Options.m_BackupMode) mode |= kSymlinkRawWrite;
   return mode;
 }
 
@@ -346,33 +360,34 @@ ErrorCode Replicator::MakeLink(Link& link, std::u16string_view destination) {
         RemoveOld(link, destination);
       }
     } else if (held != nullptr && m_Tree.NameExists(destination)) {
-      (void)RemoveDestinationItem(m_C, destination, *held, m_Failures, m_Statistics);  // it records its failures
+      (void)RemoveDestinationItem(m_C, m_Op, destination, *held);  // it records its failures
     }
   }
 
   if (result != kErrAlreadyExists) {
     result = m_Tree.NameExists(link.m_NewTarget) ? Create(link, destination, false) : kErrPathNotFound;
-    if (result == kErrSuccess && (m_C.m_Flags & kFlagBackupMode) != 0) {
+    if (result == kErrSuccess && m_C.m_Options.m_BackupMode) {
       (void)CopySecurity(m_Tree, entry.m_Path.View(), destination, m_C.m_Scratch);  // the link stands either way
     }
   }
   if (result == kErrPathNotFound) {
-    if ((entry.m_Attributes & ATTR_LAST_PASS) == 0) {
-      entry.m_Attributes |= ATTR_DEFERRED;  // reported when it is made
+    PassState& state = PassOf(entry);
+    if (!state.m_LastPass) {
+      state.m_Deferred = true;  // reported when it is made
       return kErrSuccess;
     }
-    entry.m_Attributes &= ~ATTR_LAST_PASS;
+    state.m_LastPass = false;
     const ErrorCode made = Create(link, destination, true);
     if (made != kErrSuccess) {
       // Refused even without its target: a failure of the final pass, never
       // an "&" line. Refused reparse data reads as an invalid target path.
-      entry.m_Attributes &= ~ATTR_DEFERRED;
+      PassOf(entry).m_Deferred = false;
       FailFinal(link, WithoutLongPathPrefix(destination, m_C.m_Anchors.Style()),
                 made == kErrReparseDataRefused ? kErrBadPathname : made);
       return kErrSuccess;
     }
   }
-  entry.m_Attributes &= ~ATTR_DEFERRED;
+  PassOf(entry).m_Deferred = false;
   Report(link, WithoutLongPathPrefix(destination, m_C.m_Anchors.Style()), result);
   return kErrSuccess;
 }
@@ -386,7 +401,7 @@ ErrorCode Replicator::MoveInPlace(Link& link, std::u16string_view destination) {
     (void)m_Tree.RemoveDirectory(own);  // CreateJunction tells when it stayed
     result = CreateJunction(m_Tree, own, WithoutLongPathPrefix(link.m_NewTarget, style));
   } else if (link.m_Kind == LinkKind::SymbolicLink) {
-    const bool backup = (m_C.m_Flags & kFlagBackupMode) != 0;
+    const bool backup = m_C.m_Options.m_BackupMode;
     bool haveSecurity = false;
     if (backup) {
       platform::CopyItem item;
@@ -412,7 +427,7 @@ ErrorCode Replicator::MoveInPlace(Link& link, std::u16string_view destination) {
   } else {
     return kErrSuccess;
   }
-  entry.m_Attributes &= ~ATTR_DEFERRED;
+  PassOf(entry).m_Deferred = false;
   if (result == kErrPathNotFound) {
     Fail(link, WithoutLongPathPrefix(own, style), result);  // not made: no "&" line
   } else {
@@ -444,15 +459,15 @@ void Replicator::Report(const Link& link, std::u16string_view shown, ErrorCode r
   switch (result) {
     case kErrSuccess:
       m_Statistics.Add(LinkCounter(block, LinkSlot::Created));
-      m_C.LogItem(codes.m_Created, shown, m_C.m_Flags, kLogLevelChange);
+      m_Op.m_Log.Item(codes.m_Created, shown, kLogLevelChange);
       break;
     case kErrPathNotFound:
       m_Statistics.Add(LinkCounter(block, LinkSlot::Dangling));
-      m_C.LogItem(codes.m_Dangling, shown, m_C.m_Flags, kLogLevelChange);
+      m_Op.m_Log.Item(codes.m_Dangling, shown, kLogLevelChange);
       break;
     case kErrAlreadyExists:
       m_Statistics.Add(LinkCounter(block, LinkSlot::Present));
-      m_C.LogItem(codes.m_Present, shown, m_C.m_Flags, kLogLevelInfo);
+      m_Op.m_Log.Item(codes.m_Present, shown, kLogLevelInfo);
       break;
     case kErrBadPathname:  // the target path is not valid
       FailFinal(link, shown, result);
@@ -465,10 +480,9 @@ void Replicator::Report(const Link& link, std::u16string_view shown, ErrorCode r
 
 }  // namespace
 
-ErrorCode ReplicateReparsePoints(FileInfoContainer& container, EntryIterator first, EntryIterator last,
-                                 CopyStatistics& statistics, FailureList& failures, ProgressChannel* progress,
-                                 std::uint32_t kind) {
-  Replicator replicator(container, statistics, failures, progress, kind);
+ErrorCode ReplicateReparsePoints(FileInfoContainer& container, const OperationContext& op, EntryIterator first,
+                                 EntryIterator last, OperationKind kind) {
+  Replicator replicator(container, op, kind);
   return replicator.Run(first, last);
 }
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "engine/model/file_info_container.h"
+#include "engine/model/operation_context.h"
 #include "engine/plan/prepare.h"
 #include "platform/error_codes.h"
 #include "report/copy_statistics.h"
@@ -23,22 +24,14 @@
 
 namespace tnv {
 
-// Attribute bits that live only while the replication runs; every entry
-// leaves it with both cleared.
-// The link could not be made in this pass: its new target does not exist yet.
-inline constexpr std::uint32_t ATTR_DEFERRED = 0x10000;
-// The link is in the final pass: it is made even without its target.
-inline constexpr std::uint32_t ATTR_LAST_PASS = 0x20000;
-
 // Replicates the reparse entries of [first, last) for operation `kind`: 128
 // (copy, clone) makes them, 32 (mirror copy) compares each with m_Reference
 // and leaves an unchanged one alone, 1 (smart move) re-aims the inner links
 // where they are; any other kind makes nothing. Counts into the link blocks,
 // logs ("+j", "&s", "=m", "#j", ...) and records failures (kinds 4, 5, 7, 24,
-// 25). Each entry's m_Target text is consumed. 0, or 1235 at a cancel (links
-// not yet made stay unmade).
-[[nodiscard]] ErrorCode ReplicateReparsePoints(FileInfoContainer& container, EntryIterator first, EntryIterator last,
-                                               CopyStatistics& statistics, FailureList& failures,
-                                               ProgressChannel* progress, std::uint32_t kind);
+// 25). Each entry's m_Target text is consumed; its attribute word is left as
+// it came. 0, or 1235 at a cancel (links not yet made stay unmade).
+[[nodiscard]] ErrorCode ReplicateReparsePoints(FileInfoContainer& container, const OperationContext& op,
+                                               EntryIterator first, EntryIterator last, OperationKind kind);
 
 }  // namespace tnv

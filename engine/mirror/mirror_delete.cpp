@@ -17,8 +17,8 @@ enum class KeepRule { SamePath = 1, SameFile = 2, LinksAndDirectories = 3, Nothi
 
 KeepRule ChooseKeepRule(const FileInfoContainer& c) {
   if (c.m_Reference == nullptr) return KeepRule::Nothing;
-  if ((c.m_Flags2 & kFlags2LinkFiles) == 0) return KeepRule::SamePath;
-  if ((c.m_Flags & kFlagSymlinkToSource) == 0) return KeepRule::SameFile;
+  if (!c.m_Options.m_LinkFiles) return KeepRule::SamePath;
+  if (!c.m_Options.m_SymlinkToSource) return KeepRule::SameFile;
   return KeepRule::LinksAndDirectories;
 }
 
@@ -87,12 +87,13 @@ bool RemovalOf(LinkKind kind, LinkRemoval& out) {
   return tree.RemoveFile(path);
 }
 
-void Log(FileInfoContainer& c, std::u16string_view format, std::u16string_view path) {
-  c.LogItem(format, ShownPath(path), c.m_Flags, kLogLevelChange);
+void Log(const OperationContext& op, std::u16string_view format, std::u16string_view path) {
+  op.m_Log.Item(format, ShownPath(path), kLogLevelChange);
 }
 
-void RemoveExtraItem(FileInfoContainer& c, const FileInfo& e, std::uint32_t entryKind, CopyStatistics& statistics,
-                     FailureList& failures) {
+void RemoveExtraItem(FileInfoContainer& c, const OperationContext& op, const FileInfo& e, std::uint32_t entryKind) {
+  CopyStatistics& statistics = op.m_Statistics;
+  FailureList& failures = op.m_Failures;
   const std::u16string_view path = e.m_Path.View();
   DestinationTree& tree = DestinationOf(c);
   switch (entryKind) {
@@ -100,7 +101,7 @@ void RemoveExtraItem(FileInfoContainer& c, const FileInfo& e, std::uint32_t entr
       const ErrorCode error = RemoveDirectoryRetried(tree, path);
       if (error == kErrSuccess) {
         statistics.Add(Counter::FoldersRemoved);
-        Log(c, kLogDirRemoved, path);
+        Log(op, kLogDirRemoved, path);
       } else {
         statistics.Add(Counter::FoldersRemoveFailed);
         failures.emplace_back(kFailRemoveDirectory, ShownPath(path), error);
@@ -111,7 +112,7 @@ void RemoveExtraItem(FileInfoContainer& c, const FileInfo& e, std::uint32_t entr
       if (tree.RemoveFileForced(path, e.m_Attributes)) {
         statistics.Add(Counter::FilesRemoved);
         statistics.Add(Counter::BytesRemoved, e.m_FileSize);
-        Log(c, kLogFileRemoved, path);
+        Log(op, kLogFileRemoved, path);
       } else {
         const ErrorCode error = platform::LastError();
         statistics.Add(Counter::FilesRemoveFailed);
@@ -127,7 +128,7 @@ void RemoveExtraItem(FileInfoContainer& c, const FileInfo& e, std::uint32_t entr
         if (!RemovalOf(kind, removal)) return;  // neither counted nor logged
         if (error == kErrSuccess) {
           statistics.Add(LinkCounter(removal.m_Block, LinkSlot::Removed));
-          Log(c, removal.m_Log, path);
+          Log(op, removal.m_Log, path);
         } else {
           statistics.Add(LinkCounter(removal.m_Block, LinkSlot::RemoveFailed));
           failures.emplace_back(removal.m_FailureKind, ShownPath(path), error);
@@ -137,7 +138,7 @@ void RemoveExtraItem(FileInfoContainer& c, const FileInfo& e, std::uint32_t entr
       const ErrorCode error = DeleteFileRetried(tree, path);
       if (error == kErrSuccess) {
         statistics.Add(Counter::SymlinksRemoved);
-        Log(c, kLogSymlinkRemoved, path);
+        Log(op, kLogSymlinkRemoved, path);
       } else {
         statistics.Add(Counter::SymlinksRemoveFailed);
         failures.emplace_back(kFailRemoveSymlink, ShownPath(path), error);
@@ -156,8 +157,9 @@ std::u16string_view WithoutTrailingSeparator(std::u16string_view path) {
 
 }  // namespace
 
-ErrorCode RemoveExtraItems(FileInfoContainer& c, EntryIterator first, EntryIterator last, CopyStatistics& statistics,
-                           FailureList& failures, ProgressChannel* channel, std::uint32_t entryKind) {
+ErrorCode RemoveExtraItems(FileInfoContainer& c, const OperationContext& op, EntryIterator first, EntryIterator last,
+                           std::uint32_t entryKind) {
+  ProgressChannel* const channel = op.m_Channel;
   const KeepRule rule = ChooseKeepRule(c);
   const std::uint64_t weight = ProgressWeight(entryKind);
   ErrorCode result = kErrSuccess;
@@ -188,20 +190,21 @@ ErrorCode RemoveExtraItems(FileInfoContainer& c, EntryIterator first, EntryItera
         result = kErrRequestAborted;  // the range is finished all the same
       if (rule != KeepRule::Nothing) kept = Keeps(rule, FindByPath(*c.m_Reference, candidate), e);
     }
-    if (!kept) RemoveExtraItem(c, e, entryKind, statistics, failures);
+    if (!kept) RemoveExtraItem(c, op, e, entryKind);
     candidate.resize(baseLength);
   }
   return result;
 }
 
-bool RemoveDestinationItem(FileInfoContainer& c, std::u16string_view path, const FileInfo& existing,
-                           FailureList& failures, CopyStatistics& statistics) {
+bool RemoveDestinationItem(FileInfoContainer& c, const OperationContext& op, std::u16string_view path,
+                           const FileInfo& existing) {
+  CopyStatistics& statistics = op.m_Statistics;
   DestinationTree& tree = DestinationOf(c);
   switch (existing.m_Attributes & (kAttrDirectory | kAttrNormal | kAttrReparsePoint)) {
     case kAttrDirectory:
       // Counted and logged before the removal; they stay when it fails.
       statistics.Add(Counter::FoldersRemoved);
-      Log(c, kLogDirRemoved, path);
+      Log(op, kLogDirRemoved, path);
       return tree.RemoveDirectory(path) == kErrSuccess;
     case kAttrNormal: {
       bool deleted = tree.RemoveFileForced(path, tree.NameAttributes(path));
@@ -213,19 +216,19 @@ bool RemoveDestinationItem(FileInfoContainer& c, std::u16string_view path, const
           deleted = error == kErrSuccess;
         }
         if (!deleted) {
-          failures.emplace_back(kFailRemoveOldFile, ShownPath(path), error);
+          op.m_Failures.emplace_back(kFailRemoveOldFile, ShownPath(path), error);
           statistics.Add(Counter::FilesRemoveFailed);
           return false;
         }
       }
       // Deleted, or already gone.
       statistics.Add(Counter::FilesRemoved);
-      Log(c, kLogFileRemoved, path);
+      Log(op, kLogFileRemoved, path);
       return true;
     }
     case kAttrReparsePoint:
       statistics.Add(Counter::SymlinksRemoved);
-      Log(c, kLogSymlinkRemoved, path);
+      Log(op, kLogSymlinkRemoved, path);
       return tree.RemoveFile(path) == kErrSuccess;
     case kAttrReparsePoint | kAttrDirectory: {
       const LinkKind kind = tree.ReadLink(path, nullptr);
@@ -233,10 +236,10 @@ bool RemoveDestinationItem(FileInfoContainer& c, std::u16string_view path, const
       LinkRemoval removal{};
       if (RemovalOf(kind, removal)) {
         statistics.Add(LinkCounter(removal.m_Block, LinkSlot::Removed));
-        Log(c, removal.m_Log, path);
+        Log(op, removal.m_Log, path);
       } else {
         statistics.Add(Counter::ReparseRemoved);
-        Log(c, kLogReparseRemoved, path);
+        Log(op, kLogReparseRemoved, path);
       }
       return true;
     }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/model/file_info_container.h"
+#include "engine/model/operation_context.h"
 #include "engine/plan/prepare.h"
 #include "report/copy_statistics.h"
 #include "report/path_name_status.h"
@@ -24,25 +25,24 @@ inline constexpr std::uint32_t kRemoveDirectories = 16;
 // root back to its source root (the destination field holds the source
 // root). Removes each entry of [first, last) that no anchor's candidate path
 // keeps, by the keep rule the option words choose:
-//   1  m_Flags2 0x1 clear: the source has an entry at the candidate path;
-//   2  m_Flags2 0x1 set, m_Flags 0x8 clear: ... with the same m_FileIndex;
-//   3  m_Flags2 0x1 and m_Flags 0x8 set: ... and the entry is a directory or
+//   1  m_LinkFiles clear: the source has an entry at the candidate path;
+//   2  m_LinkFiles set, m_SymlinkToSource clear: ... with the same m_FileIndex;
+//   3  m_LinkFiles and m_SymlinkToSource set: ... and the entry is a directory or
 //      a reparse point (files are never kept);
 //   4  no reference container: nothing is kept.
 // Counts, logs ("-f", "-d", "-j", "-m", "-s") and records failures (kinds 8
 // to 12). 0, or 1235 when the channel reported a cancel (the range is still
 // finished).
-[[nodiscard]] ErrorCode RemoveExtraItems(FileInfoContainer& container, EntryIterator first, EntryIterator last,
-                           CopyStatistics& statistics, FailureList& failures, ProgressChannel* channel,
-                           std::uint32_t entryKind);
+[[nodiscard]] ErrorCode RemoveExtraItems(FileInfoContainer& container, const OperationContext& op, EntryIterator first,
+                                         EntryIterator last, std::uint32_t entryKind);
 
 // Removes the item at `path` that `existing` describes (its attribute word
-// masked with 0x490 says what it is), counting and logging it by the
-// container's log threshold: a directory and a file reparse point are counted
+// masked with 0x490 says what it is), counting and logging it into the
+// operation's statistics and log: a directory and a file reparse point are counted
 // and logged before the removal, a file and a directory reparse point after
 // it. A file that cannot be deleted is recorded (kind 12). True when the item
 // was removed (a file that had vanished counts as removed).
-bool RemoveDestinationItem(FileInfoContainer& container, std::u16string_view path, const FileInfo& existing,
-                           FailureList& failures, CopyStatistics& statistics);
+bool RemoveDestinationItem(FileInfoContainer& container, const OperationContext& op, std::u16string_view path,
+                           const FileInfo& existing);
 
 }  // namespace tnv

@@ -4,14 +4,11 @@
 #include <bit>
 
 #include "platform/address_space.h"
-#include "report/operation_log.h"
 
 namespace tnv {
 namespace {
 
 constexpr std::size_t kInitialScratch = 40;
-
-thread_local LogCapture* t_LogCapture = nullptr;
 
 // Room for `more` elements: exactly that for an empty list, at least double
 // otherwise, so that repeated walks into one container stay linear.
@@ -82,20 +79,6 @@ void FileInfoContainer::AddEntriesFrom(std::size_t first, const std::vector<File
       AddEntry(entry);
     }
   });
-}
-
-ScopedLogCapture::ScopedLogCapture(LogCapture& capture) : m_Outer(t_LogCapture) { t_LogCapture = &capture; }
-ScopedLogCapture::~ScopedLogCapture() { t_LogCapture = m_Outer; }
-
-void FileInfoContainer::LogItem(std::u16string_view format, std::u16string_view path, std::uint32_t flags,
-                                std::uint32_t level) {
-  if (m_Log == nullptr) return;
-  if (t_LogCapture != nullptr) {
-    if (level < (flags & kLogThresholdBits)) return;  // would not be written either
-    t_LogCapture->push_back(CapturedLogItem{std::u16string(format), std::u16string(path), flags, level});
-    return;
-  }
-  tnv::LogItem(m_Log, m_FirstJsonLine, format, path, flags, level);
 }
 
 }  // namespace tnv

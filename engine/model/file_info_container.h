@@ -21,6 +21,8 @@
 #include "engine/model/disk_serial_cache.h"
 #include "engine/model/entry_pool.h"
 #include "engine/model/file_info.h"
+#include "engine/model/job_options.h"
+#include "engine/model/operation_context.h"
 #include "engine/model/outer_pattern.h"
 #include "platform/error_codes.h"
 #include "platform/utf16_reader.h"
@@ -31,58 +33,11 @@ namespace tnv {
 
 class DestinationTree;
 
-// One item line held back instead of written (see ScopedLogCapture).
-struct CapturedLogItem {
-  std::u16string m_Format;
-  std::u16string m_Path;
-  std::uint32_t m_Flags = 0;
-  std::uint32_t m_Level = 0;
-};
-using LogCapture = std::vector<CapturedLogItem>;
-
-// While one lives on a thread, FileInfoContainer::LogItem called on that
-// thread appends its line to `capture` instead of writing it, so that a copy
-// thread's lines can be written later in the order one worker would write
-// them. Captures nest: the innermost one is used.
-class ScopedLogCapture {
- public:
-  explicit ScopedLogCapture(LogCapture& capture);
-  ~ScopedLogCapture();
-  ScopedLogCapture(const ScopedLogCapture&) = delete;
-  ScopedLogCapture& operator=(const ScopedLogCapture&) = delete;
-
- private:
-  LogCapture* m_Outer;
-};
-
 // One pair of the path index: the entry's own path text and the entry.
 struct PathIndexEntry {
   const char16_t* m_Path;  // NUL-terminated; the entry's m_Path.CStr()
   FileInfo* m_Entry;
 };
-
-// Bits of m_Flags the engine tests.
-inline constexpr std::uint32_t kFlagRelativeSymlinks = 0x2;
-inline constexpr std::uint32_t kFlagSymlinkToSource = 0x8;
-inline constexpr std::uint32_t kFlagUnroll = 0x100;
-inline constexpr std::uint32_t kFlagSplice = 0x200;
-inline constexpr std::uint32_t kFlagSkipFiles = 0x800;
-inline constexpr std::uint32_t kFlagFindFirstFileWalk = 0x1000;
-inline constexpr std::uint32_t kFlagJsonLog = 0x2000;
-inline constexpr std::uint32_t kFlagKeepRelativeness = 0x4000;
-inline constexpr std::uint32_t kFlagBackupMode = 0x8000;
-// Bits of m_Flags2.
-inline constexpr std::uint32_t kFlags2LinkFiles = 0x1;
-inline constexpr std::uint32_t kFlags2MergeDuplicates = 0x2;
-inline constexpr std::uint32_t kFlags2NoStreams = 0x4;
-inline constexpr std::uint32_t kFlags2NoEa = 0x8;
-inline constexpr std::uint32_t kFlags2WriteLog = 0x20;
-inline constexpr std::uint32_t kFlags2Relink = 0x40;
-inline constexpr std::uint32_t kFlags2UnprivilegedSymlinks = 0x80;
-// Our own bit, never written by the shell extension: the tree operations
-// plan instead of acting. Every change is skipped and taken as done, and
-// still logged and counted as the real run would (see engine/destination/destination_tree.h).
-inline constexpr std::uint32_t kFlags2Plan = 0x100000;
 
 class FileInfoContainer {
  public:
@@ -139,9 +94,9 @@ class FileInfoContainer {
   // and the rest is written.
   [[nodiscard]] ErrorCode WriteJob(Utf16Writer& file, FailureList* leftOut = nullptr) const;
 
-  // Writes one item line into m_Log (nothing without a log), plain or JSON as
-  // `flags` (m_Flags) says, when `level` reaches the log threshold.
-  void LogItem(std::u16string_view format, std::u16string_view path, std::uint32_t flags, std::uint32_t level);
+  // Where the operations on this container write their item lines: m_Log,
+  // plain or JSON and from the level the options ask for.
+  LogSink ItemLog() { return LogSink(m_Log, m_FirstJsonLine, m_Options); }
 
   // --- Entries -------------------------------------------------------------
 
@@ -167,13 +122,12 @@ class FileInfoContainer {
   std::vector<std::u16string> m_OuterPatternText;   // as read from the job
   DiskSerialCache m_SerialCache;
   std::uint32_t m_VolumeSerial = 0;  // of the volume being walked
-  std::uint32_t m_Flags = 0x80;
-  std::uint32_t m_Flags2 = 0;
+  // The job's two option words, decoded (ReadJob and the job's builders
+  // decode them; WriteJob writes them back as they came).
+  JobOptions m_Options;
 
   // --- Walk state ----------------------------------------------------------
 
-  std::int32_t m_AnchorIndex = -1;  // anchor of the source root being walked
-  std::uint64_t m_RootLength = 0;   // root length of the source root being walked
   std::uint64_t m_StackBase = 0;    // stack growth per walk level, measured once
   std::uint64_t m_StackLast = 0;    // stack use at the last level
   std::int64_t m_MaxSize = std::numeric_limits<std::int64_t>::max();  // size window of the walk
@@ -215,5 +169,13 @@ class FileInfoContainer {
  private:
   EntryPool m_Pool;
 };
+
+// The context of an operation on `container`: its options, its item log, and
+// the caller's counters, failure list and channel (none: no progress, no
+// cancel). It refers to all of them; they must outlive it.
+inline OperationContext ContextOf(FileInfoContainer& container, CopyStatistics& statistics, FailureList& failures,
+                                  ProgressChannel* channel = nullptr) {
+  return OperationContext{container.m_Options, statistics, failures, channel, container.ItemLog()};
+}
 
 }  // namespace tnv

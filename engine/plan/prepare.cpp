@@ -93,7 +93,7 @@ EntryIterator ResolveUnrolled(EntryIterator first, EntryIterator last, EntryIter
 
 }  // namespace
 
-int Prepare(FileInfoContainer& c, std::uint32_t kind, CopyStatistics& statistics, ProgressCounters* estimate) {
+int Prepare(FileInfoContainer& c, OperationKind kind, CopyStatistics& statistics, ProgressCounters* estimate) {
   if (c.m_Prepared) return -1;
   c.m_Prepared = true;
   c.m_LinkStart = c.m_ForeignStart = c.m_DirStart = 0;
@@ -126,7 +126,7 @@ int Prepare(FileInfoContainer& c, std::uint32_t kind, CopyStatistics& statistics
   return EstimateWork(c, kind, *estimate);
 }
 
-int EstimateWork(const FileInfoContainer& c, std::uint32_t kind, ProgressCounters& estimate) {
+int EstimateWork(const FileInfoContainer& c, OperationKind kind, ProgressCounters& estimate) {
   const auto& entries = c.m_Entries;
   const std::uint64_t r = c.m_LinkStart;
   const std::uint64_t f = c.m_DirStart - c.m_LinkStart;
@@ -156,7 +156,7 @@ int EstimateWork(const FileInfoContainer& c, std::uint32_t kind, ProgressCounter
       points.store(105 * d);
       bytes.store(d);
       items.store(d);
-      if ((c.m_Flags2 & 0x1) != 0) {
+      if (c.m_Options.m_LinkFiles) {
         points.fetch_add(105 * f);
         bytes.fetch_add(f);
         items.fetch_add(f);

@@ -10,25 +10,20 @@
 #include <vector>
 
 #include "engine/model/file_info_container.h"
+#include "engine/model/operation_kind.h"
 #include "report/copy_statistics.h"
 #include "report/progress_channel.h"
 
 namespace tnv {
 
-// Operation kinds; the same numbers select the preparation and the estimate.
-inline constexpr std::uint32_t kOpSmartMove = 1;
-inline constexpr std::uint32_t kOpSmartClone = 4;
-inline constexpr std::uint32_t kOpMirrorCopy = 32;
-inline constexpr std::uint32_t kOpMirrorDelete = 64;
-inline constexpr std::uint32_t kOpSmartCopy = 128;
 
 // -1 when the container was prepared already (nothing changes), 0 without a
 // counter triple, otherwise EstimateWork's result.
-[[nodiscard]] int Prepare(FileInfoContainer& container, std::uint32_t kind, CopyStatistics& statistics,
+[[nodiscard]] int Prepare(FileInfoContainer& container, OperationKind kind, CopyStatistics& statistics,
                           ProgressCounters* estimate = nullptr);
 
 // Adds the estimated work of operation `kind` to `estimate`. Result 1.
-int EstimateWork(const FileInfoContainer& container, std::uint32_t kind, ProgressCounters& estimate);
+int EstimateWork(const FileInfoContainer& container, OperationKind kind, ProgressCounters& estimate);
 
 using EntryIterator = std::vector<FileInfo*>::iterator;
 

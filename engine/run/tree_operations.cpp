@@ -27,15 +27,14 @@ bool Aborted(ErrorCode result) { return result == kErrRequestAborted; }
 // The steps every operation begins with: prepare (a no-op when the driver
 // has), check that the volume's file indexes can serve as identities, and,
 // for the copying operations, merge duplicates on the fly.
-void CommonHead(FileInfoContainer& container, std::uint32_t kind, CopyStatistics& statistics,
-                FailureList& failures, bool mayMerge) {
+void CommonHead(FileInfoContainer& container, const OperationContext& op, OperationKind kind, bool mayMerge) {
   // The destination tree is chosen here, once, before any thread of the
   // operation starts.
   const DestinationTree& tree = DestinationOf(container);
-  (void)Prepare(container, kind, statistics);  // -1 when the driver prepared already
+  (void)Prepare(container, kind, op.m_Statistics);  // -1 when the driver prepared already
   // Merging links the source's duplicates together, a change a plan must
   // not make.
-  const bool merging = mayMerge && (container.m_Flags2 & kFlags2MergeDuplicates) != 0 && !tree.Plans();
+  const bool merging = mayMerge && container.m_Options.m_MergeDuplicates && !tree.Plans();
   auto files = container.m_Entries.begin() + static_cast<std::ptrdiff_t>(container.m_LinkStart);
   auto dirs = container.m_Entries.begin() + static_cast<std::ptrdiff_t>(container.m_DirStart);
   if (CheckLinkGroups(files, dirs) != 0) {
@@ -43,16 +42,16 @@ void CommonHead(FileInfoContainer& container, std::uint32_t kind, CopyStatistics
     // and (unless merging groups them anew) the user is told that the
     // volume's hard links could not be kept.
     NumberFilesAlone(files, dirs);
-    if (!merging) failures.push_back(UntrustedIndexFailure((*files)->m_Path.View()));
+    if (!merging) op.m_Failures.push_back(UntrustedIndexFailure((*files)->m_Path.View()));
   }
   if (!merging) return;
-  container.LogItem(kLogMessageMerge, u" ", container.m_Flags, kLogLevelInfo);
-  (void)MergeDuplicates(container, container.m_LinkStart, container.m_DirStart, failures, statistics);
+  op.m_Log.Item(kLogMessageMerge, u" ", kLogLevelInfo);
+  (void)MergeDuplicates(container, container.m_LinkStart, container.m_DirStart, op.m_Failures, op.m_Statistics);
   files = container.m_Entries.begin() + static_cast<std::ptrdiff_t>(container.m_LinkStart);
   dirs = container.m_Entries.begin() + static_cast<std::ptrdiff_t>(container.m_DirStart);
   (void)GroupDigests(files, dirs);
   container.m_Prepared = false;
-  (void)Prepare(container, kOpSmartCopy, statistics);
+  (void)Prepare(container, kOpSmartCopy, op.m_Statistics);
 }
 
 // Systems before Vista (major version below 6) could not remove a directory
@@ -103,125 +102,111 @@ Ranges RangesOf(FileInfoContainer& container) {
           begin + static_cast<std::ptrdiff_t>(container.m_DirStart), container.m_Entries.end()};
 }
 
-bool SkipsFiles(const FileInfoContainer& container) { return (container.m_Flags & kFlagSkipFiles) != 0; }
+bool SkipsFiles(const FileInfoContainer& container) { return container.m_Options.m_SkipFiles; }
 
 }  // namespace
 
-ErrorCode SmartCopy(FileInfoContainer& container, CopyStatistics& statistics, FailureList& failures,
-                    ProgressChannel* channel) {
-  CommonHead(container, kOpSmartCopy, statistics, failures, true);
+ErrorCode SmartCopy(FileInfoContainer& container, const OperationContext& op) {
+  CommonHead(container, op, kOpSmartCopy, true);
   const Ranges r = RangesOf(container);
-  if (Aborted(CopyDirectories(container, r.m_DirStart, r.m_End, statistics, failures, channel, kOpSmartCopy)))
+  if (Aborted(CopyDirectories(container, op, r.m_DirStart, r.m_End, kOpSmartCopy)))
     return kErrRequestAborted;
   // Directories stand, files not yet begun: where the cancellation tests stop.
-  platform::TestPausePoint("copy-files", [channel] { return channel == nullptr || channel->Cancelled(); });
+  platform::TestPausePoint("copy-files", [&op] { return op.m_Channel == nullptr || op.Cancelled(); });
   if (!SkipsFiles(container) &&
-      Aborted(CopyGroups(container, r.m_LinkStart, r.m_DirStart, statistics, failures, channel, kOpSmartCopy)))
+      Aborted(CopyGroups(container, op, r.m_LinkStart, r.m_DirStart, kOpSmartCopy)))
     return kErrRequestAborted;
-  if (Aborted(ReplicateReparsePoints(container, r.m_Start, r.m_LinkStart, statistics, failures, channel,
-                                     kOpSmartCopy)))
+  if (Aborted(ReplicateReparsePoints(container, op, r.m_Start, r.m_LinkStart, kOpSmartCopy)))
     return kErrRequestAborted;
   {
     // The roots themselves: counted and failed nowhere, logged never; only a
     // cancel counts.
     CopyStatistics rootStatistics;
     FailureList rootFailures;
-    const std::uint32_t flags = container.m_Flags;
-    container.m_Flags |= kLogThresholdBits;
-    const ErrorCode roots = CopyDirectories(container, container.m_Roots.begin(), container.m_Roots.end(),
-                                            rootStatistics, rootFailures, channel, kOpSmartCopy);
-    container.m_Flags = flags;
+    const ErrorCode roots = CopyDirectories(container, op.With(rootStatistics, rootFailures, LogSink()),
+                                            container.m_Roots.begin(), container.m_Roots.end(), kOpSmartCopy);
     if (Aborted(roots)) return kErrRequestAborted;
   }
-  if (Aborted(RestoreTimes(container, r.m_Start, r.m_LinkStart, channel, kOpSmartCopy))) return kErrRequestAborted;
-  if (Aborted(RestoreTimes(container, r.m_DirStart, r.m_End, channel, kOpSmartCopy))) return kErrRequestAborted;
-  (void)CopyRootAttributes(container, container.m_Roots.begin(), container.m_Roots.end(), channel, kOpSmartCopy);
+  if (Aborted(RestoreTimes(container, r.m_Start, r.m_LinkStart, op.m_Channel, kOpSmartCopy))) return kErrRequestAborted;
+  if (Aborted(RestoreTimes(container, r.m_DirStart, r.m_End, op.m_Channel, kOpSmartCopy))) return kErrRequestAborted;
+  (void)CopyRootAttributes(container, container.m_Roots.begin(), container.m_Roots.end(), op.m_Channel, kOpSmartCopy);
   return 0;
 }
 
-ErrorCode SmartClone(FileInfoContainer& container, CopyStatistics& statistics, FailureList& failures,
-                     ProgressChannel* channel) {
-  CommonHead(container, kOpSmartClone, statistics, failures, true);
+ErrorCode SmartClone(FileInfoContainer& container, const OperationContext& op) {
+  CommonHead(container, op, kOpSmartClone, true);
   const Ranges r = RangesOf(container);
-  if (Aborted(CopyDirectories(container, r.m_DirStart, r.m_End, statistics, failures, channel, kOpSmartCopy)))
+  if (Aborted(CopyDirectories(container, op, r.m_DirStart, r.m_End, kOpSmartCopy)))
     return kErrRequestAborted;
   if (!SkipsFiles(container) &&
-      Aborted(CloneFiles(container, r.m_LinkStart, r.m_DirStart, statistics, failures, channel)))
+      Aborted(CloneFiles(container, op, r.m_LinkStart, r.m_DirStart)))
     return kErrRequestAborted;
-  if (Aborted(ReplicateReparsePoints(container, r.m_Start, r.m_LinkStart, statistics, failures, channel,
-                                     kOpSmartCopy)))
+  if (Aborted(ReplicateReparsePoints(container, op, r.m_Start, r.m_LinkStart, kOpSmartCopy)))
     return kErrRequestAborted;
-  if (Aborted(RestoreTimes(container, r.m_Start, r.m_LinkStart, channel, kOpSmartCopy))) return kErrRequestAborted;
-  if (Aborted(RestoreTimes(container, r.m_DirStart, r.m_End, channel, kOpSmartCopy))) return kErrRequestAborted;
-  (void)CopyRootAttributes(container, container.m_Roots.begin(), container.m_Roots.end(), channel, kOpSmartCopy);
+  if (Aborted(RestoreTimes(container, r.m_Start, r.m_LinkStart, op.m_Channel, kOpSmartCopy))) return kErrRequestAborted;
+  if (Aborted(RestoreTimes(container, r.m_DirStart, r.m_End, op.m_Channel, kOpSmartCopy))) return kErrRequestAborted;
+  (void)CopyRootAttributes(container, container.m_Roots.begin(), container.m_Roots.end(), op.m_Channel, kOpSmartCopy);
   return 0;
 }
 
-ErrorCode MirrorCopy(FileInfoContainer& container, CopyStatistics& statistics, FailureList& failures,
-                     ProgressChannel* channel) {
-  CommonHead(container, kOpMirrorCopy, statistics, failures, true);
+ErrorCode MirrorCopy(FileInfoContainer& container, const OperationContext& op) {
+  CommonHead(container, op, kOpMirrorCopy, true);
   const Ranges r = RangesOf(container);
-  (void)CopyDirectories(container, container.m_Roots.begin(), container.m_Roots.end(), statistics, failures,
-                        channel, kOpMirrorCopy);
-  if (Aborted(CopyDirectories(container, r.m_DirStart, r.m_End, statistics, failures, channel, kOpMirrorCopy)))
+  (void)CopyDirectories(container, op, container.m_Roots.begin(), container.m_Roots.end(), kOpMirrorCopy);
+  if (Aborted(CopyDirectories(container, op, r.m_DirStart, r.m_End, kOpMirrorCopy)))
     return kErrRequestAborted;
   if (!SkipsFiles(container)) {
     const ErrorCode files =
-        (container.m_Flags2 & kFlags2LinkFiles) != 0
-            ? CloneFiles(container, r.m_LinkStart, r.m_DirStart, statistics, failures, channel)
-            : CopyGroups(container, r.m_LinkStart, r.m_DirStart, statistics, failures, channel, kOpMirrorCopy);
+        container.m_Options.m_LinkFiles
+            ? CloneFiles(container, op, r.m_LinkStart, r.m_DirStart)
+            : CopyGroups(container, op, r.m_LinkStart, r.m_DirStart, kOpMirrorCopy);
     if (Aborted(files)) return kErrRequestAborted;
   }
-  if (Aborted(ReplicateReparsePoints(container, r.m_Start, r.m_LinkStart, statistics, failures, channel,
-                                     kOpMirrorCopy)))
+  if (Aborted(ReplicateReparsePoints(container, op, r.m_Start, r.m_LinkStart, kOpMirrorCopy)))
     return kErrRequestAborted;
-  if (Aborted(RestoreTimes(container, r.m_Start, r.m_LinkStart, channel, kOpMirrorCopy))) return kErrRequestAborted;
-  if (Aborted(RestoreTimes(container, r.m_DirStart, r.m_End, channel, kOpMirrorCopy))) return kErrRequestAborted;
-  if (Aborted(CopyRootAttributes(container, container.m_Roots.begin(), container.m_Roots.end(), channel,
+  if (Aborted(RestoreTimes(container, r.m_Start, r.m_LinkStart, op.m_Channel, kOpMirrorCopy))) return kErrRequestAborted;
+  if (Aborted(RestoreTimes(container, r.m_DirStart, r.m_End, op.m_Channel, kOpMirrorCopy))) return kErrRequestAborted;
+  if (Aborted(CopyRootAttributes(container, container.m_Roots.begin(), container.m_Roots.end(), op.m_Channel,
                                  kOpMirrorCopy)))
     return kErrRequestAborted;
   return 0;
 }
 
-ErrorCode MirrorDelete(FileInfoContainer& container, CopyStatistics& statistics, FailureList& failures,
-                       ProgressChannel* channel) {
-  CommonHead(container, kOpMirrorDelete, statistics, failures, false);
+ErrorCode MirrorDelete(FileInfoContainer& container, const OperationContext& op) {
+  CommonHead(container, op, kOpMirrorDelete, false);
   const Ranges r = RangesOf(container);
   if (!SkipsFiles(container) &&
-      Aborted(RemoveExtraItems(container, r.m_LinkStart, r.m_DirStart, statistics, failures, channel,
-                               kAttrNormal)))
+      Aborted(RemoveExtraItems(container, op, r.m_LinkStart, r.m_DirStart, kAttrNormal)))
     return kErrRequestAborted;
-  if (Aborted(RemoveExtraItems(container, r.m_Start, r.m_LinkStart, statistics, failures, channel,
-                               kAttrReparsePoint)))
+  if (Aborted(RemoveExtraItems(container, op, r.m_Start, r.m_LinkStart, kAttrReparsePoint)))
     return kErrRequestAborted;
   // Every directory before its parent, so that it is empty when its turn comes.
   SortChildrenFirst(r.m_DirStart, r.m_End);
-  return Aborted(RemoveExtraItems(container, r.m_DirStart, r.m_End, statistics, failures, channel, kAttrDirectory))
+  return Aborted(RemoveExtraItems(container, op, r.m_DirStart, r.m_End, kAttrDirectory))
              ? kErrRequestAborted
              : 0;
 }
 
-ErrorCode SmartMove(FileInfoContainer& container, CopyStatistics& statistics, FailureList& failures,
-                    ProgressChannel* channel) {
-  CommonHead(container, kOpSmartMove, statistics, failures, false);
+ErrorCode SmartMove(FileInfoContainer& container, const OperationContext& op) {
+  CommonHead(container, op, kOpSmartMove, false);
   const Ranges r = RangesOf(container);
-  if (Aborted(ReplicateReparsePoints(container, r.m_Start, r.m_LinkStart, statistics, failures, channel,
-                                     kOpSmartMove)))
+  if (Aborted(ReplicateReparsePoints(container, op, r.m_Start, r.m_LinkStart, kOpSmartMove)))
     return kErrRequestAborted;
-  if (Aborted(RestoreTimes(container, r.m_Start, r.m_LinkStart, channel, kOpSmartMove))) return kErrRequestAborted;
-  (void)RestoreTimes(container, r.m_DirStart, r.m_End, channel, kOpSmartMove);
+  if (Aborted(RestoreTimes(container, r.m_Start, r.m_LinkStart, op.m_Channel, kOpSmartMove))) return kErrRequestAborted;
+  (void)RestoreTimes(container, r.m_DirStart, r.m_End, op.m_Channel, kOpSmartMove);
   RemoveMovedSource(container);
   return 0;
 }
 
-ErrorCode RunOperation(std::uint32_t kind, FileInfoContainer& container, CopyStatistics& statistics,
+ErrorCode RunOperation(OperationKind kind, FileInfoContainer& container, CopyStatistics& statistics,
                        FailureList& failures, ProgressChannel* channel) {
+  const OperationContext op = ContextOf(container, statistics, failures, channel);
   switch (kind) {
-    case kOpSmartCopy: return SmartCopy(container, statistics, failures, channel);
-    case kOpSmartClone: return SmartClone(container, statistics, failures, channel);
-    case kOpSmartMove: return SmartMove(container, statistics, failures, channel);
-    case kOpMirrorDelete: return MirrorDelete(container, statistics, failures, channel);
-    case kOpMirrorCopy: return MirrorCopy(container, statistics, failures, channel);
+    case kOpSmartCopy: return SmartCopy(container, op);
+    case kOpSmartClone: return SmartClone(container, op);
+    case kOpSmartMove: return SmartMove(container, op);
+    case kOpMirrorDelete: return MirrorDelete(container, op);
+    case kOpMirrorCopy: return MirrorCopy(container, op);
     default: return 0;
   }
 }

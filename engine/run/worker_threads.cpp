@@ -16,7 +16,7 @@ namespace {
 // The thread's exit code: always 1, it carries nothing.
 constexpr std::uint32_t kThreadExit = 1;
 
-std::uint32_t RunOperationThread(std::uint32_t kind, std::unique_ptr<WorkerArgs> args) {
+std::uint32_t RunOperationThread(OperationKind kind, std::unique_ptr<WorkerArgs> args) {
   const ErrorCode result = RunOperation(kind, *args->m_Container, *args->m_Statistics, *args->m_Failures,
                                         args->m_Channel);
   if (args->m_Channel != nullptr) args->m_Channel->m_Result.store(result);
@@ -44,11 +44,21 @@ ErrorCode Start(ProgressChannel& channel, std::function<void()> routine) {
 
 }  // namespace
 
-std::uint32_t CopyThread(std::unique_ptr<WorkerArgs> args) { return RunOperationThread(128, std::move(args)); }
-std::uint32_t CloneThread(std::unique_ptr<WorkerArgs> args) { return RunOperationThread(4, std::move(args)); }
-std::uint32_t MoveThread(std::unique_ptr<WorkerArgs> args) { return RunOperationThread(1, std::move(args)); }
-std::uint32_t MirrorDeleteThread(std::unique_ptr<WorkerArgs> args) { return RunOperationThread(64, std::move(args)); }
-std::uint32_t MirrorCopyThread(std::unique_ptr<WorkerArgs> args) { return RunOperationThread(32, std::move(args)); }
+std::uint32_t CopyThread(std::unique_ptr<WorkerArgs> args) {
+  return RunOperationThread(kOpSmartCopy, std::move(args));
+}
+std::uint32_t CloneThread(std::unique_ptr<WorkerArgs> args) {
+  return RunOperationThread(kOpSmartClone, std::move(args));
+}
+std::uint32_t MoveThread(std::unique_ptr<WorkerArgs> args) {
+  return RunOperationThread(kOpSmartMove, std::move(args));
+}
+std::uint32_t MirrorDeleteThread(std::unique_ptr<WorkerArgs> args) {
+  return RunOperationThread(kOpMirrorDelete, std::move(args));
+}
+std::uint32_t MirrorCopyThread(std::unique_ptr<WorkerArgs> args) {
+  return RunOperationThread(kOpMirrorCopy, std::move(args));
+}
 
 std::uint32_t WalkThread(std::unique_ptr<EnumerateArgs> args) {
   const ErrorCode result =
@@ -65,16 +75,16 @@ std::uint32_t ReleaseThread(std::unique_ptr<ReleaseArgs> args) {
   return kThreadExit;
 }
 
-ErrorCode StartOperationThread(std::uint32_t kind, FileInfoContainer& container, CopyStatistics& statistics,
+ErrorCode StartOperationThread(OperationKind kind, FileInfoContainer& container, CopyStatistics& statistics,
                                FailureList& failures, ProgressChannel& channel, std::string_view pausePoint) {
   using Routine = std::uint32_t (*)(std::unique_ptr<WorkerArgs>);
   Routine routine = nullptr;
   switch (kind) {
-    case 128: routine = &CopyThread; break;
-    case 4: routine = &CloneThread; break;
-    case 1: routine = &MoveThread; break;
-    case 64: routine = &MirrorDeleteThread; break;
-    case 32: routine = &MirrorCopyThread; break;
+    case OperationKind::SmartCopy: routine = &CopyThread; break;
+    case OperationKind::SmartClone: routine = &CloneThread; break;
+    case OperationKind::SmartMove: routine = &MoveThread; break;
+    case OperationKind::MirrorDelete: routine = &MirrorDeleteThread; break;
+    case OperationKind::MirrorCopy: routine = &MirrorCopyThread; break;
     default: return kErrInvalidParameter;
   }
   auto args = std::make_unique<WorkerArgs>(WorkerArgs{&statistics, &failures, &channel, &container});

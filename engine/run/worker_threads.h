@@ -14,6 +14,7 @@
 
 #include "engine/model/anchor_path.h"
 #include "engine/model/file_info_container.h"
+#include "engine/plan/prepare.h"
 #include "platform/error_codes.h"
 #include "report/copy_statistics.h"
 #include "report/path_name_status.h"
@@ -59,11 +60,12 @@ std::uint32_t ReleaseThread(std::unique_ptr<ReleaseArgs> args);
 // channel keeps. 0, or the error of starting the thread (nothing runs then;
 // the channel's result is that error).
 //
-// `kind` selects the operation thread (1, 4, 32, 64 or 128). `pausePoint`
+// `kind` selects the operation thread (a value that names none is refused
+// with kErrInvalidParameter). `pausePoint`
 // names the thread for the cancellation tests (platform/test_pause.h); it is
 // reached before the operation begins, and left once the channel is
 // cancelled.
-[[nodiscard]] ErrorCode StartOperationThread(std::uint32_t kind, FileInfoContainer& container,
+[[nodiscard]] ErrorCode StartOperationThread(OperationKind kind, FileInfoContainer& container,
                                              CopyStatistics& statistics, FailureList& failures,
                                              ProgressChannel& channel, std::string_view pausePoint = {});
 [[nodiscard]] ErrorCode StartWalkThread(std::vector<AnchorPath> anchors, FileInfoContainer& container,

@@ -84,7 +84,8 @@ class TreeWalk {
   [[nodiscard]] ErrorCode WalkDirectory(const DirectoryListing* parent, const NativeChar* name, bool follow);
   [[nodiscard]] ErrorCode HandleDirectory(DirectoryListing& listing, const NativeChar* name, ItemStatus& status);
   [[nodiscard]] ErrorCode HandleFile(DirectoryListing& listing, const NativeChar* name, ItemStatus& status);
-  LinkDecision ExamineDirectoryLink(std::uint32_t& attributes);
+  // `unroll`: an outer link is walked through.
+  LinkDecision ExamineDirectoryLink(std::uint32_t& attributes, bool unroll);
   void CountFailedFile(std::uint64_t size);
   void ResolveAgainstItem(LinkKind kind, std::u16string& target) const;
   FileInfo* NewEntry(std::uint32_t attributes);
@@ -110,6 +111,10 @@ class TreeWalk {
   bool m_FindFirstForm = false;
 
   WalkPlace m_Place;
+  // The source root being walked: its anchor (-1: none matched) and the
+  // length of its path, copied into each of its entries.
+  std::int32_t m_AnchorIndex = -1;
+  std::size_t m_RootLength = 0;
   // The outer targets the walk is inside, innermost last; m_Place.m_Root
   // points into one of them while the walk is inside it. Kept per walk, not
   // in each level's frame, so that a level costs little stack.
@@ -178,8 +183,8 @@ void TreeWalk::CountFailedFile(std::uint64_t size) {
 FileInfo* TreeWalk::NewEntry(std::uint32_t attributes) {
   FileInfo* entry = m_C.NewEntry(Path());
   entry->m_Attributes = attributes;
-  entry->m_AnchorIndex = m_C.m_AnchorIndex;
-  entry->m_RootLength = static_cast<std::uint32_t>(m_C.m_RootLength);
+  entry->m_AnchorIndex = m_AnchorIndex;
+  entry->m_RootLength = static_cast<std::uint32_t>(m_RootLength);
   return entry;
 }
 
@@ -197,13 +202,13 @@ ErrorCode TreeWalk::CheckStack() {
 void TreeWalk::ResolveAgainstItem(LinkKind kind, std::u16string& target) const {
   if (kind != LinkKind::SymbolicLink || !shellpath::IsRelative(target, kNativePathStyle)) return;
   std::u16string linkPath(WithoutLongPathPrefix(m_Place.m_Root));
-  const std::size_t from = m_Place.m_LinkPrefix != 0 ? m_Place.m_LinkPrefix : m_C.m_RootLength;
+  const std::size_t from = m_Place.m_LinkPrefix != 0 ? m_Place.m_LinkPrefix : m_RootLength;
   linkPath.append(Path().substr(std::min(from, m_PathLength)));
   std::u16string resolved;
   if (ResolveWalkLinkTarget(linkPath, target, resolved) == kErrSuccess) target = std::move(resolved);
 }
 
-LinkDecision TreeWalk::ExamineDirectoryLink(std::uint32_t& attributes) {
+LinkDecision TreeWalk::ExamineDirectoryLink(std::uint32_t& attributes, bool unroll) {
   LinkDecision d;
   if ((attributes & kAttrReparsePoint) == 0) {
     d.m_Descend = true;
@@ -240,7 +245,7 @@ LinkDecision TreeWalk::ExamineDirectoryLink(std::uint32_t& attributes) {
     if (m_Place.m_LinkPrefix != 0) {
       const std::size_t afterRoot = PathContains(target, m_Place.m_Root).value_or(0);
       std::u16string_view rest = std::u16string_view(target).substr(afterRoot);
-      d.m_Text.assign(Path().substr(m_C.m_RootLength, m_Place.m_LinkPrefix - m_C.m_RootLength));
+      d.m_Text.assign(Path().substr(m_RootLength, m_Place.m_LinkPrefix - m_RootLength));
       if (rest.empty() || rest.front() != kSep) d.m_Text.push_back(kSep);
       d.m_Text.append(rest);
     }
@@ -255,7 +260,7 @@ LinkDecision TreeWalk::ExamineDirectoryLink(std::uint32_t& attributes) {
   (void)m_C.m_SerialCache.LookupSerial(target, serial);  // the serial is given out either way
   ItemStatus targetStatus;
   if (platform::StatusOfPath(target, true, targetStatus) != kErrSuccess) return d;
-  if ((m_C.m_Flags & kFlagUnroll) == 0) return d;
+  if (!unroll) return d;
   d.m_Saved = m_Place;
   m_Place.m_Root = m_OuterRoots.emplace_back(std::move(target));
   m_Place.m_LinkPrefix = m_PathLength;
@@ -269,7 +274,7 @@ LinkDecision TreeWalk::ExamineDirectoryLink(std::uint32_t& attributes) {
 
 ErrorCode TreeWalk::HandleDirectory(DirectoryListing& listing, const NativeChar* name, ItemStatus& status) {
   std::uint32_t attributes = status.m_Attributes;
-  LinkDecision d = ExamineDirectoryLink(attributes);
+  LinkDecision d = ExamineDirectoryLink(attributes, m_C.m_Options.UnrollsOuterLinks());
   ErrorCode result = kErrSuccess;
   if (!d.m_Cycle) {
     bool made = true;
@@ -319,10 +324,10 @@ ErrorCode TreeWalk::HandleFile(DirectoryListing& listing, const NativeChar* name
     if (afterRoot != kNoPosition) {
       attributes = kAttrReparsePoint | (status.m_Attributes & kKeptFileBits);
       if (m_Place.m_LinkPrefix != 0) {
-        text.assign(Path().substr(m_C.m_RootLength, m_Place.m_LinkPrefix - m_C.m_RootLength));
+        text.assign(Path().substr(m_RootLength, m_Place.m_LinkPrefix - m_RootLength));
         text.append(std::u16string_view(target).substr(afterRoot));
       }
-    } else if ((m_C.m_Flags & kFlagUnroll) != 0 && !target.empty()) {
+    } else if (m_C.m_Options.UnrollsOuterLinks() && !target.empty()) {
       (void)m_C.m_SerialCache.LookupSerial(target, m_C.m_VolumeSerial);  // the serial is given out either way
       attributes = ATTR_UNROLLED;
       unroll = true;
@@ -460,14 +465,16 @@ ErrorCode TreeWalk::WalkAnchor(const AnchorPath& anchor) {
   }
   if (root.size() >= kPathBufferChars - 4) return kErrFilenameExcedRange;
 
-  if (anchor.m_Type == 4) m_C.m_Flags |= kFlagFindFirstFileWalk;
-  m_FindFirstForm = (m_C.m_Flags & kFlagFindFirstFileWalk) != 0;
+  // A network anchor makes the rest of the container's walks, and its copy,
+  // use the form that opens every file.
+  if (anchor.m_Type == 4) m_C.m_Options.m_FindFirstFileWalk = true;
+  m_FindFirstForm = m_C.m_Options.m_FindFirstFileWalk;
 
-  m_C.m_AnchorIndex = -1;
+  m_AnchorIndex = -1;
   const auto& all = m_C.m_Anchors.m_Paths;
   for (std::size_t i = 0; i < all.size(); ++i) {
     if (PathsEqual(all[i].m_Destination, anchor.m_Destination) && PathsEqual(all[i].m_Source, anchor.m_Source)) {
-      m_C.m_AnchorIndex = static_cast<std::int32_t>(i);
+      m_AnchorIndex = static_cast<std::int32_t>(i);
       break;
     }
   }
@@ -483,7 +490,7 @@ ErrorCode TreeWalk::WalkAnchor(const AnchorPath& anchor) {
   std::size_t rootLength = root.size();
   if (shellpath::IsRoot(WithoutLongPathPrefix(root), kNativePathStyle) && rootLength > 0) --rootLength;
   if (IsVolumeGuidRoot(root) && root.back() == u'\\') --rootLength;
-  m_C.m_RootLength = rootLength;
+  m_RootLength = rootLength;
 
   std::memcpy(m_Path, root.data(), root.size() * sizeof(char16_t));
   CutPath(root.size());
@@ -494,10 +501,9 @@ ErrorCode TreeWalk::WalkAnchor(const AnchorPath& anchor) {
 
   m_OuterRoots.clear();
   if (rootAttributes != kInvalidAttributes) {
-    const std::uint32_t flags = m_C.m_Flags;
-    m_C.m_Flags |= kFlagUnroll;
-    LinkDecision d = ExamineDirectoryLink(rootAttributes);
-    m_C.m_Flags = flags;
+    // A root that is itself an outer link is walked through its target,
+    // whatever the job says of outer links.
+    LinkDecision d = ExamineDirectoryLink(rootAttributes, true);
     (void)d;
   }
 

@@ -17,6 +17,7 @@
 #include "platform/text.h"
 #include "platform/worker_thread.h"
 #include "tests/support/test_support.h"
+#include "tests/support/job_words.h"
 
 namespace tnv {
 namespace {
@@ -94,12 +95,12 @@ class InProcessDrivers : public ::testing::Test {
 TEST_F(InProcessDrivers, AFrontEndsWalkedContainerIsCopiedWithTheReportInItsLog) {
   FileInfoContainer job;
   Walk(job, m_Src, m_Dst);
-  job.m_Flags2 |= kFlags2WriteLog;
+  test::AddJobFlags(job, 0, kFlags2WriteLog);
   Progressbar bar(nullptr);
   DriverContext context = Context(bar);
   CopyStatistics statistics;
   FailureList failures;
-  const DriverOutcome outcome = SmartCopyDriver(job, 128, context, statistics, failures);
+  const DriverOutcome outcome = SmartCopyDriver(job, kOpSmartCopy, context, statistics, failures);
   EXPECT_FALSE(outcome.m_Cancelled);
   EXPECT_TRUE(outcome.m_LogWritten);
   EXPECT_TRUE(failures.empty());
@@ -116,12 +117,12 @@ TEST_F(InProcessDrivers, ACancelDuringTheWalkSkipsTheRunAndIsReported) {
   ::setenv("TNV_TEST_PAUSE", ("walk:" + (m_Temp / "paused").string()).c_str(), 1);
   FileInfoContainer job;
   AddAnchor(job, m_Src, m_Dst);
-  job.m_Flags |= kWalkRequest;
+  test::AddJobFlags(job, kFlagBackupMode);
   Progressbar bar(std::make_unique<ScriptedDialog>(m_Calls, true));
   DriverContext context = Context(bar);
   CopyStatistics statistics;
   FailureList failures;
-  const DriverOutcome outcome = SmartCopyDriver(job, 128, context, statistics, failures);
+  const DriverOutcome outcome = SmartCopyDriver(job, kOpSmartCopy, context, statistics, failures);
   EXPECT_TRUE(outcome.m_Cancelled);
   EXPECT_FALSE(fs::exists(m_Dst));
   EXPECT_TRUE(fs::exists(m_Temp / "paused"));

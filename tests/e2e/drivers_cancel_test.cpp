@@ -13,6 +13,7 @@
 
 #include "platform/test_pause.h"
 #include "tests/e2e/driver_harness.h"
+#include "tests/support/job_words.h"
 
 namespace tnv::test {
 namespace {
@@ -45,8 +46,7 @@ class DriverCancel : public ::testing::Test {
   std::string SmartCopyArgs() const {
     FileInfoContainer job;
     AddAnchor(job, Src(), Dst());
-    job.m_Flags |= kJobWalk;
-    job.m_Flags2 |= kJobLog;
+    AddJobFlags(job, kJobWalk, kJobLog);
     return m_H.Record('s') + m_H.Job(job) + DriverHarness::NoPlace();
   }
 
@@ -95,16 +95,15 @@ TEST_F(DriverCancel, DuringTheFirstMirrorPhaseNothingIsCopiedToTheDestination) {
   {
     FileInfoContainer job;
     AddAnchor(job, Src(), Dst());
-    job.m_Flags |= kJobWalk;
+    AddJobFlags(job, kJobWalk);
     ASSERT_EQ(m_H.Run(m_H.Record('s') + m_H.Job(job) + DriverHarness::NoPlace()).m_ExitCode, 1);
   }
   MakeFile(Src() / "new.txt", "new\n");
   FileInfoContainer source, destination;
   AddAnchor(source, Src(), Dst());
-  source.m_Flags |= kJobWalk;
-  source.m_Flags2 |= kJobLog;
+  AddJobFlags(source, kJobWalk, kJobLog);
   AddAnchor(destination, Dst(), Src());
-  destination.m_Flags |= kJobWalk;
+  AddJobFlags(destination, kJobWalk);
   const std::string args = m_H.Record('w') + m_H.Job(source) + m_H.Job(destination) + DriverHarness::NoPlace();
   EXPECT_EQ(RunCancelled(args, "mirror-delete"), 1);
   EXPECT_FALSE(fs::exists(Dst() / "new.txt"));
@@ -117,10 +116,9 @@ TEST_F(DriverCancel, DuringTheSecondWalkOfATempvaultCopyTheCloneIsNeverMade) {
   fs::create_directories(previous);
   FileInfoContainer last, src;
   AddAnchor(last, previous, next);
-  last.m_Flags |= kJobWalk;
+  AddJobFlags(last, kJobWalk);
   AddAnchor(src, Src(), next);
-  src.m_Flags |= kJobWalk;
-  src.m_Flags2 |= kJobLog;
+  AddJobFlags(src, kJobWalk, kJobLog);
   const std::string args = m_H.Record('v') + m_H.Job(last) + DriverHarness::NoPlace() + m_H.Job(src) +
                            DriverHarness::Line(next.string());
   EXPECT_EQ(RunCancelled(args, "walk2"), 1);

@@ -14,6 +14,7 @@
 
 #include "tests/e2e/driver_harness.h"
 #include "tests/support/mount_guard.h"
+#include "tests/support/job_words.h"
 
 namespace tnv::test {
 namespace {
@@ -77,8 +78,7 @@ class DriversEndToEnd : public ::testing::Test {
     if (makeTree) MakeSampleTree(Src());
     FileInfoContainer job;
     AddAnchor(job, Src(), Dst());
-    job.m_Flags |= kJobWalk | kJobKeepRelativeLinks;
-    job.m_Flags2 |= kJobLog;
+    AddJobFlags(job, kJobWalk | kJobKeepRelativeLinks, kJobLog);
     return m_H.Run(m_H.Record(letter) + m_H.Job(job) + DriverHarness::NoPlace());
   }
 
@@ -223,10 +223,9 @@ TEST_F(DriversEndToEnd, MirrorRemovesExtrasCopiesWhatChangedAndLeavesTheRestAlon
 
   FileInfoContainer source, destination;
   AddAnchor(source, Src(), Dst());
-  source.m_Flags |= kJobWalk | kJobKeepRelativeLinks;
-  source.m_Flags2 |= kJobLog;
+  AddJobFlags(source, kJobWalk | kJobKeepRelativeLinks, kJobLog);
   AddAnchor(destination, Dst(), Src());
-  destination.m_Flags |= kJobWalk;
+  AddJobFlags(destination, kJobWalk);
   const RunResult run = m_H.Run(m_H.Record('w') + m_H.Job(source) + m_H.Job(destination) + DriverHarness::NoPlace());
   EXPECT_EQ(run.m_ExitCode, 1) << run.m_Stderr;
 
@@ -267,10 +266,9 @@ TEST_F(DriversEndToEnd, MirrorRemovesExtrasCopiesWhatChangedAndLeavesTheRestAlon
 RunResult Tempvault(const DriverHarness& h, const fs::path& source, const fs::path& previous, const fs::path& next) {
   FileInfoContainer last, src;
   AddAnchor(last, previous, next);
-  last.m_Flags |= kJobWalk | kJobKeepRelativeLinks;
+  AddJobFlags(last, kJobWalk | kJobKeepRelativeLinks);
   AddAnchor(src, source, next);
-  src.m_Flags |= kJobWalk | kJobKeepRelativeLinks;
-  src.m_Flags2 |= kJobLog;
+  AddJobFlags(src, kJobWalk | kJobKeepRelativeLinks, kJobLog);
   return h.Run(h.Record('v') + h.Job(last) + DriverHarness::NoPlace() + h.Job(src) + DriverHarness::Line(next.string()));
 }
 
@@ -282,7 +280,7 @@ TEST_F(DriversEndToEnd, TempvaultTwiceSharesUnchangedFilesAndNeverChangesTheEarl
   {
     FileInfoContainer job;
     AddAnchor(job, Src(), b0);
-    job.m_Flags |= kJobWalk | kJobKeepRelativeLinks;
+    AddJobFlags(job, kJobWalk | kJobKeepRelativeLinks);
     ASSERT_EQ(m_H.Run(m_H.Record('s') + m_H.Job(job) + DriverHarness::NoPlace()).m_ExitCode, 1);
   }
   MakeFile(Src() / "second.txt", "between backups 0 and 1\n", 0644, 300);
@@ -325,7 +323,7 @@ TEST_F(DriversEndToEnd, SmartMoveLogsItsHeaderAndRemovesTheDirectoryLeftBehind) 
   m_H.SetGFlags(0x1000);  // GF_LOGGING
   FileInfoContainer job;
   AddAnchor(job, moved, Src().string() + "/");
-  job.m_Flags |= kJobWalk;
+  AddJobFlags(job, kJobWalk);
   const OracleTree before = Scan(moved);
   const RunResult run = m_H.Run(m_H.Record('r') + m_H.Job(job) + DriverHarness::NoPlace());
   EXPECT_EQ(run.m_ExitCode, 1) << run.m_Stderr;
@@ -348,8 +346,7 @@ TEST_F(DriversEndToEnd, ADestinationThatFillsUpRecordsEachFailedFileAndTheRunFin
   MakeFile(Src() / "small" / "tiny.txt", "fits\n");
   FileInfoContainer job;
   AddAnchor(job, Src(), Dst());
-  job.m_Flags |= kJobWalk;
-  job.m_Flags2 |= kJobLog;
+  AddJobFlags(job, kJobWalk, kJobLog);
   const RunResult run = m_H.Run(m_H.Record('s') + m_H.Job(job) + DriverHarness::NoPlace());
   EXPECT_EQ(run.m_ExitCode, 1) << run.m_Stderr;
 

@@ -19,6 +19,7 @@
 
 #include "tests/e2e/driver_harness.h"
 #include "tests/e2e/sample_tree.h"
+#include "tests/support/job_words.h"
 
 namespace tnv::test {
 namespace {
@@ -241,12 +242,11 @@ TEST_F(DamagedFileTest, ACutAfterAWholeRecordRunsThatRecordOnly) {
   MakeFile(W("d") / "extra.txt", "only here\n");
   FileInfoContainer mirrorSource, mirrorDestination, copy;
   AddAnchor(mirrorSource, W("s"), W("d"));
-  mirrorSource.m_Flags |= kJobWalk;
-  mirrorSource.m_Flags2 |= kJobLog;
+  AddJobFlags(mirrorSource, kJobWalk, kJobLog);
   AddAnchor(mirrorDestination, W("d"), W("s"));
-  mirrorDestination.m_Flags |= kJobWalk;
+  AddJobFlags(mirrorDestination, kJobWalk);
   AddAnchor(copy, W("s"), W("c"));
-  copy.m_Flags |= kJobWalk;
+  AddJobFlags(copy, kJobWalk);
   const std::string first = m_H.Record('w') + m_H.Job(mirrorSource) + m_H.Job(mirrorDestination) +
                             DriverHarness::NoPlace();
   const std::string bytes = first + m_H.Record('s') + m_H.Job(copy) + DriverHarness::NoPlace();
@@ -293,17 +293,17 @@ TEST_P(SourceInsideDestination, IsRefusedBeforeAnythingChanges) {
     MakeSmallTree(W("previous"));
     FileInfoContainer last, src;
     AddAnchor(last, W("previous"), destination);
-    last.m_Flags |= kJobWalk;
+    AddJobFlags(last, kJobWalk);
     AddAnchor(src, source, destination);
-    src.m_Flags |= kJobWalk;
+    AddJobFlags(src, kJobWalk);
     bytes = m_H.Record('v') + m_H.Job(last) + DriverHarness::NoPlace() + m_H.Job(src) +
             DriverHarness::Line(destination.string());
   } else {
     FileInfoContainer src, dst;
     AddAnchor(src, source, destination);
-    src.m_Flags |= kJobWalk;
+    AddJobFlags(src, kJobWalk);
     AddAnchor(dst, destination, source);
-    dst.m_Flags |= kJobWalk;
+    AddJobFlags(dst, kJobWalk);
     bytes = m_H.Record('w') + m_H.Job(src) + m_H.Job(dst) + DriverHarness::NoPlace();
   }
   const DiskState before = Capture();

@@ -12,6 +12,7 @@
 
 #include "platform/test_pause.h"
 #include "tests/e2e/driver_harness.h"
+#include "tests/support/job_words.h"
 
 namespace tnv::test {
 namespace {
@@ -65,7 +66,7 @@ TEST(TerminalDisplay, ShowsTheCopyInAPaneAndClearsItAfterCtrlC) {
   for (int i = 0; i < 100; ++i) fs::create_directories(src / "many" / test::Numbered("d", i));
   FileInfoContainer job;
   AddAnchor(job, src, dst);
-  job.m_Flags |= kJobWalk;
+  AddJobFlags(job, kJobWalk);
   const fs::path args = h.WriteArgs(h.Record('s') + h.Job(job) + DriverHarness::NoPlace());
   const fs::path marker = h.Dir() / "paused";
 

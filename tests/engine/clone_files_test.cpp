@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "tests/engine/tree_operation_fixture.h"
+#include "tests/support/job_words.h"
 
 namespace tnv {
 namespace {
@@ -29,7 +30,7 @@ class CloneFilesTest : public test::TreeOperationTest {
   void MakeDestinationFolders() { fs::create_directories(m_Dst / "sub"); }
 
   [[nodiscard]] ErrorCode Clone(ProgressChannel* progress = nullptr) {
-    return CloneFiles(m_C, LinkStart(), DirStart(), m_Stats, m_Failures, progress);
+    return CloneFiles(m_C, ContextOf(m_C, m_Stats, m_Failures, progress), LinkStart(), DirStart());
   }
   std::vector<std::string> SortedLog() {
     std::vector<std::string> lines = LogLines();
@@ -60,7 +61,7 @@ TEST_F(CloneFilesTest, SecondRunFindsEveryLinkPresent) {
   ASSERT_EQ(Clone(), 0u);
   ClearLog();
   CopyStatistics again;
-  ASSERT_EQ(CloneFiles(m_C, LinkStart(), DirStart(), again, m_Failures, nullptr), 0u);
+  ASSERT_EQ(CloneFiles(m_C, ContextOf(m_C, again, m_Failures), LinkStart(), DirStart()), 0u);
   EXPECT_EQ(SortedLog(), (std::vector<std::string>{"=h " + D("a"), "=h " + D("d"), "=h " + D("sub/b"),
                                                    "=h " + D("sub/c")}));
   EXPECT_EQ(again.Get(Counter::FilesLinkPresent), 4u);
@@ -100,7 +101,7 @@ TEST_F(CloneFilesTest, RootThatCannotBeMadeFailsEachFileBelowIt) {
 TEST_F(CloneFilesTest, SymbolicLinkCloneAimsEachNameAtItsSourceFile) {
   TNV_SKIP_UNDER_WINE("symbolic links");
   MakeTree();
-  m_C.m_Flags |= kFlagSymlinkToSource;
+  test::AddJobFlags(m_C, kFlagSymlinkToSource);
   WalkAndPrepare(kOpSmartClone);
   MakeDestinationFolders();
   ASSERT_EQ(Clone(), 0u);
@@ -115,7 +116,7 @@ TEST_F(CloneFilesTest, SymbolicLinkCloneAimsEachNameAtItsSourceFile) {
 
   ClearLog();
   CopyStatistics again;
-  ASSERT_EQ(CloneFiles(m_C, LinkStart(), DirStart(), again, m_Failures, nullptr), 0u);
+  ASSERT_EQ(CloneFiles(m_C, ContextOf(m_C, again, m_Failures), LinkStart(), DirStart()), 0u);
   EXPECT_EQ(SortedLog(), (std::vector<std::string>{"=s " + D("a"), "=s " + D("d"), "=s " + D("sub/b"),
                                                    "=s " + D("sub/c")}));
   EXPECT_EQ(again.Get(LinkCounter(LinkBlock::Symlink, LinkSlot::Present)), 4u);
@@ -125,7 +126,7 @@ TEST_F(CloneFilesTest, SymbolicLinkCloneAimsEachNameAtItsSourceFile) {
 TEST_F(CloneFilesTest, RelativeSymbolicLinkCloneWithBit2) {
   TNV_SKIP_UNDER_WINE("symbolic links");
   test::WriteBytes(m_Src / "f", "x");
-  m_C.m_Flags |= kFlagSymlinkToSource | kFlagRelativeSymlinks;
+  test::AddJobFlags(m_C, kFlagSymlinkToSource | kFlagRelativeSymlinks);
   WalkAndPrepare(kOpSmartClone);
   ASSERT_EQ(Clone(), 0u);
   EXPECT_EQ(test::Readlink(m_Dst / "f"), fs::path("../src/f").make_preferred().string());
@@ -138,7 +139,7 @@ TEST_F(CloneFilesTest, RelativeSymbolicLinkCloneWithBit2) {
 TEST_F(CloneFilesTest, FileNearTheLinkLimitIsCopiedOnceAndTheRestLinkedToTheCopy) {
   test::WriteBytes(m_Src / "n0", "near the limit");
   for (int i = 1; i < 5; ++i) ASSERT_FALSE(test::MakeHardLink(m_Src / "n0", m_Src / ("n" + std::to_string(i))));
-  m_C.m_Flags |= kFlagFindFirstFileWalk;  // the walk then records each file's link count
+  test::AddJobFlags(m_C, kFlagFindFirstFileWalk);  // the walk then records each file's link count
   WalkAndPrepare(kOpSmartClone);
   ASSERT_EQ(DirStart() - LinkStart(), 5);
   ASSERT_EQ((*LinkStart())->LinkCount(), 5u);
@@ -162,7 +163,7 @@ TEST_F(CloneFilesTest, FileNearTheLinkLimitIsCopiedOnceAndTheRestLinkedToTheCopy
   // Again: the copy is unchanged and its names are present.
   ClearLog();
   CopyStatistics again;
-  ASSERT_EQ(CloneFiles(m_C, LinkStart(), DirStart(), again, m_Failures, nullptr), 0u);
+  ASSERT_EQ(CloneFiles(m_C, ContextOf(m_C, again, m_Failures), LinkStart(), DirStart()), 0u);
   EXPECT_EQ(again.Get(Counter::FilesUnchanged), 1u);
   EXPECT_EQ(again.Get(Counter::FilesLinkPresent), 4u);
   EXPECT_TRUE(m_Failures.empty()) << FailureText();

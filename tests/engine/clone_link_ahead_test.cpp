@@ -13,6 +13,7 @@
 
 #include "engine/links/clone_files.h"
 #include "tests/engine/tree_operation_fixture.h"
+#include "tests/support/job_words.h"
 
 namespace tnv {
 namespace {
@@ -86,7 +87,7 @@ TEST_F(CloneLinkAheadTest, LargeCloneAnswersInTheOrderOfTheRange) {
   const std::string taken = (m_Dst / "d5" / "f9").string();
   fs::create_hard_link(m_Src / "d3" / "f7", present);
   test::WriteBytes(taken, "another file");
-  ASSERT_EQ(CloneFiles(m_C, LinkStart(), DirStart(), m_Stats, m_Failures, nullptr), 0u);
+  ASSERT_EQ(CloneFiles(m_C, ContextOf(m_C, m_Stats, m_Failures), LinkStart(), DirStart()), 0u);
 
   std::vector<std::string> expected;
   std::vector<std::string> failed;
@@ -150,9 +151,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CloneLinkAheadStaysOut,
     ::testing::Values(
         StayOutCase{"Plain", [](FileInfoContainer&, const fs::path&) {}, true},
-        StayOutCase{"Plan", [](FileInfoContainer& c, const fs::path&) { c.m_Flags2 |= kFlags2Plan; }, false},
+        StayOutCase{"Plan", [](FileInfoContainer& c, const fs::path&) { test::AddJobFlags(c, 0, kFlags2Plan); }, false},
         StayOutCase{"SymbolicLinkClone",
-                    [](FileInfoContainer& c, const fs::path&) { c.m_Flags |= kFlagSymlinkToSource; }, false},
+                    [](FileInfoContainer& c, const fs::path&) { test::AddJobFlags(c, kFlagSymlinkToSource); }, false},
         StayOutCase{"OneProcessor", [](FileInfoContainer& c, const fs::path&) { c.m_ProcessorCount = 1; }, false},
         StayOutCase{"DestinationRootMissing",
                     [](FileInfoContainer&, const fs::path& temp) { fs::remove_all(temp / "elsewhere"); }, false},

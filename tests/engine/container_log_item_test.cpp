@@ -1,6 +1,7 @@
-// The container's LogItem: item lines go into the driver's log, filtered by
+// The container's item log: item lines go into the driver's log, filtered by
 // level, and the container remembers across calls whether a JSON record was
-// written.
+// written. Lines held back for a copy thread are written later as they would
+// have been at once.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -28,10 +29,16 @@ std::string Logged(const std::function<void(FileInfoContainer&)>& run) {
 
 const std::string kBom("\xFF\xFE", 2);
 
+// The container's item log as a job with the option word `flags` has it.
+LogSink ItemLogWith(FileInfoContainer& c, std::uint32_t flags) {
+  c.m_Options = JobOptions::Decode(flags, 0);
+  return c.ItemLog();
+}
+
 TEST(ContainerLogItem, WritesWhenTheLevelReachesTheThreshold) {
   const std::string bytes = Logged([](FileInfoContainer& c) {
-    c.LogItem(kLogFileUnchanged, u"C:\\a", 0x10, kLogLevelInfo);  // below the threshold
-    c.LogItem(kLogFileCopied, u"C:\\b", 0x10, kLogLevelChange);
+    ItemLogWith(c, 0x10).Item(kLogFileUnchanged, u"C:\\a", kLogLevelInfo);  // below the threshold
+    ItemLogWith(c, 0x10).Item(kLogFileCopied, u"C:\\b", kLogLevelChange);
   });
   EXPECT_EQ(bytes, kBom + test::Utf16LeBytes("+f C:\\b\r\n"));
 }
@@ -39,8 +46,8 @@ TEST(ContainerLogItem, WritesWhenTheLevelReachesTheThreshold) {
 TEST(ContainerLogItem, JsonRecordsAreSeparatedAcrossCalls) {
   bool firstJsonLine = false;
   const std::string bytes = Logged([&](FileInfoContainer& c) {
-    c.LogItem(kLogFileCopied, u"a", 0x2000, kLogLevelChange);
-    c.LogItem(kLogDirCreated, u"b", 0x2000, kLogLevelChange);
+    ItemLogWith(c, 0x2000).Item(kLogFileCopied, u"a", kLogLevelChange);
+    ItemLogWith(c, 0x2000).Item(kLogDirCreated, u"b", kLogLevelChange);
     firstJsonLine = c.m_FirstJsonLine;
   });
   EXPECT_TRUE(firstJsonLine);
@@ -50,8 +57,33 @@ TEST(ContainerLogItem, JsonRecordsAreSeparatedAcrossCalls) {
 
 TEST(ContainerLogItem, WithoutALogNothingHappens) {
   FileInfoContainer c;
-  c.LogItem(kLogFileCopied, u"x", 0, kLogLevelChange);
+  ItemLogWith(c, 0).Item(kLogFileCopied, u"x", kLogLevelChange);
   EXPECT_FALSE(c.m_FirstJsonLine);
+}
+
+// Held-back lines are exactly those the log would have taken, and they are
+// written in their order, after what was written directly meanwhile.
+TEST(ContainerLogItem, HeldLinesAreWrittenLaterAsTheyWouldHaveBeen) {
+  LogCapture held;
+  const std::string bytes = Logged([&held](FileInfoContainer& c) {
+    const LogSink log = ItemLogWith(c, 0x10);
+    const LogSink holding = LogSink::HoldingInto(held, log);
+    holding.Item(kLogFileCopied, u"1", kLogLevelChange);
+    holding.Item(kLogFileUnchanged, u"below", kLogLevelInfo);
+    holding.Item(kLogDirCreated, u"2", kLogLevelChange);
+    log.Item(kLogFileCopied, u"direct", kLogLevelChange);
+    log.Write(held);
+  });
+  EXPECT_EQ(held.size(), 2u);
+  EXPECT_EQ(bytes, kBom + test::Utf16LeBytes("+f direct\r\n+f 1\r\n+d 2\r\n"));
+}
+
+TEST(ContainerLogItem, ASinkWithoutALogHoldsNothingBack) {
+  FileInfoContainer c;
+  LogCapture held;
+  LogSink::HoldingInto(held, c.ItemLog()).Item(kLogFileCopied, u"x", kLogLevelChange);
+  LogSink::HoldingInto(held, LogSink()).Item(kLogFileCopied, u"x", kLogLevelChange);
+  EXPECT_TRUE(held.empty());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "engine/walk/enumerate.h"
 #include "tests/engine/enumerate_fixture.h"
+#include "tests/support/job_words.h"
 #include "tests/support/sanitizer.h"
 
 namespace tnv {
@@ -149,7 +150,7 @@ TEST_F(EnumerateTest, NestingDeeperThanTheStackBudgetStopsWith1282) {
   fs::create_directories(src);
   MakeChain(src, "d", 1000);
   std::vector<AnchorPath> anchors{{U16(src.string()), u"/dst", 0, 0, 0}};
-  m_C.m_Flags |= 0x8000;
+  test::AddJobFlags(m_C, 0x8000);
   ErrorCode result = kErrGenFailure;
   platform::WorkerThread thread;
   ASSERT_EQ(thread.Start([&] { result = Enumerate(m_C, anchors, m_Stats, m_Failures, nullptr); }, 384 * 1024),

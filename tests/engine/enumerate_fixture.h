@@ -12,6 +12,7 @@
 #include "platform/text.h"
 #include "platform/worker_thread.h"
 #include "tests/support/test_support.h"
+#include "tests/support/job_words.h"
 
 namespace tnv::test {
 
@@ -21,7 +22,7 @@ class EnumerateTest : public ::testing::Test {
  protected:
   [[nodiscard]] ErrorCode Walk(const std::vector<fs::path>& sources, std::uint32_t flags = 0x8000,
                  ProgressChannel* channel = nullptr) {
-    m_C.m_Flags |= flags;
+    AddJobFlags(m_C, flags);
     std::vector<AnchorPath> anchors;
     for (const fs::path& source : sources) anchors.push_back({LongForm(source), u"/dst", 0, 0, 0});
     ErrorCode result = kErrGenFailure;

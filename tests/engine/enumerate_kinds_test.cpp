@@ -17,6 +17,7 @@
 #include "tests/support/mount_guard.h"
 #include "tests/support/test_support.h"
 #include "tests/uachelper/capability_drop.h"
+#include "tests/support/job_words.h"
 
 namespace tnv {
 namespace {
@@ -44,7 +45,7 @@ struct WalkResult {
 
 // Walks `source` in backup mode on a walk thread, as the helper does.
 void Walk(const fs::path& source, std::uint32_t flags, WalkResult& out) {
-  out.m_C.m_Flags |= 0x8000 | flags;
+  test::AddJobFlags(out.m_C, 0x8000 | flags);
   const std::vector<AnchorPath> anchors{{U16(source.string()), u"/dst", 0, 0, 0}};
   platform::WorkerThread thread;
   ASSERT_EQ(thread.Start([&] { out.m_Result = Enumerate(out.m_C, anchors, out.m_Stats, out.m_Failures, nullptr); }),

@@ -16,6 +16,7 @@
 #include "tests/engine/enumerate_fixture.h"
 #include "tests/support/file_facts.h"
 #include "tests/support/wine.h"
+#include "tests/support/job_words.h"
 
 namespace tnv {
 namespace {
@@ -132,7 +133,7 @@ TEST_F(EnumerateTest, OuterFileLinkIsUnrolledToItsTargetOrKeptAsALink) {
   FileInfoContainer plain;
   CopyStatistics stats;
   FailureList failures;
-  plain.m_Flags |= 0x8000;
+  test::AddJobFlags(plain, 0x8000);
   ASSERT_EQ(Enumerate(plain, {{test::LongForm(src), u"/dst", 0, 0, 0}}, stats, failures, nullptr), kErrSuccess);
   ASSERT_EQ(plain.m_Entries.size(), 1u);
   EXPECT_EQ(plain.m_Entries[0]->m_Attributes, kAttrReparsePoint);

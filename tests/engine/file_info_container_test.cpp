@@ -22,8 +22,8 @@ class CountingMmf : public MmfObject {
 
 TEST(FileInfoContainer, FreshContainerHasTheDefaults) {
   FileInfoContainer c;
-  EXPECT_EQ(c.m_Flags, 0x80u);
-  EXPECT_EQ(c.m_Flags2, 0u);
+  EXPECT_EQ(c.m_Options.Flags(), 0x80u);
+  EXPECT_EQ(c.m_Options.Flags2(), 0u);
   EXPECT_EQ(c.m_LinkStart, 0u);
   EXPECT_EQ(c.m_ForeignStart, 0u);
   EXPECT_EQ(c.m_DirStart, 0u);
@@ -33,7 +33,6 @@ TEST(FileInfoContainer, FreshContainerHasTheDefaults) {
   EXPECT_TRUE(c.m_PathIndex.empty());
   EXPECT_TRUE(c.m_Anchors.Empty());
   EXPECT_TRUE(c.m_OuterPatterns.empty());
-  EXPECT_EQ(c.m_AnchorIndex, -1);
   EXPECT_EQ(c.m_MaxLinks, 1023u);
   EXPECT_EQ(c.m_TimeTolerance, 0);
   EXPECT_EQ(c.m_MaxSize, std::numeric_limits<std::int64_t>::max());

@@ -83,7 +83,7 @@ TEST(CheckJob, ReadJobReadsTheKeptTextAsItReadsTheOriginal) {
   for (std::size_t i = 0; i < 3; ++i)
     EXPECT_EQ(fromKept.m_Entries[i]->m_Path.View(), fromText.m_Entries[i]->m_Path.View());
   EXPECT_EQ(fromKept.m_Anchors.m_Paths, fromText.m_Anchors.m_Paths);
-  EXPECT_EQ(fromKept.m_Flags2, 0x20u);
+  EXPECT_EQ(fromKept.m_Options.Flags2(), 0x20u);
 }
 
 TEST(CheckJob, EveryCutOfASoundJobFails) {
@@ -181,7 +181,7 @@ TEST(CheckJob, WhatWriteJobWritesPassesAndNoCutOfItDoes) {
     entry->m_FileSize = 1234567890123ull * i;
     c.AddEntry(entry);
   }
-  c.m_Flags = 0x8080;
+  c.m_Options = JobOptions::Decode(0x8080, 0);
   const auto path = dir / "job";
   Utf16Writer writer;
   ASSERT_EQ(Utf16Writer::Open(U16(path.string()), Utf16Writer::Form::Binary, false, writer), 0u);

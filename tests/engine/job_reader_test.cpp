@@ -25,8 +25,8 @@ TEST(ReadJob, EmptyJobGivesAnEmptyContainer) {
   EXPECT_TRUE(c.m_OuterPatternText.empty());
   EXPECT_EQ(c.m_VolumeSerial, 0x1234u);
   EXPECT_TRUE(c.m_SerialCache.m_SerialByRoot.empty());
-  EXPECT_EQ(c.m_Flags, 0x80u);
-  EXPECT_EQ(c.m_Flags2, 0u);
+  EXPECT_EQ(c.m_Options.Flags(), 0x80u);
+  EXPECT_EQ(c.m_Options.Flags2(), 0u);
 }
 
 TEST(ReadJob, AttributeWordSelectsTheFormOfTheSecondLine) {
@@ -62,8 +62,8 @@ TEST(ReadJob, AttributeWordSelectsTheFormOfTheSecondLine) {
   ASSERT_EQ(c.m_PathIndex.size(), 2u);
   EXPECT_EQ(c.m_PathIndex[1].m_Entry, &file);
   EXPECT_EQ(c.m_PathIndex[1].m_Path, file.m_Path.CStr());
-  EXPECT_EQ(c.m_Flags, 4u);
-  EXPECT_EQ(c.m_Flags2, 0x20u);
+  EXPECT_EQ(c.m_Options.Flags(), 4u);
+  EXPECT_EQ(c.m_Options.Flags2(), 0x20u);
 }
 
 struct TargetCase {
@@ -99,8 +99,8 @@ TEST(ReadJob, ShortEntrySectionReadsWhatIsThereAndLeavesTheRestAtDefaults) {
   EXPECT_EQ(c.m_Entries[1]->m_FileIndex, 4u);
   EXPECT_TRUE(c.m_Anchors.Empty());
   EXPECT_EQ(c.m_VolumeSerial, 0u);
-  EXPECT_EQ(c.m_Flags, 0x80u);
-  EXPECT_EQ(c.m_Flags2, 0u);
+  EXPECT_EQ(c.m_Options.Flags(), 0x80u);
+  EXPECT_EQ(c.m_Options.Flags2(), 0u);
 }
 
 TEST(ReadJob, CrLfReadsLikeLf) {
@@ -131,8 +131,8 @@ TEST(ReadJob, CrLfReadsLikeLf) {
   EXPECT_EQ(b.m_SerialCache.m_SerialByRoot, a.m_SerialCache.m_SerialByRoot);
   EXPECT_EQ(b.m_SerialCache.m_SerialByRoot.at(u"/"), 0x99u);
   EXPECT_EQ(b.m_SerialCache.m_RootBySerial.at(0x99u), u"/");
-  EXPECT_EQ(b.m_Flags, 1u);
-  EXPECT_EQ(b.m_Flags2, 0x20u);
+  EXPECT_EQ(b.m_Options.Flags(), 1u);
+  EXPECT_EQ(b.m_Options.Flags2(), 0x20u);
 }
 
 TEST(ReadJob, PatternsCompileCaseInsensitivelyAndBadOnesAreDropped) {
@@ -154,8 +154,8 @@ TEST(ReadJob, NegativeOrZeroCountsReadNothing) {
   EXPECT_TRUE(c.m_Anchors.Empty());
   // The negative counts read no record, so the next sections go on in step.
   EXPECT_EQ(c.m_VolumeSerial, 5u);
-  EXPECT_EQ(c.m_Flags, 1u);
-  EXPECT_EQ(c.m_Flags2, 2u);
+  EXPECT_EQ(c.m_Options.Flags(), 1u);
+  EXPECT_EQ(c.m_Options.Flags2(), 2u);
 }
 
 TEST(ReadJob, HugeCountWithShortFileReadsWhatIsThere) {
@@ -163,7 +163,7 @@ TEST(ReadJob, HugeCountWithShortFileReadsWhatIsThere) {
   Read(c, "7fffffff\n/a\"20,1,0,0,1\n1,2,3,1\n");
   EXPECT_EQ(c.m_Entries.size(), 1u);
   EXPECT_EQ(c.EntryCount(), 1u);
-  EXPECT_EQ(c.m_Flags, 0x80u);
+  EXPECT_EQ(c.m_Options.Flags(), 0x80u);
 }
 
 TEST(ReadJob, AFieldThatDoesNotConvertKeepsItsDefaultAndEndsTheLine) {
@@ -177,7 +177,7 @@ TEST(ReadJob, AFieldThatDoesNotConvertKeepsItsDefaultAndEndsTheLine) {
   EXPECT_EQ(c.m_Entries[0]->m_FileIndex, 0u);
   EXPECT_EQ(c.m_Entries[0]->m_AnchorIndex, -1);  // the default 0 names no anchor: none was read
   EXPECT_TRUE(c.m_Anchors.Empty());
-  EXPECT_EQ(c.m_Flags, 0x80u);
+  EXPECT_EQ(c.m_Options.Flags(), 0x80u);
 }
 
 TEST(ReadJob, AnEmptyPathEndsTheEntrySection) {
@@ -185,7 +185,7 @@ TEST(ReadJob, AnEmptyPathEndsTheEntrySection) {
   Read(c, "7fffffff\n/a\"20,1,0,0,1\n1,2,3,1\n\"20,1,0,0,1\n1,2,3,1\n" + kEmptyTail);
   EXPECT_EQ(c.m_Entries.size(), 1u);
   EXPECT_EQ(c.EntryCount(), 1u);
-  EXPECT_EQ(c.m_Flags, 0x80u);
+  EXPECT_EQ(c.m_Options.Flags(), 0x80u);
 }
 
 // A path of 8192 units does not fit: the entry keeps an empty path, and the
@@ -204,7 +204,7 @@ TEST(ReadJob, OverlongPathLeavesTheEntryWithoutPathAndStaysInStep) {
   EXPECT_EQ(c.m_Entries[1]->m_Path.Size(), 8191u);  // the longest text that fits
   EXPECT_EQ(c.m_Entries[2]->m_Path.View(), u"/b");
   ASSERT_EQ(c.m_Anchors.Size(), 1u);
-  EXPECT_EQ(c.m_Flags, 7u);
+  EXPECT_EQ(c.m_Options.Flags(), 7u);
 }
 
 TEST(ReadJob, OverlongSerialRootIsLeftOut) {
@@ -212,7 +212,7 @@ TEST(ReadJob, OverlongSerialRootIsLeftOut) {
   Read(c, "0\n0\n0\n0\n2\n/" + std::string(259, 'r') + "\"5\n/ok\"6\n1,0\n");
   EXPECT_EQ(c.m_SerialCache.m_SerialByRoot.size(), 1u);
   EXPECT_EQ(c.m_SerialCache.m_SerialByRoot.at(u"/ok"), 6u);
-  EXPECT_EQ(c.m_Flags, 1u);
+  EXPECT_EQ(c.m_Options.Flags(), 1u);
 }
 
 TEST(ReadJob, TextIsCutAtAUnitOfValueZero) {

@@ -105,8 +105,7 @@ void Fill(FileInfoContainer& c) {
   c.m_VolumeSerial = 0x1234abcd;
   c.m_SerialCache.Add(u"/", 0x11);
   c.m_SerialCache.Add(u"/mnt/usb", 0xffffffff);
-  c.m_Flags = 0x8410;
-  c.m_Flags2 = 0x21;
+  c.m_Options = JobOptions::Decode(0x8410, 0x21);
 }
 
 TEST_F(JobWriterTest, ReadJobOfWriteJobGivesBackTheContainer) {
@@ -139,8 +138,8 @@ TEST_F(JobWriterTest, ReadJobOfWriteJobGivesBackTheContainer) {
   EXPECT_EQ(back.m_VolumeSerial, c.m_VolumeSerial);
   EXPECT_EQ(back.m_SerialCache.m_SerialByRoot, c.m_SerialCache.m_SerialByRoot);
   EXPECT_EQ(back.m_SerialCache.m_RootBySerial, c.m_SerialCache.m_RootBySerial);
-  EXPECT_EQ(back.m_Flags, c.m_Flags);
-  EXPECT_EQ(back.m_Flags2, c.m_Flags2);
+  EXPECT_EQ(back.m_Options.Flags(), c.m_Options.Flags());
+  EXPECT_EQ(back.m_Options.Flags2(), c.m_Options.Flags2());
 }
 
 TEST_F(JobWriterTest, WritesLowerCaseHexAndNulForNoTarget) {
@@ -192,7 +191,7 @@ TEST_F(JobWriterTest, AJobLargerThanTheBufferReadsBack) {
     EXPECT_EQ(b.Target(), a.Target());
     EXPECT_EQ(b.LinkCount(), a.LinkCount());
   }
-  EXPECT_EQ(back.m_Flags, c.m_Flags);
+  EXPECT_EQ(back.m_Options.Flags(), c.m_Options.Flags());
 }
 
 struct UnfitCase {
@@ -268,8 +267,8 @@ TEST_P(WriteJobLeavesOut, TheEntryWithAFailureRecordAndWritesTheRest) {
     EXPECT_EQ(back.m_Entries[b++]->m_Path.View(), c.m_Entries[i]->m_Path.View());
   }
   EXPECT_EQ(back.m_Anchors.m_Paths, c.m_Anchors.m_Paths);
-  EXPECT_EQ(back.m_Flags, c.m_Flags);
-  EXPECT_EQ(back.m_Flags2, c.m_Flags2);
+  EXPECT_EQ(back.m_Options.Flags(), c.m_Options.Flags());
+  EXPECT_EQ(back.m_Options.Flags2(), c.m_Options.Flags2());
 }
 
 TEST(JobTextFits, Limits) {

@@ -306,11 +306,11 @@ TEST_F(MergeDuplicatesTest, EveryWalkedFileOfAVolumeWithoutIdentitiesStays) {
   // And the copy has every file with its content, the equal ones as one file.
   auto& e = m_C.m_Entries;
   const auto dirs = e.begin() + static_cast<std::ptrdiff_t>(m_C.m_DirStart);
-  ASSERT_EQ(CopyDirectories(m_C, m_C.m_Roots.begin(), m_C.m_Roots.end(), m_Stats, m_Failures, nullptr, kOpSmartCopy),
+  const OperationContext op = ContextOf(m_C, m_Stats, m_Failures);
+  ASSERT_EQ(CopyDirectories(m_C, op, m_C.m_Roots.begin(), m_C.m_Roots.end(), kOpSmartCopy),
             kErrSuccess);
-  ASSERT_EQ(CopyDirectories(m_C, dirs, e.end(), m_Stats, m_Failures, nullptr, kOpSmartCopy), kErrSuccess);
-  ASSERT_EQ(CopyGroups(m_C, e.begin() + static_cast<std::ptrdiff_t>(m_C.m_LinkStart), dirs, m_Stats, m_Failures,
-                       nullptr, kOpSmartCopy),
+  ASSERT_EQ(CopyDirectories(m_C, op, dirs, e.end(), kOpSmartCopy), kErrSuccess);
+  ASSERT_EQ(CopyGroups(m_C, op, e.begin() + static_cast<std::ptrdiff_t>(m_C.m_LinkStart), dirs, kOpSmartCopy),
             kErrSuccess);
   EXPECT_TRUE(m_Failures.empty());
   std::set<std::string> shared;

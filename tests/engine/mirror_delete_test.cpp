@@ -16,6 +16,7 @@
 #include "platform/text.h"
 #include "tests/engine/tree_run_support.h"
 #include "tests/support/wine.h"
+#include "tests/support/job_words.h"
 
 namespace tnv {
 namespace {
@@ -75,13 +76,12 @@ class MirrorDeleteTest : public ::testing::Test {
     const auto linkStart = e.begin() + static_cast<std::ptrdiff_t>(m_Destination.m_LinkStart);
     const auto dirStart = e.begin() + static_cast<std::ptrdiff_t>(m_Destination.m_DirStart);
     ErrorCode result = kErrSuccess;
-    if (files) result = RemoveExtraItems(m_Destination, linkStart, dirStart, m_Stats, m_Failures, channel, kRemoveFiles);
-    if (result == kErrSuccess)
-      result = RemoveExtraItems(m_Destination, e.begin(), linkStart, m_Stats, m_Failures, channel,
-                                kRemoveReparsePoints);
+    const OperationContext op = ContextOf(m_Destination, m_Stats, m_Failures, channel);
+    if (files) result = RemoveExtraItems(m_Destination, op, linkStart, dirStart, kRemoveFiles);
+    if (result == kErrSuccess) result = RemoveExtraItems(m_Destination, op, e.begin(), linkStart, kRemoveReparsePoints);
     SortChildrenFirst(dirStart, e.end());
     if (result == kErrSuccess)
-      result = RemoveExtraItems(m_Destination, dirStart, e.end(), m_Stats, m_Failures, channel, kRemoveDirectories);
+      result = RemoveExtraItems(m_Destination, op, dirStart, e.end(), kRemoveDirectories);
     (void)log.Close();  // read back below
     m_Destination.m_Log = nullptr;
     m_Lines = test::LogLines(logPath);
@@ -177,7 +177,7 @@ TEST_F(MirrorDeleteTest, HardLinkMirrorRemovesANameWhoseFileIsNoLongerTheSources
   test::WriteBytes(Src() / "copied", "cc");
   ASSERT_FALSE(test::MakeHardLink(Src() / "linked", Dst() / "linked"));
   test::WriteBytes(Dst() / "copied", "cc");  // replaced by a copy
-  m_Destination.m_Flags2 |= kFlags2LinkFiles;
+  test::AddJobFlags(m_Destination, 0, kFlags2LinkFiles);
   ASSERT_EQ(RemoveExtras(), kErrSuccess);
   EXPECT_EQ(m_Lines, std::vector<std::string>{"-f " + D("copied")});
   EXPECT_TRUE(fs::exists(Dst() / "linked"));
@@ -195,8 +195,8 @@ TEST_F(MirrorDeleteTest, SymbolicLinkMirrorKeepsOnlyDirectoriesAndLinksWithASour
   test::WriteBytes(Dst() / "f", "f");  // a file with a source is removed all the same
   SymlinkTo(Src() / "d" / "g", Dst() / "d" / "g");
   SymlinkTo(Src() / "kept", Dst() / "kept", true);
-  m_Destination.m_Flags2 |= kFlags2LinkFiles;
-  m_Destination.m_Flags |= kFlagSymlinkToSource;
+  test::AddJobFlags(m_Destination, 0, kFlags2LinkFiles);
+  test::AddJobFlags(m_Destination, kFlagSymlinkToSource);
   ASSERT_EQ(RemoveExtras(), kErrSuccess);
   EXPECT_EQ(Sorted(m_Lines), Sorted({"-f " + D("f"), "-d " + D("nosource")}));
   EXPECT_TRUE(test::IsSymlink(Dst() / "d" / "g"));
@@ -252,7 +252,7 @@ TEST(RemoveDestinationItem, FileThatVanishedCountsAsRemoved) {
   gone.m_Attributes = kAttrNormal;
   CopyStatistics statistics;
   FailureList failures;
-  EXPECT_TRUE(RemoveDestinationItem(c, U16((temp / "gone").string()), gone, failures, statistics));
+  EXPECT_TRUE(RemoveDestinationItem(c, ContextOf(c, statistics, failures), U16((temp / "gone").string()), gone));
   EXPECT_TRUE(failures.empty());
   ExpectCounters(statistics, {{Counter::FilesRemoved, 1}});
 }
@@ -316,7 +316,7 @@ TEST_P(RemoveDestinationItemCase, RemovesCountsAndLogsByTheEntrysKind) {
   existing.m_Attributes = k.m_Attributes & ~0x1u;
   CopyStatistics statistics;
   FailureList failures;
-  EXPECT_EQ(RemoveDestinationItem(c, U16(item.string()), existing, failures, statistics), k.m_Removed);
+  EXPECT_EQ(RemoveDestinationItem(c, ContextOf(c, statistics, failures), U16(item.string()), existing), k.m_Removed);
   (void)log.Close();  // read back below
   EXPECT_EQ(test::Exists(item), !k.m_Removed);
   EXPECT_TRUE(fs::exists(temp / "target"));

@@ -74,7 +74,7 @@ class ParallelGroupCopyTest : public ::testing::TestWithParam<std::uint32_t> {
 
   // A smart copy (kind 128) into a destination with the obstacles, or a
   // mirror copy (kind 32) onto what the destination holds.
-  RunRecord Copy(const fs::path& destination, std::uint32_t threads, std::uint32_t kind = kOpSmartCopy) {
+  RunRecord Copy(const fs::path& destination, std::uint32_t threads, OperationKind kind = kOpSmartCopy) {
     FileInfoContainer reference;
     if (kind == kOpMirrorCopy) {
       CopyStatistics referenceStatistics;
@@ -106,9 +106,10 @@ class ParallelGroupCopyTest : public ::testing::TestWithParam<std::uint32_t> {
     const auto dirs = e.begin() + static_cast<std::ptrdiff_t>(c.m_DirStart);
     const auto files = e.begin() + static_cast<std::ptrdiff_t>(c.m_LinkStart);
     RunRecord run;
-    run.m_Result = CopyDirectories(c, c.m_Roots.begin(), c.m_Roots.end(), statistics, failures, &channel, kind);
-    if (run.m_Result == kErrSuccess) run.m_Result = CopyDirectories(c, dirs, e.end(), statistics, failures, &channel, kind);
-    if (run.m_Result == kErrSuccess) run.m_Result = CopyGroups(c, files, dirs, statistics, failures, &channel, kind);
+    const OperationContext op = ContextOf(c, statistics, failures, &channel);
+    run.m_Result = CopyDirectories(c, op, c.m_Roots.begin(), c.m_Roots.end(), kind);
+    if (run.m_Result == kErrSuccess) run.m_Result = CopyDirectories(c, op, dirs, e.end(), kind);
+    if (run.m_Result == kErrSuccess) run.m_Result = CopyGroups(c, op, files, dirs, kind);
     (void)log.Close();  // read back below
     c.m_Log = nullptr;
     const std::string shown = destination.string();
@@ -191,9 +192,9 @@ TEST(ParallelGroupCopy, CancelledChannelCopiesNothing) {
   CopyStatistics statistics;
   FailureList failures;
   auto& e = c.m_Entries;
-  EXPECT_EQ(CopyGroupsParallel(c, e.begin() + static_cast<std::ptrdiff_t>(c.m_LinkStart),
-                               e.begin() + static_cast<std::ptrdiff_t>(c.m_DirStart), statistics, failures, &channel,
-                               kOpSmartCopy, 4),
+  EXPECT_EQ(CopyGroupsParallel(c, ContextOf(c, statistics, failures, &channel),
+                               e.begin() + static_cast<std::ptrdiff_t>(c.m_LinkStart),
+                               e.begin() + static_cast<std::ptrdiff_t>(c.m_DirStart), kOpSmartCopy, 4),
             kErrRequestAborted);
   EXPECT_TRUE(fs::is_empty(temp / "dst"));
   EXPECT_EQ(statistics.Get(Counter::FilesCopied), 0u);

@@ -18,6 +18,7 @@
 #include "platform/text.h"
 #include "tests/engine/tree_run_support.h"
 #include "tests/support/wine.h"
+#include "tests/support/job_words.h"
 
 namespace tnv {
 namespace {
@@ -85,8 +86,8 @@ class PlanModeTest : public ::testing::Test {
   void Mirror(bool plan, const fs::path& logPath, MirrorRun& run) {
     FileInfoContainer source, destination;
     if (plan) {
-      source.m_Flags2 |= kFlags2Plan;
-      destination.m_Flags2 |= kFlags2Plan;
+      test::AddJobFlags(source, 0, kFlags2Plan);
+      test::AddJobFlags(destination, 0, kFlags2Plan);
     }
     CopyStatistics walkStatistics;
     FailureList walkFailures;
@@ -102,10 +103,10 @@ class PlanModeTest : public ::testing::Test {
     destination.m_Log = &log;
     destination.m_Reference = &source;
     BuildPathIndex(source);
-    EXPECT_EQ(MirrorDelete(destination, run.m_Statistics, run.m_Failures, nullptr), kErrSuccess);
+    EXPECT_EQ(MirrorDelete(destination, ContextOf(destination, run.m_Statistics, run.m_Failures)), kErrSuccess);
     source.m_Reference = &destination;
     BuildPathIndex(destination);
-    EXPECT_EQ(MirrorCopy(source, run.m_Statistics, run.m_Failures, nullptr), kErrSuccess);
+    EXPECT_EQ(MirrorCopy(source, ContextOf(source, run.m_Statistics, run.m_Failures)), kErrSuccess);
     source.m_Reference = nullptr;
     destination.m_Reference = nullptr;
     (void)log.Close();  // read back below
@@ -170,8 +171,8 @@ TEST_F(PlanModeTest, APlannedMirrorLogsAndCountsWhatTheRealRunDoesAndChangesNoth
 TEST_F(PlanModeTest, ThePlanRemembersWhatItMadeAndRemoved) {
   fs::create_directories(m_Temp / "there");
   FileInfoContainer c, reference;
-  c.m_Flags2 |= kFlags2Plan;
-  reference.m_Flags2 |= kFlags2Plan;
+  test::AddJobFlags(c, 0, kFlags2Plan);
+  test::AddJobFlags(reference, 0, kFlags2Plan);
   c.m_Reference = &reference;
   const std::u16string made = U16((m_Temp / "made").string());
   const std::u16string there = U16((m_Temp / "there").string());
@@ -199,20 +200,20 @@ TEST_F(PlanModeTest, ThePlanRemembersWhatItMadeAndRemoved) {
 // The planning twin cannot change the disk, whatever operation asks it:
 // each operation runs planned over the same real trees, and an lstat
 // snapshot of both trees is the same afterwards.
-class PlanTwinTouchesNothing : public PlanModeTest, public ::testing::WithParamInterface<std::uint32_t> {};
+class PlanTwinTouchesNothing : public PlanModeTest, public ::testing::WithParamInterface<OperationKind> {};
 
 TEST_P(PlanTwinTouchesNothing, BothTreesStayAsTheyWere) {
   MakeTrees();
   const auto sourceBefore = SnapshotWithRoot(Src());
   const auto destinationBefore = SnapshotWithRoot(Dst());
-  const std::uint32_t kind = GetParam();
+  const OperationKind kind = GetParam();
   if (kind == kOpMirrorCopy) {
     MirrorRun run;
     Mirror(true, m_Temp / "plan.log", run);
     EXPECT_FALSE(run.m_Lines.empty()) << "the plan had changes to show";
   } else {
     FileInfoContainer c;
-    c.m_Flags2 |= kFlags2Plan;
+    test::AddJobFlags(c, 0, kFlags2Plan);
     CopyStatistics statistics;
     FailureList failures;
     EXPECT_EQ(Enumerate(c, {TestAnchor(Src(), Dst())}, statistics, failures, nullptr), kErrSuccess);
@@ -226,7 +227,7 @@ TEST_P(PlanTwinTouchesNothing, BothTreesStayAsTheyWere) {
 
 INSTANTIATE_TEST_SUITE_P(Operations, PlanTwinTouchesNothing,
                          ::testing::Values(kOpSmartCopy, kOpSmartClone, kOpSmartMove, kOpMirrorCopy),
-                         [](const ::testing::TestParamInfo<std::uint32_t>& named) {
+                         [](const ::testing::TestParamInfo<OperationKind>& named) {
                            switch (named.param) {
                              case kOpSmartCopy: return std::string("Copy");
                              case kOpSmartClone: return std::string("Clone");

@@ -198,7 +198,7 @@ TEST_P(SmartCopyEstimateTest, CountsGroupsOrEveryName) {
   Add(u"/d", kAttrDirectory);
   Add(u"/l", kAttrReparsePoint);
   m_C.m_Roots.push_back(m_C.NewEntry());
-  m_C.m_Flags2 = GetParam().m_Flags2;
+  m_C.m_Options = JobOptions::Decode(m_C.m_Options.Flags(), GetParam().m_Flags2);
   ProgressCounters estimate;
   estimate.Store(99, 99, 99);  // the first addition sets
   ASSERT_EQ(Prepare(m_C, kOpSmartCopy, m_Stats, &estimate), 1);

@@ -17,6 +17,7 @@
 #include "engine/copy/restore_times.h"
 #include "tests/engine/tree_operation_fixture.h"
 #include "tests/support/mount_guard.h"
+#include "tests/support/job_words.h"
 
 namespace tnv {
 namespace {
@@ -31,7 +32,7 @@ std::string JunctionText(const fs::path& target) { return "/." + target.string()
 class ReplicateTest : public test::TreeOperationTest {
  protected:
   void Junction(const fs::path& target, const fs::path& at) { fs::create_symlink(JunctionText(target), at); }
-  void Walk(std::uint32_t kind = kOpSmartCopy) { WalkAndPrepare(kind); }
+  void Walk(OperationKind kind = kOpSmartCopy) { WalkAndPrepare(kind); }
   // The directories the copy makes before the links.
   void MakeDestinationFolders() {
     fs::create_directories(m_Dst);
@@ -40,8 +41,8 @@ class ReplicateTest : public test::TreeOperationTest {
       fs::create_directories(m_Dst / U8(path.substr((*it)->m_RootLength + 1)));
     }
   }
-  [[nodiscard]] ErrorCode Replicate(std::uint32_t kind = kOpSmartCopy, ProgressChannel* progress = nullptr) {
-    return ReplicateReparsePoints(m_C, Begin(), LinkStart(), m_Stats, m_Failures, progress, kind);
+  [[nodiscard]] ErrorCode Replicate(OperationKind kind = kOpSmartCopy, ProgressChannel* progress = nullptr) {
+    return ReplicateReparsePoints(m_C, ContextOf(m_C, m_Stats, m_Failures, progress), Begin(), LinkStart(), kind);
   }
   // An entry the job would give, for what the walk cannot show.
   void AddEntry(const fs::path& path, std::size_t rootLength, std::uint32_t attributes) {
@@ -57,6 +58,13 @@ class ReplicateTest : public test::TreeOperationTest {
   std::string D(const std::string& relative) const { return (m_Dst / relative).string(); }
   std::string S(const std::string& relative) const { return (m_Src / relative).string(); }
   std::uint64_t Count(LinkBlock block, LinkSlot slot) const { return m_Stats.Get(LinkCounter(block, slot)); }
+  // Every entry's attribute word, to see that the replication leaves them as
+  // they came.
+  std::vector<std::uint32_t> AttributeWords() const {
+    std::vector<std::uint32_t> words;
+    for (const FileInfo* e : m_C.m_Entries) words.push_back(e->m_Attributes);
+    return words;
+  }
 };
 
 TEST_F(ReplicateTest, InnerJunctionIsAimedAtTheCopyOfItsTarget) {
@@ -65,13 +73,14 @@ TEST_F(ReplicateTest, InnerJunctionIsAimedAtTheCopyOfItsTarget) {
   Junction(m_Src / "d", m_Src / "j");
   Walk();
   MakeDestinationFolders();
+  const std::vector<std::uint32_t> words = AttributeWords();
   ASSERT_EQ(Replicate(), 0u);
   EXPECT_EQ(Readlink(m_Dst / "j"), JunctionText(m_Dst / "d"));
   EXPECT_EQ(Inode(m_Dst / "j"), Inode(m_Dst / "d"));
   EXPECT_EQ(LogLines(), (std::vector<std::string>{"+j " + D("j")}));
   EXPECT_EQ(Count(LinkBlock::Junction, LinkSlot::Created), 1u);
   EXPECT_TRUE(m_Failures.empty()) << FailureText();
-  for (const FileInfo* e : m_C.m_Entries) EXPECT_EQ(e->m_Attributes & (ATTR_DEFERRED | ATTR_LAST_PASS), 0u);
+  EXPECT_EQ(AttributeWords(), words);
 }
 
 // j1 (first in tree order) leads into j2's target through j2 itself: it
@@ -92,6 +101,29 @@ TEST_F(ReplicateTest, JunctionIntoAnotherJunctionWaitsForTheSecondPass) {
   EXPECT_EQ(LogLines(), (std::vector<std::string>{"+j " + D("z/j2"), "+j " + D("a/j1")}));
   EXPECT_EQ(Count(LinkBlock::Junction, LinkSlot::Created), 2u);
   EXPECT_EQ(channel.m_ItemsDone.load(), 2u);  // one per link, over both passes
+}
+
+// A job may carry any attribute word, and Windows sets bits high in it
+// (0x10000 on virtual files, 0x20000 on files a ReFS scrubber leaves out).
+// The passes keep their own state: a link with such bits still waits for the
+// link that makes its target, is then made whole ("+j", not made dangling at
+// once), and its word comes out as it went in.
+TEST_F(ReplicateTest, HighAttributeBitsNeitherSkipNorMarkThePasses) {
+  fs::create_directories(m_Src / "d" / "sub");
+  fs::create_directories(m_Src / "a");
+  fs::create_directories(m_Src / "z");
+  Junction(m_Src / "d", m_Src / "z" / "j2");
+  Junction(m_Src / "z" / "j2" / "sub", m_Src / "a" / "j1");
+  Walk();
+  MakeDestinationFolders();
+  for (auto it = Begin(); it != LinkStart(); ++it) (*it)->m_Attributes |= 0x30000;
+  const std::vector<std::uint32_t> words = AttributeWords();
+  ASSERT_EQ(Replicate(), 0u);
+  EXPECT_EQ(Readlink(m_Dst / "a" / "j1"), JunctionText(m_Dst / "z" / "j2" / "sub"));
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{"+j " + D("z/j2"), "+j " + D("a/j1")}));
+  EXPECT_EQ(Count(LinkBlock::Junction, LinkSlot::Created), 2u);
+  EXPECT_EQ(Count(LinkBlock::Junction, LinkSlot::Dangling), 0u);
+  EXPECT_EQ(AttributeWords(), words);
 }
 
 TEST_F(ReplicateTest, SymbolicLinkWithoutTargetIsMadeInTheLastPass) {
@@ -125,7 +157,7 @@ TEST_P(OuterLinkTest, CropOrSplice) {
   test::WriteBytes(outside / "f", "o");
   Junction(outside, m_Src / "out1");
   fs::create_symlink(outside / "f", m_Src / "out2");
-  m_C.m_Flags |= c.m_Flags;
+  test::AddJobFlags(m_C, c.m_Flags);
   if (c.m_Pattern != nullptr) {
     OuterPattern pattern;
     ASSERT_TRUE(OuterPattern::Compile(U16(c.m_Pattern), pattern));
@@ -170,7 +202,7 @@ TEST_F(ReplicateTest, OuterLinkThatIsASourceRootIsCroppedEvenWith0x200) {
   fs::create_directories(outside);
   const fs::path rootLink = m_Temp / "rootlink";
   Junction(outside, rootLink);
-  m_C.m_Flags |= kFlagSplice;
+  test::AddJobFlags(m_C, kFlagSplice);
   Anchor(rootLink, m_Dst);
   AddEntry(rootLink, rootLink.string().size(), kAttrReparsePoint | kAttrDirectory);
   ASSERT_GE(Prepare(m_C, kOpSmartCopy, m_Stats), 0);
@@ -215,7 +247,7 @@ TEST_P(LinkFormTest, RelativeAndAbsoluteSymbolicLinks) {
   test::WriteBytes(m_Src / "d" / "f", "x");
   fs::create_symlink("d/f", m_Src / "rel");
   fs::create_symlink(m_Src / "d" / "f", m_Src / "abs");
-  m_C.m_Flags |= c.m_Flags;
+  test::AddJobFlags(m_C, c.m_Flags);
   Walk();
   MakeDestinationFolders();
   test::WriteBytes(m_Dst / "d" / "f", "x");  // the copy of the files, made before the links
@@ -268,9 +300,9 @@ TEST_F(ReplicateTest, MirrorLeavesUnchangedLinksAndRemakesChangedOnes) {
   source.m_Log = &m_LogFile;
   ClearLog();
   CopyStatistics stats;
-  ASSERT_EQ(ReplicateReparsePoints(source, source.m_Entries.begin(),
-                                   source.m_Entries.begin() + static_cast<std::ptrdiff_t>(source.m_LinkStart), stats,
-                                   m_Failures, nullptr, kOpMirrorCopy),
+  ASSERT_EQ(ReplicateReparsePoints(source, ContextOf(source, stats, m_Failures), source.m_Entries.begin(),
+                                   source.m_Entries.begin() + static_cast<std::ptrdiff_t>(source.m_LinkStart),
+                                   kOpMirrorCopy),
             0u);
   EXPECT_EQ(LogLines(), (std::vector<std::string>{"=j " + D("j"), "+s " + D("s"), "=s " + D("t")}));
   EXPECT_EQ(lino(m_Dst / "j"), jBefore);  // not touched
@@ -281,6 +313,45 @@ TEST_F(ReplicateTest, MirrorLeavesUnchangedLinksAndRemakesChangedOnes) {
   EXPECT_EQ(stats.Get(LinkCounter(LinkBlock::Junction, LinkSlot::Present)), 1u);
   EXPECT_EQ(stats.Get(LinkCounter(LinkBlock::Symlink, LinkSlot::Present)), 1u);
   EXPECT_EQ(stats.Get(LinkCounter(LinkBlock::Symlink, LinkSlot::Created)), 1u);
+  EXPECT_TRUE(m_Failures.empty()) << FailureText();
+}
+
+// The mirror compares a link's whole attribute word with its destination
+// twin's: with bits high in both words, a link that waits for another one's
+// target and the one it waits for are both found as they should be.
+TEST_F(ReplicateTest, MirrorFindsLinksWithHighAttributeBitsEqual) {
+  fs::create_directories(m_Src / "d" / "sub");
+  fs::create_directories(m_Src / "a");
+  fs::create_directories(m_Src / "z");
+  Junction(m_Src / "d", m_Src / "z" / "j2");
+  Junction(m_Src / "z" / "j2" / "sub", m_Src / "a" / "j1");
+  Walk();
+  MakeDestinationFolders();
+  ASSERT_EQ(Replicate(), 0u);
+  ASSERT_EQ(RestoreTimes(m_C, Begin(), LinkStart(), nullptr, kOpSmartCopy), 0u);
+
+  FileInfoContainer source;
+  FileInfoContainer reference;
+  WalkAndPrepare({{m_Src, m_Dst}}, kOpMirrorCopy, &source);
+  WalkAndPrepare({{m_Dst, m_Src}}, kOpMirrorDelete, &reference);
+  for (FileInfoContainer* side : {&source, &reference})
+    for (std::size_t i = 0; i < side->m_LinkStart; ++i) side->m_Entries[i]->m_Attributes |= 0x30000;
+  BuildPathIndex(reference);
+  source.m_Reference = &reference;
+  source.m_Log = &m_LogFile;
+  ClearLog();
+  std::vector<std::uint32_t> words;
+  for (const FileInfo* e : source.m_Entries) words.push_back(e->m_Attributes);
+  CopyStatistics stats;
+  ASSERT_EQ(ReplicateReparsePoints(source, ContextOf(source, stats, m_Failures), source.m_Entries.begin(),
+                                   source.m_Entries.begin() + static_cast<std::ptrdiff_t>(source.m_LinkStart),
+                                   kOpMirrorCopy),
+            0u);
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{"=j " + D("a/j1"), "=j " + D("z/j2")}));
+  EXPECT_EQ(stats.Get(LinkCounter(LinkBlock::Junction, LinkSlot::Present)), 2u);
+  std::vector<std::uint32_t> after;
+  for (const FileInfo* e : source.m_Entries) after.push_back(e->m_Attributes);
+  EXPECT_EQ(after, words);
   EXPECT_TRUE(m_Failures.empty()) << FailureText();
 }
 
@@ -330,7 +401,7 @@ TEST_P(MoveOwnerTest, ReaimedLinksOwner) {
     ASSERT_EQ(::lchown((m_Src / name).c_str(), kOwner, kGroup), 0) << name << ": " << std::strerror(errno);
   WalkAndPrepare({{m_Src, m_Src}}, kOpSmartMove);
   m_C.m_Anchors[0].m_Source = U16(old.string());  // the job names the old place as the source
-  if (GetParam().m_BackupMode) m_C.m_Flags |= kFlagBackupMode;
+  if (GetParam().m_BackupMode) test::AddJobFlags(m_C, kFlagBackupMode);
   ASSERT_EQ(Replicate(kOpSmartMove), 0u);
   EXPECT_TRUE(m_Failures.empty()) << FailureText();
 
@@ -383,10 +454,11 @@ TEST_F(ReplicateTest, CancelLeavesTheLinksUnmade) {
   MakeDestinationFolders();
   ProgressChannel channel;
   channel.Cancel();
+  const std::vector<std::uint32_t> words = AttributeWords();
   EXPECT_EQ(Replicate(kOpSmartCopy, &channel), kErrRequestAborted);
   EXPECT_FALSE(test::Exists(m_Dst / "j"));
   EXPECT_TRUE(LogLines().empty());
-  for (const FileInfo* e : m_C.m_Entries) EXPECT_EQ(e->m_Attributes & (ATTR_DEFERRED | ATTR_LAST_PASS), 0u);
+  EXPECT_EQ(AttributeWords(), words);
 }
 
 // Mount points: bind mounts of a volume, made only by a process that may
@@ -420,7 +492,7 @@ TEST_F(MountPointReplicateTest, OuterMountPointIsCroppedWithoutSplice) {
 }
 
 TEST_F(MountPointReplicateTest, SplicedMountPointMountsTheSameVolume) {
-  m_C.m_Flags |= kFlagSplice;
+  test::AddJobFlags(m_C, kFlagSplice);
   ASSERT_EQ(Replicate(), 0u);
   EXPECT_EQ(LogLines(), (std::vector<std::string>{"+m " + D("mp")}));
   struct stat made {};

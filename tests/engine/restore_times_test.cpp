@@ -42,7 +42,7 @@ class RestoreTimesTest : public test::TreeOperationTest {
     test::WriteBytes(m_Dst / "a" / "b" / "f", "x");
     if (test::SymlinksWork()) test::Symlink("a/b/f", m_Dst / "l");
   }
-  [[nodiscard]] ErrorCode RestoreAll(std::uint32_t mode, ProgressChannel* progress = nullptr) {
+  [[nodiscard]] ErrorCode RestoreAll(OperationKind mode, ProgressChannel* progress = nullptr) {
     ErrorCode result = RestoreTimes(m_C, Begin(), LinkStart(), progress, mode);
     if (result != kErrSuccess) return result;
     result = RestoreTimes(m_C, DirStart(), End(), progress, mode);

@@ -18,6 +18,7 @@
 #include "platform/text.h"
 #include "tests/engine/tree_run_support.h"
 #include "tests/support/wine.h"
+#include "tests/support/job_words.h"
 
 namespace tnv {
 namespace {
@@ -46,7 +47,7 @@ class TreeCopyTest : public ::testing::Test {
   std::string D(const std::string& relative) const { return (Dst() / fs::path(relative).make_preferred()).string(); }
 
   // Walks the anchors' sources into `c` and prepares it for `kind`.
-  void Fill(FileInfoContainer& c, const std::vector<AnchorPath>& anchors, std::uint32_t kind) {
+  void Fill(FileInfoContainer& c, const std::vector<AnchorPath>& anchors, OperationKind kind) {
     CopyStatistics walkStatistics;
     FailureList walkFailures;
     ASSERT_EQ(Enumerate(c, anchors, walkStatistics, walkFailures, nullptr), kErrSuccess);
@@ -60,7 +61,7 @@ class TreeCopyTest : public ::testing::Test {
 
   // The copy steps of a worker: the roots, the directories, the groups. The
   // log of this run is read into m_Lines.
-  [[nodiscard]] ErrorCode Copy(FileInfoContainer& c, std::uint32_t kind, ProgressChannel* channel = nullptr,
+  [[nodiscard]] ErrorCode Copy(FileInfoContainer& c, OperationKind kind, ProgressChannel* channel = nullptr,
                  ProgressRoutine progress = CopyProgress) {
     const fs::path logPath = m_Temp / ("log" + std::to_string(++m_Runs));
     Utf16Writer log;
@@ -69,9 +70,10 @@ class TreeCopyTest : public ::testing::Test {
     auto& e = c.m_Entries;
     const auto dirs = e.begin() + static_cast<std::ptrdiff_t>(c.m_DirStart);
     const auto files = e.begin() + static_cast<std::ptrdiff_t>(c.m_LinkStart);
-    ErrorCode result = CopyDirectories(c, c.m_Roots.begin(), c.m_Roots.end(), *m_Stats, m_Failures, channel, kind);
-    if (result == kErrSuccess) result = CopyDirectories(c, dirs, e.end(), *m_Stats, m_Failures, channel, kind);
-    if (result == kErrSuccess) result = CopyGroups(c, files, dirs, *m_Stats, m_Failures, channel, kind, progress);
+    const OperationContext op = ContextOf(c, *m_Stats, m_Failures, channel);
+    ErrorCode result = CopyDirectories(c, op, c.m_Roots.begin(), c.m_Roots.end(), kind);
+    if (result == kErrSuccess) result = CopyDirectories(c, op, dirs, e.end(), kind);
+    if (result == kErrSuccess) result = CopyGroups(c, op, files, dirs, kind, progress);
     (void)log.Close();  // the lines are read back below
     c.m_Log = nullptr;
     m_Lines = LogLines(logPath);
@@ -188,7 +190,7 @@ class MirrorCopyTest : public TreeCopyTest {
     m_Source = std::make_unique<FileInfoContainer>();
     m_Reference = std::make_unique<FileInfoContainer>();
     FillReference(*m_Reference, referenceAnchors);
-    m_Source->m_Flags2 |= flags2;
+    test::AddJobFlags(*m_Source, 0, flags2);
     m_Source->m_MaxLinks = maxLinks;
     Fill(*m_Source, anchors, kOpMirrorCopy);
     m_Source->m_Reference = m_Reference.get();

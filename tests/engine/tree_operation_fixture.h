@@ -43,7 +43,7 @@ class TreeOperationTest : public ::testing::Test {
 
   // Walks the given anchors (source and destination) into m_C and prepares it
   // for operation `kind`.
-  void WalkAndPrepare(const std::vector<std::pair<fs::path, fs::path>>& anchors, std::uint32_t kind,
+  void WalkAndPrepare(const std::vector<std::pair<fs::path, fs::path>>& anchors, OperationKind kind,
                       FileInfoContainer* container = nullptr) {
     FileInfoContainer& c = container != nullptr ? *container : m_C;
     std::vector<AnchorPath> list;
@@ -60,7 +60,7 @@ class TreeOperationTest : public ::testing::Test {
     ASSERT_TRUE(walkFailures.empty()) << U8(walkFailures.front().m_Path) << " " << walkFailures.front().m_Error;
     ASSERT_GE(Prepare(c, kind, walkStats), 0);
   }
-  void WalkAndPrepare(std::uint32_t kind) { WalkAndPrepare({{m_Src, m_Dst}}, kind); }
+  void WalkAndPrepare(OperationKind kind) { WalkAndPrepare({{m_Src, m_Dst}}, kind); }
 
   EntryIterator Begin() { return m_C.m_Entries.begin(); }
   EntryIterator LinkStart() { return m_C.m_Entries.begin() + static_cast<std::ptrdiff_t>(m_C.m_LinkStart); }

@@ -10,6 +10,7 @@
 
 #include "engine/run/worker_threads.h"
 #include "tests/engine/tree_operation_fixture.h"
+#include "tests/support/job_words.h"
 
 namespace tnv::test {
 namespace {
@@ -39,7 +40,7 @@ TEST_F(TreeOperations, RepeatedIndexesOfDifferentSizesCopyEveryFileAloneAndSayWh
   MakeFiles();
   WalkAndPrepare(kOpSmartCopy);
   OneIndexForAll();
-  ASSERT_EQ(SmartCopy(m_C, m_Stats, m_Failures, nullptr), 0u);
+  ASSERT_EQ(SmartCopy(m_C, ContextOf(m_C, m_Stats, m_Failures)), 0u);
   EXPECT_EQ(DestinationInodes({"one.txt", "two.txt", "sub/three.txt"}).size(), 3u);
   EXPECT_EQ(ReadBytes(m_Dst / "sub" / "three.txt"), "333");
   ASSERT_EQ(m_Failures.size(), 1u) << FailureText();
@@ -54,8 +55,8 @@ TEST_F(TreeOperations, WithDuplicateMergingTheUntrustedIndexesAreNotReportedAndE
   WriteBytes(m_Src / "copy-of-two.txt", "22");
   WalkAndPrepare(kOpSmartCopy);
   OneIndexForAll();
-  m_C.m_Flags2 |= kFlags2MergeDuplicates;
-  ASSERT_EQ(SmartCopy(m_C, m_Stats, m_Failures, nullptr), 0u);
+  AddJobFlags(m_C, 0, kFlags2MergeDuplicates);
+  ASSERT_EQ(SmartCopy(m_C, ContextOf(m_C, m_Stats, m_Failures)), 0u);
   EXPECT_TRUE(m_Failures.empty()) << FailureText();
   EXPECT_EQ(Inode(m_Dst / "two.txt"), Inode(m_Dst / "copy-of-two.txt")) << "merged into one group";
   EXPECT_NE(Inode(m_Dst / "one.txt"), Inode(m_Dst / "two.txt"));
@@ -68,8 +69,8 @@ TEST_F(TreeOperations, WithDuplicateMergingTheUntrustedIndexesAreNotReportedAndE
 TEST_F(TreeOperations, SkippingFilesStillMakesDirectoriesAndLinks) {
   MakeFiles();
   WalkAndPrepare(kOpSmartCopy);
-  m_C.m_Flags |= kFlagSkipFiles;
-  ASSERT_EQ(SmartCopy(m_C, m_Stats, m_Failures, nullptr), 0u);
+  AddJobFlags(m_C, kFlagSkipFiles);
+  ASSERT_EQ(SmartCopy(m_C, ContextOf(m_C, m_Stats, m_Failures)), 0u);
   EXPECT_TRUE(LeadsToDirectory(m_Dst / "sub"));
   if (SymlinksWork()) {
     EXPECT_TRUE(IsSymlink(m_Dst / "link"));
@@ -83,7 +84,7 @@ TEST_F(TreeOperations, ACancelledCopyStopsInTheDirectoryStepWith1235) {
   WalkAndPrepare(kOpSmartCopy);
   ProgressChannel channel;
   channel.Cancel();
-  EXPECT_EQ(SmartCopy(m_C, m_Stats, m_Failures, &channel), kErrRequestAborted);
+  EXPECT_EQ(SmartCopy(m_C, ContextOf(m_C, m_Stats, m_Failures, &channel)), kErrRequestAborted);
   EXPECT_FALSE(Exists(m_Dst / "one.txt"));
   EXPECT_FALSE(Exists(m_Dst / "link"));
 }
@@ -104,7 +105,7 @@ TEST_F(TreeOperations, TheWorkerThreadLeavesItsResultInTheChannel) {
   WaitEnded(running);
   EXPECT_EQ(running.m_Result.load(), 0u);
   EXPECT_EQ(Inode(m_Dst / "sub" / "three.txt"), Inode(m_Src / "sub" / "three.txt"));
-  EXPECT_EQ(StartOperationThread(99, m_C, m_Stats, m_Failures, running), kErrInvalidParameter);
+  EXPECT_EQ(StartOperationThread(static_cast<OperationKind>(99), m_C, m_Stats, m_Failures, running), kErrInvalidParameter);
 }
 
 }  // namespace

@@ -124,7 +124,7 @@ class OuterLinksTest : public testing::TestWithParam<OuterCase> {};
 TEST_P(OuterLinksTest, OptionThenSettingsThenSplice) {
   TreeOptions o;
   o.m_Outer = GetParam().m_Option;
-  EXPECT_EQ(ComputeJobFlags(o, GetParam().m_GFlags).m_Flags & (kFlagSplice | kFlagUnroll), GetParam().m_Expected);
+  EXPECT_EQ(ComputeJobOptions(o, GetParam().m_GFlags).Flags() & (kFlagSplice | kFlagUnroll), GetParam().m_Expected);
 }
 
 const OuterCase kOuterCases[] = {

@@ -22,9 +22,20 @@ constexpr int kExitOk = 0;
 constexpr int kExitWalkFailures = 1;
 constexpr int kExitUsage = 2;
 
-// The option words of a backup-mode smart copy job, as the shell extension
-// writes them: relative symbolic links, backup mode (the helper walks).
-constexpr std::uint32_t kScanFlags = 0x80 | kFlagRelativeSymlinks | kFlagBackupMode;
+// The options of a backup-mode smart copy job, as the shell extension writes
+// them: relative symbolic links, backup mode (the helper walks), and the
+// outer links as asked.
+JobOptions ScanJobOptions(bool unroll, bool splice) {
+  JobOptions o;
+  o.m_RelativeSymlinks = true;
+  o.m_BackupMode = true;
+  if (unroll) {
+    o.m_OuterLinks = splice ? OuterLinkHandling::UnrollSpliceRest : OuterLinkHandling::Unroll;
+  } else if (splice) {
+    o.m_OuterLinks = OuterLinkHandling::Splice;
+  }
+  return o;
+}
 
 void AppendNumber(std::string& out, const char* name, std::uint64_t value) {
   out += ",\"";
@@ -125,7 +136,7 @@ int RunScan(const std::vector<std::string>& args) {
   }
 
   FileInfoContainer container;
-  container.m_Flags = kScanFlags | (options.m_Unroll ? kFlagUnroll : 0) | (options.m_Splice ? kFlagSplice : 0);
+  container.m_Options = ScanJobOptions(options.m_Unroll, options.m_Splice);
   CopyStatistics statistics;
   FailureList failures;
   ErrorCode walked = kErrGenFailure;

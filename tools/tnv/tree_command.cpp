@@ -46,7 +46,7 @@ constexpr int kExitCancelled = 130;
 struct TreeRun {
   TreeOptions m_Options;
   std::vector<TreePair> m_Pairs;
-  JobFlags m_Flags;
+  JobOptions m_JobOptions;
   std::uint32_t m_GFlags = 0;
   std::string m_Name;  // "tnv copy", for messages
 };
@@ -75,8 +75,7 @@ std::u16string JobRoot(std::u16string_view path) {
 // destination's link limit, and one anchor per pair.
 [[nodiscard]] bool FillJob(const TreeRun& run, FileInfoContainer& job, const std::vector<AnchorPath>& anchors,
                            std::string& error) {
-  job.m_Flags = run.m_Flags.m_Flags;
-  job.m_Flags2 = run.m_Flags.m_Flags2;
+  job.m_Options = run.m_JobOptions;
   for (const std::string& text : run.m_Options.m_SplicePatterns) {
     OuterPattern pattern;
     const std::u16string wide = Utf8ToUtf16(text);
@@ -124,7 +123,7 @@ void SetUpLog(const TreeRun& run, DriverContext& context) {
 // anchors it walks, so they leave the container while it runs. True when
 // cancelled.
 bool WalkFirst(FileInfoContainer& job, CopyStatistics& statistics, FailureList& failures, Progressbar& bar) {
-  if ((job.m_Flags & kWalkRequest) != 0) return false;
+  if (job.m_Options.WalkRequested()) return false;
   std::vector<AnchorPath> anchors = std::move(job.m_Anchors.m_Paths);
   job.m_Anchors.Clear();
   ProgressChannel channel;
@@ -136,7 +135,7 @@ bool WalkFirst(FileInfoContainer& job, CopyStatistics& statistics, FailureList& 
 bool WalkBoth(FileInfoContainer& first, CopyStatistics& firstStatistics, FailureList& firstFailures,
               FileInfoContainer& second, CopyStatistics& secondStatistics, FailureList& secondFailures,
               Progressbar& bar) {
-  if ((first.m_Flags & kWalkRequest) != 0 || (second.m_Flags & kWalkRequest) != 0) {
+  if (first.m_Options.WalkRequested() || second.m_Options.WalkRequested()) {
     // The driver walks a job that asks for it; walk the other one here.
     return WalkFirst(first, firstStatistics, firstFailures, bar) ||
            WalkFirst(second, secondStatistics, secondFailures, bar);
@@ -222,7 +221,7 @@ struct RunFrame {
   return false;
 }
 
-int RunCopyOrClone(const TreeRun& run, std::uint32_t kind) {
+int RunCopyOrClone(const TreeRun& run, OperationKind kind) {
   FileInfoContainer job;
   if (!FillJobOrSay(run, job, SourceAnchors(run.m_Pairs))) return kExitUsage;
   RunFrame f(run, run.m_GFlags);
@@ -293,7 +292,7 @@ int RunBackup(const TreeRun& run) {
     // becomes a new file.
     FileInfoContainer last;
     TreeRun cloneRun = run;
-    cloneRun.m_Flags.m_Flags2 &= ~kFlags2MergeDuplicates;
+    cloneRun.m_JobOptions.m_MergeDuplicates = false;
     if (!FillJobOrSay(cloneRun, last, {AnchorPath{previous, target, 0, 0, 0}})) return kExitUsage;
     CopyStatistics previousStatistics;
     FailureList previousFailures;
@@ -359,7 +358,7 @@ int RunMove(const TreeRun& run) {
   // told otherwise: cropping them would lose them with the source.
   TreeRun copyRun = run;
   if (!run.m_Options.m_Outer) {
-    copyRun.m_Flags.m_Flags = (copyRun.m_Flags.m_Flags & ~kFlagUnroll) | kFlagSplice;
+    copyRun.m_JobOptions.m_OuterLinks = OuterLinkHandling::Splice;
   }
   const int copied = RunCopyOrClone(copyRun, kOpSmartCopy);
   if (copied != kExitOk) {
@@ -491,11 +490,14 @@ int RunTreeCommand(TreeCommand command, const std::vector<std::string>& args) {
     return kExitUsage;
   }
   run.m_GFlags = UserGFlags();
-  run.m_Flags = ComputeJobFlags(run.m_Options, run.m_GFlags);
+  run.m_JobOptions = ComputeJobOptions(run.m_Options, run.m_GFlags);
   if (!run.m_Options.m_ArgumentFile.empty()) return WriteArgumentFileFor(run);
   // A dry run plans: the tree operations log and count every change instead
   // of making it, into the log that the plan then prints.
-  if (run.m_Options.m_DryRun) run.m_Flags.m_Flags2 |= kFlags2Plan | kFlags2WriteLog;
+  if (run.m_Options.m_DryRun) {
+    run.m_JobOptions.m_Plan = true;
+    run.m_JobOptions.m_WriteLog = true;
+  }
 
   switch (command) {
     case TreeCommand::Copy: return RunCopyOrClone(run, kOpSmartCopy);

@@ -1,17 +1,13 @@
-// The option words of a tree command's jobs, from its command line and the
-// user's settings ("gFlags"): an option wins over a setting.
+// The options of a tree command's jobs, from its command line and the user's
+// settings ("gFlags"): an option wins over a setting.
 #pragma once
 
 #include <cstdint>
 
+#include "engine/model/job_options.h"
 #include "tools/tnv/tree_options.h"
 
 namespace tnv::tool {
-
-struct JobFlags {
-  std::uint32_t m_Flags = 0x80;
-  std::uint32_t m_Flags2 = 0;
-};
 
 // Outer links: --outer, else the setting's GF_OUTER_UNROLL / GF_OUTER_SPLICE
 // (crop when neither). Links: --relative-links makes every re-made symbolic
@@ -21,6 +17,6 @@ struct JobFlags {
 // --merge-duplicates merges on the fly; --no-xattrs leaves extended
 // attributes out; a log file asks for the log. Symbolic links never need a
 // privilege here.
-JobFlags ComputeJobFlags(const TreeOptions& options, std::uint32_t gFlags);
+JobOptions ComputeJobOptions(const TreeOptions& options, std::uint32_t gFlags);
 
 }  // namespace tnv::tool
