@@ -25,6 +25,7 @@
 #include "platform/utf16_reader.h"
 #include "platform/utf16_writer.h"
 #include "report/path_name_status.h"
+#include "report/result_recorder.h"
 
 namespace tnv {
 
@@ -81,14 +82,16 @@ inline constexpr std::uint32_t kFlags2UnprivilegedSymlinks = 0x80;
 // still logged and counted as the real run would (see engine/plan/plan_mode.h).
 inline constexpr std::uint32_t kFlags2Plan = 0x100000;
 
-class FileInfoContainer {
+// The container is the log its operations record their outcomes into
+// (ItemLog): its lines follow its own option words.
+class FileInfoContainer : public ItemLog {
  public:
   // `style` is how the container's paths are spelled (its anchors and serial
   // cache follow it); `volumes` answers the serial cache's volume questions
   // (the platform when null) and must outlive the container.
   explicit FileInfoContainer(PathStyle style = kNativePathStyle, VolumeQuery* volumes = nullptr);
   // Runs Clear, then frees the anchors, the serial cache and all lists.
-  virtual ~FileInfoContainer();
+  ~FileInfoContainer() override;
   FileInfoContainer(const FileInfoContainer&) = delete;
   FileInfoContainer& operator=(const FileInfoContainer&) = delete;
 
@@ -139,6 +142,10 @@ class FileInfoContainer {
   // Writes one item line into m_Log (nothing without a log), plain or JSON as
   // `flags` (m_Flags) says, when `level` reaches the log threshold.
   void LogItem(std::u16string_view format, std::u16string_view path, std::uint32_t flags, std::uint32_t level);
+  // LogItem with the container's m_Flags, as they are at the call.
+  void WriteItem(std::u16string_view format, std::u16string_view path, std::uint32_t level) override {
+    LogItem(format, path, m_Flags, level);
+  }
 
   // --- Entries -------------------------------------------------------------
 
