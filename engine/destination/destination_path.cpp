@@ -8,8 +8,7 @@
 #include "links/directory_chain.h"
 #include "links/path_forms.h"
 #include "platform/links.h"
-#include "report/log_codes.h"
-#include "report/operation_log.h"
+#include "report/result_recorder.h"
 
 namespace tnv {
 namespace {
@@ -64,22 +63,18 @@ void DestinationPath::EnsureRoot(FileInfoContainer& container, std::uint32_t kin
   AnchorPath& anchor = container.m_Anchors[static_cast<std::size_t>(m_Anchor)];
   if (mode != RootMode::Always && ((anchor.m_State & kAnchorStateCreated) != 0 || kind == kOpMirrorCopy)) return;
   const std::u16string_view root = Root();
+  ResultRecorder record(statistics, failures, container);
   if (PlannedNameExists(container, root)) {
-    if (mode == RootMode::Directories) {
-      statistics.Add(Counter::FoldersPresent);
-      container.LogItem(kLogDirPresent, ShownPath(root), container.m_Flags, kLogLevelInfo);
-    }
+    if (mode == RootMode::Directories) record.Record(Outcome::FolderPresent, ShownPath(root));
     return;
   }
   const ErrorCode error =
       PlannedChange(container, root, true, [&] { return CreateDirectoryChain(root, root.size()); });
   if (error != kErrSuccess) {
-    statistics.Add(Counter::FoldersCreateFailed);
-    failures.emplace_back(kFailCreateDirectory, ShownPath(root), error);
+    record.Record(Outcome::FolderCreateFailed, ShownPath(root), 0, error);
     return;
   }
-  statistics.Add(Counter::FoldersCreated);
-  container.LogItem(kLogDirCreated, ShownPath(root), container.m_Flags, kLogLevelChange);
+  record.Record(Outcome::FolderCreated, ShownPath(root));
   if (mode == RootMode::Always) return;
   // Every anchor that leads to this root finds it made.
   for (AnchorPath& other : container.m_Anchors.m_Paths)

@@ -9,8 +9,7 @@
 #include "platform/copy_item.h"
 #include "platform/last_error.h"
 #include "platform/remove_directory.h"
-#include "report/log_codes.h"
-#include "report/operation_log.h"
+#include "report/result_recorder.h"
 
 namespace tnv {
 namespace {
@@ -52,22 +51,17 @@ std::uint64_t ProgressWeight(std::uint32_t entryKind) {
   }
 }
 
-// The counter block, removal log line and failure kind of a link kind.
-struct LinkRemoval {
-  LinkBlock m_Block;
-  std::u16string_view m_Log;
-  std::uint32_t m_FailureKind;
-};
-bool RemovalOf(LinkKind kind, LinkRemoval& out) {
+// The outcomes of a link kind; false for a reparse point that is no link.
+bool OutcomesOfLink(LinkKind kind, LinkOutcomes& out) {
   switch (kind) {
     case LinkKind::Junction:
-      out = {LinkBlock::Junction, kLogJunctionRemoved, kFailRemoveJunction};
+      out = OutcomesOf(LinkBlock::Junction);
       return true;
     case LinkKind::MountPoint:
-      out = {LinkBlock::MountPoint, kLogMountPointRemoved, kFailRemoveMountPoint};
+      out = OutcomesOf(LinkBlock::MountPoint);
       return true;
     case LinkKind::SymbolicLink:
-      out = {LinkBlock::Symlink, kLogSymlinkRemoved, kFailRemoveSymlink};
+      out = OutcomesOf(LinkBlock::Symlink);
       return true;
     default:
       return false;
@@ -89,34 +83,22 @@ bool RemovalOf(LinkKind kind, LinkRemoval& out) {
   return platform::DeleteFileName(path);
 }
 
-void Log(FileInfoContainer& c, std::u16string_view format, std::u16string_view path) {
-  c.LogItem(format, ShownPath(path), c.m_Flags, kLogLevelChange);
-}
-
 void RemoveExtraItem(FileInfoContainer& c, const FileInfo& e, std::uint32_t entryKind, CopyStatistics& statistics,
                      FailureList& failures) {
   const std::u16string_view path = e.m_Path.View();
+  ResultRecorder record(statistics, failures, c);
   switch (entryKind) {
     case kRemoveDirectories: {
       const ErrorCode error = PlannedChange(c, path, false, [&] { return RemoveDirectoryRetried(path); });
-      if (error == kErrSuccess) {
-        statistics.Add(Counter::FoldersRemoved);
-        Log(c, kLogDirRemoved, path);
-      } else {
-        statistics.Add(Counter::FoldersRemoveFailed);
-        failures.emplace_back(kFailRemoveDirectory, ShownPath(path), error);
-      }
+      record.Record(error == kErrSuccess ? Outcome::FolderRemoved : Outcome::FolderRemoveFailed, ShownPath(path), 0,
+                    error);
       return;
     }
     case kRemoveFiles:
       if (PlannedChange(c, path, false, [&] { return DeleteFileForced(path, e.m_Attributes); })) {
-        statistics.Add(Counter::FilesRemoved);
-        statistics.Add(Counter::BytesRemoved, e.m_FileSize);
-        Log(c, kLogFileRemoved, path);
+        record.Record(Outcome::FileRemoved, ShownPath(path), e.m_FileSize);
       } else {
-        const ErrorCode error = platform::LastError();
-        statistics.Add(Counter::FilesRemoveFailed);
-        failures.emplace_back(kFailRemoveFile, ShownPath(path), error);
+        record.Record(Outcome::FileRemoveFailed, ShownPath(path), 0, platform::LastError());
       }
       return;
     case kRemoveReparsePoints: {
@@ -124,25 +106,15 @@ void RemoveExtraItem(FileInfoContainer& c, const FileInfo& e, std::uint32_t entr
       if ((platform::NameAttributes(path) & kAttrDirectory) != 0) {
         const LinkKind kind = ReadLinkTarget(path, nullptr);
         const ErrorCode error = PlannedChange(c, path, false, [&] { return RemoveDirectoryRetried(path); });
-        LinkRemoval removal{};
-        if (!RemovalOf(kind, removal)) return;  // neither counted nor logged
-        if (error == kErrSuccess) {
-          statistics.Add(LinkCounter(removal.m_Block, LinkSlot::Removed));
-          Log(c, removal.m_Log, path);
-        } else {
-          statistics.Add(LinkCounter(removal.m_Block, LinkSlot::RemoveFailed));
-          failures.emplace_back(removal.m_FailureKind, ShownPath(path), error);
-        }
+        LinkOutcomes outcomes{};
+        if (!OutcomesOfLink(kind, outcomes)) return;  // neither counted nor logged
+        record.Record(error == kErrSuccess ? outcomes.m_Removed : outcomes.m_RemoveFailed, ShownPath(path), 0,
+                      error);
         return;
       }
       const ErrorCode error = PlannedChange(c, path, false, [&] { return DeleteFileRetried(path); });
-      if (error == kErrSuccess) {
-        statistics.Add(Counter::SymlinksRemoved);
-        Log(c, kLogSymlinkRemoved, path);
-      } else {
-        statistics.Add(Counter::SymlinksRemoveFailed);
-        failures.emplace_back(kFailRemoveSymlink, ShownPath(path), error);
-      }
+      record.Record(error == kErrSuccess ? Outcome::SymlinkRemoved : Outcome::SymlinkRemoveFailed, ShownPath(path), 0,
+                    error);
       return;
     }
     default:
@@ -197,11 +169,11 @@ ErrorCode RemoveExtraItems(FileInfoContainer& c, EntryIterator first, EntryItera
 
 bool RemoveDestinationItem(FileInfoContainer& c, std::u16string_view path, const FileInfo& existing,
                            FailureList& failures, CopyStatistics& statistics) {
+  ResultRecorder record(statistics, failures, c);
   switch (existing.m_Attributes & (kAttrDirectory | kAttrNormal | kAttrReparsePoint)) {
     case kAttrDirectory:
       // Counted and logged before the removal; they stay when it fails.
-      statistics.Add(Counter::FoldersRemoved);
-      Log(c, kLogDirRemoved, path);
+      record.Record(Outcome::FolderRemoved, ShownPath(path));
       return PlannedChange(c, path, false, [&] { return platform::RemoveDirectory(path); }) == kErrSuccess;
     case kAttrNormal: {
       bool deleted =
@@ -214,31 +186,24 @@ bool RemoveDestinationItem(FileInfoContainer& c, std::u16string_view path, const
           deleted = error == kErrSuccess;
         }
         if (!deleted) {
-          failures.emplace_back(kFailRemoveOldFile, ShownPath(path), error);
-          statistics.Add(Counter::FilesRemoveFailed);
+          record.Record(Outcome::FileRemoveFailed, ShownPath(path), 0, error);
           return false;
         }
       }
-      // Deleted, or already gone.
-      statistics.Add(Counter::FilesRemoved);
-      Log(c, kLogFileRemoved, path);
+      // Deleted, or already gone; a removal out of the way counts no bytes.
+      record.Record(Outcome::FileCleared, ShownPath(path));
       return true;
     }
     case kAttrReparsePoint:
-      statistics.Add(Counter::SymlinksRemoved);
-      Log(c, kLogSymlinkRemoved, path);
+      // Counted and logged before the removal, as a directory.
+      record.Record(Outcome::SymlinkRemoved, ShownPath(path));
       return PlannedChange(c, path, false, [&] { return platform::DeleteFileName(path); }) == kErrSuccess;
     case kAttrReparsePoint | kAttrDirectory: {
       const LinkKind kind = ReadLinkTarget(path, nullptr);
       if (PlannedChange(c, path, false, [&] { return platform::RemoveDirectory(path); }) != kErrSuccess) return false;
-      LinkRemoval removal{};
-      if (RemovalOf(kind, removal)) {
-        statistics.Add(LinkCounter(removal.m_Block, LinkSlot::Removed));
-        Log(c, removal.m_Log, path);
-      } else {
-        statistics.Add(Counter::ReparseRemoved);
-        Log(c, kLogReparseRemoved, path);
-      }
+      LinkOutcomes outcomes = OutcomesOf(LinkBlock::Reparse);
+      (void)OutcomesOfLink(kind, outcomes);  // any other kind is removed as another reparse point
+      record.Record(outcomes.m_Removed, ShownPath(path));
       return true;
     }
     default:
