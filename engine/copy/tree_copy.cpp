@@ -13,8 +13,7 @@
 #include "platform/file_names.h"
 #include "platform/last_error.h"
 #include "platform/links.h"
-#include "report/log_codes.h"
-#include "report/operation_log.h"
+#include "report/result_recorder.h"
 
 namespace tnv {
 namespace {
@@ -32,28 +31,19 @@ void Advance(ProgressChannel* channel, std::uint64_t points, std::uint64_t bytes
 
 const CancelFlag* CancelOf(ProgressChannel* channel) { return channel != nullptr ? &channel->m_Cancel : nullptr; }
 
-// The content copier's own records (named streams, extended attributes) go
-// into the operation's list; gives whether there were any.
-bool TakeCopierRecords(FailureList& own, FailureList& failures) {
-  const bool any = !own.empty();
-  for (PathNameStatus& record : own) failures.push_back(std::move(record));
-  own.clear();
-  return any;
-}
-
 // --- Directories -----------------------------------------------------------
 
 void CopyDirectory(FileInfoContainer& c, const FileInfo& e, DestinationPath& destination,
                    CopyStatistics& statistics, FailureList& failures, std::uint32_t kind) {
   const std::u16string_view target = destination.Path();
+  ResultRecorder record(statistics, failures, c);
   bool kept = false;
   if (kind == kOpMirrorCopy) {
     const FileInfo* reference = ReferenceAt(c, target);
     if (reference != nullptr && reference->m_Attributes == e.m_Attributes) {
       // Times and attributes are brought up to date when the directory times
       // are restored at the end.
-      statistics.Add(Counter::FoldersPresent);
-      c.LogItem(kLogDirPresent, destination.Shown(), c.m_Flags, kLogLevelInfo);
+      record.Record(Outcome::FolderPresent, destination.Shown());
       return;
     }
     if (reference != nullptr) {
@@ -83,26 +73,17 @@ void CopyDirectory(FileInfoContainer& c, const FileInfo& e, DestinationPath& des
     }
   }
   if (kept || error == kErrSuccess) {
-    (void)TakeCopierRecords(own, failures);
     if (!PlanOnly(c))
       (void)SyncCompression(e.m_Path.View(), target, e.m_Attributes,  // best effort, as the copier's own sync
                             platform::NameAttributes(target));
-    if (kept) {
-      statistics.Add(Counter::FoldersPresent);
-      c.LogItem(kLogDirPresent, destination.Shown(), c.m_Flags, kLogLevelInfo);
-    } else {
-      statistics.Add(Counter::FoldersCreated);
-      c.LogItem(kLogDirCreated, destination.Shown(), c.m_Flags, kLogLevelChange);
-    }
+    record.Record(kept ? Outcome::FolderPresent : Outcome::FolderCreated, destination.Shown(), 0, kErrSuccess, own);
     return;
   }
   if (error == kErrAlreadyExists) {
-    statistics.Add(Counter::FoldersPresent);
-    c.LogItem(kLogDirPresent, destination.Shown(), c.m_Flags, kLogLevelInfo);
+    record.Record(Outcome::FolderPresent, destination.Shown());
     return;
   }
-  statistics.Add(Counter::FoldersCreateFailed);
-  if (!TakeCopierRecords(own, failures)) failures.emplace_back(kFailCreateDirectory, destination.Shown(), error);
+  record.Record(Outcome::FolderCreateFailed, destination.Shown(), 0, error, own);
 }
 
 // --- Files -----------------------------------------------------------------
@@ -141,6 +122,7 @@ void CopyDirectory(FileInfoContainer& c, const FileInfo& e, DestinationPath& des
 // hard-link limit.
 void Relink(FileInfoContainer& c, GroupCopyState& state, FileInfo& e1, std::u16string_view d1,
             const FileInfo& reference, CopyStatistics& statistics, FailureList& failures) {
+  ResultRecorder record(statistics, failures, c);
   const std::u16string shownD1(ShownPath(d1));
   const std::uint64_t size = e1.m_FileSize;
   if ((c.m_Flags & kFlagFindFirstFileWalk) == 0) {
@@ -154,14 +136,12 @@ void Relink(FileInfoContainer& c, GroupCopyState& state, FileInfo& e1, std::u16s
   if (listed != kErrSuccess) {
     // The names cannot be known (a system without FindFirstFileNameW): the
     // file is left as it is and the failure shown.
-    statistics.Add(Counter::FilesLinkFailed);
-    statistics.Add(Counter::BytesLinkFailed, size);
-    failures.emplace_back(kFailRelink, shownD1, listed);
+    record.Record(Outcome::RelinkFailed, shownD1, size, listed);
     return;
   }
   const std::uint64_t linkCount = e1.LinkCount() == kLinkCountRefreshing ? 0 : e1.LinkCount();
   if (linkCount + names.size() >= c.m_MaxLinks) {
-    c.LogItem(kLogRelinkAtLimit, shownD1, c.m_Flags, kLogLevelInfo);
+    record.Record(Outcome::RelinkAtLimit, shownD1);
     return;
   }
   bool all = true;
@@ -171,41 +151,40 @@ void Relink(FileInfoContainer& c, GroupCopyState& state, FileInfo& e1, std::u16s
       return platform::CreateHardLink(name, e1.m_Path.View());
     });
     if (error == kErrSuccess) {
-      statistics.Add(Counter::FilesLinked);
-      statistics.Add(Counter::BytesLinked, size);
+      record.Record(Outcome::NameRelinked, ShownPath(name), size);
     } else {
       all = false;
-      statistics.Add(Counter::FilesLinkFailed);
-      statistics.Add(Counter::BytesLinkFailed, size);
-      failures.emplace_back(kFailRelink, ShownPath(name), error == kErrAlreadyExists ? kErrFileExists : error);
+      record.Record(Outcome::RelinkFailed, ShownPath(name), size, error);  // 183 is kept as 80
     }
   }
-  if (all) c.LogItem(kLogRelinked, shownD1, c.m_Flags, kLogLevelInfo);
+  if (all) record.Record(Outcome::Relinked, shownD1);
 }
 
-// Clears D1 for a new or changed first name (kind 32). False when what is
-// there could not be removed.
-bool ClearFirstName(FileInfoContainer& c, std::u16string_view d1, const FileInfo& e1, const FileInfo* reference,
-                    bool& replace, CopyStatistics& statistics, FailureList& failures) {
+// Clears D1 for a new or changed first name (kind 32). Gives 0, or why what
+// is there could not be removed; an item of another kind that stays is 80
+// (the name exists), and its removal may have recorded more into
+// `removalRecords`.
+[[nodiscard]] ErrorCode ClearFirstName(FileInfoContainer& c, std::u16string_view d1, const FileInfo& e1,
+                                       const FileInfo* reference, bool& replace, CopyStatistics& statistics,
+                                       FailureList& removalRecords) {
   if (reference != nullptr && reference->m_Attributes != e1.m_Attributes) {
     if (DifferInCompression(reference->m_Attributes, e1.m_Attributes)) {
       replace = true;
-      return true;
+      return kErrSuccess;
     }
-    return RemoveDestinationItem(c, d1, *reference, failures, statistics);
+    return RemoveDestinationItem(c, d1, *reference, removalRecords, statistics) ? kErrSuccess : kErrFileExists;
   }
   // A name that is a hard link to an older copy (an earlier backup) loses
   // only this name: the older copy keeps its content.
   if (PlannedChange(c, d1, false,
                     [&] { return DeleteFileForced(d1, reference != nullptr ? reference->m_Attributes : kAttrNormal); }))
-    return true;
+    return kErrSuccess;
   ErrorCode error = platform::LastError();
-  if (error == kErrFileNotFound || error == kErrPathNotFound) return true;
+  if (error == kErrFileNotFound || error == kErrPathNotFound) return kErrSuccess;
   error = platform::SetNameAttributes(d1, kAttrNormal);
   if (error == kErrSuccess) error = platform::DeleteFileName(d1);
-  if (error == kErrSuccess || error == kErrFileNotFound) return true;
-  failures.emplace_back(kFailRemoveOldFile, ShownPath(d1), error);
-  return false;
+  if (error == kErrFileNotFound) return kErrSuccess;
+  return error;
 }
 
 }  // namespace
@@ -230,6 +209,7 @@ std::uint32_t DirectoryCopyFlags(const FileInfoContainer& c) {
 ErrorCode CopyDirectories(FileInfoContainer& c, EntryIterator first, EntryIterator last, CopyStatistics& statistics,
                           FailureList& failures, ProgressChannel* channel, std::uint32_t kind) {
   SortParentsFirst(first, last);
+  ResultRecorder record(statistics, failures, c);
   DestinationPath destination;
   for (auto it = first; it != last; ++it) {
     const FileInfo& e = **it;
@@ -241,8 +221,7 @@ ErrorCode CopyDirectories(FileInfoContainer& c, EntryIterator first, EntryIterat
       return kErrRequestAborted;
     if (error != kErrSuccess) {
       // No destination could be built for the directory.
-      statistics.Add(Counter::FoldersCreateFailed);
-      failures.emplace_back(kFailCreateDirectory, ShownPath(e.m_Path.View()), error);
+      record.Record(Outcome::FolderCreateFailed, ShownPath(e.m_Path.View()), 0, error);
       continue;
     }
     CopyDirectory(c, e, destination, statistics, failures, kind);
@@ -255,6 +234,7 @@ ErrorCode CopyGroup(FileInfoContainer& c, GroupCopyState& state, EntryIterator f
                     CopyStatistics& statistics, FailureList& failures, ProgressChannel* channel, std::uint32_t kind,
                     ProgressRoutine progress) {
   DestinationPath& destination = state.m_Destination;
+  ResultRecorder record(statistics, failures, c);
   FileInfo& e1 = **first;
   const std::uint64_t size = e1.m_FileSize;
   bool copied = true;
@@ -268,9 +248,7 @@ ErrorCode CopyGroup(FileInfoContainer& c, GroupCopyState& state, EntryIterator f
 
   if (d1Error != kErrSuccess) {
     // No destination could be built for the file.
-    statistics.Add(Counter::FilesFailed);
-    statistics.Add(Counter::BytesFailed, size);
-    failures.emplace_back(kFailCopyFile, ShownPath(e1.m_Path.View()), d1Error);
+    record.Record(Outcome::FileCopyFailed, ShownPath(e1.m_Path.View()), size, d1Error);
     Advance(channel, size, size, 1);
   } else {
     bool copy = true;
@@ -282,19 +260,23 @@ ErrorCode CopyGroup(FileInfoContainer& c, GroupCopyState& state, EntryIterator f
         copy = false;
         Advance(channel, size, size, 1);
         if ((c.m_Flags2 & kFlags2Relink) == 0) {
-          statistics.Add(Counter::FilesUnchanged);
-          statistics.Add(Counter::BytesUnchanged, size);
-          c.LogItem(kLogFileUnchanged, shownD1, c.m_Flags, kLogLevelInfo);
+          record.Record(Outcome::FileUnchanged, shownD1, size);
         } else if (e1.m_FileIndex == reference->m_FileIndex) {
-          c.LogItem(kLogRelinkSame, shownD1, c.m_Flags, kLogLevelInfo);
+          record.Record(Outcome::RelinkSame, shownD1);
         } else {
           Relink(c, state, e1, d1, *reference, statistics, failures);
         }
-      } else if (!ClearFirstName(c, d1, e1, reference, replace, statistics, failures)) {
-        copy = false;
-        statistics.Add(Counter::FilesFailed);
-        statistics.Add(Counter::BytesFailed, size);
-        Advance(channel, size, size, 1);
+      } else {
+        FailureList removalRecords;
+        const ErrorCode blocked = ClearFirstName(c, d1, e1, reference, replace, statistics, removalRecords);
+        if (blocked != kErrSuccess) {
+          copy = false;
+          record.Record(Outcome::FileNotCleared, shownD1, size, blocked, removalRecords);
+          Advance(channel, size, size, 1);
+        } else {
+          // What a removal that cleared the way recorded all the same.
+          for (PathNameStatus& kept : removalRecords) failures.push_back(std::move(kept));
+        }
       }
     }
     if (copy) {
@@ -322,25 +304,15 @@ ErrorCode CopyGroup(FileInfoContainer& c, GroupCopyState& state, EntryIterator f
         channel->m_ItemsDone.exchange(items + 1);
       }
       if (result == kErrSuccess && !replace) {
-        statistics.Add(Counter::FilesCopied);
-        statistics.Add(Counter::BytesCopied, size);
-        c.LogItem(kLogFileCopied, shownD1, c.m_Flags, kLogLevelChange);
-        (void)TakeCopierRecords(own, failures);
+        record.Record(Outcome::FileCopied, shownD1, size, kErrSuccess, own);
       } else if (result == kErrSuccess || result == kErrAlreadyExists) {
         if (result == kErrAlreadyExists) copied = false;
-        statistics.Add(Counter::FilesUnchanged);
-        statistics.Add(Counter::BytesUnchanged, size);
-        c.LogItem(kLogFileUnchanged, shownD1, c.m_Flags, kLogLevelInfo);
-        (void)TakeCopierRecords(own, failures);
+        record.Record(Outcome::FileUnchanged, shownD1, size, kErrSuccess, own);
+      } else if (result == kErrFileExists) {
+        // The destination exists and cannot be written: shown at D1.
+        record.Record(Outcome::FileCopyFailed, shownD1, size, kErrAccessDenied, own);
       } else {
-        statistics.Add(Counter::FilesFailed);
-        statistics.Add(Counter::BytesFailed, size);
-        if (!TakeCopierRecords(own, failures)) {
-          if (result == kErrFileExists)
-            failures.emplace_back(kFailCopyFile, shownD1, kErrAccessDenied);
-          else
-            failures.emplace_back(kFailCopyFile, ShownPath(e1.m_Path.View()), result);
-        }
+        record.Record(Outcome::FileCopyFailed, ShownPath(e1.m_Path.View()), size, result, own);
       }
     }
   }
@@ -360,12 +332,10 @@ ErrorCode CopyGroup(FileInfoContainer& c, GroupCopyState& state, EntryIterator f
       return kErrRequestAborted;
     if (error == kErrSuccess) error = d1Error;
     if (error != kErrSuccess) {
-      statistics.Add(Counter::FilesLinkFailed);
-      statistics.Add(Counter::BytesLinkFailed, ek.m_FileSize);
-      failures.emplace_back(kFailHardlink,
-                            d1Error == kErrSuccess && error != kErrFilenameExcedRange ? destination.Shown()
-                                                                                       : ShownPath(ek.m_Path.View()),
-                            error);
+      record.Record(Outcome::GroupLinkFailed,
+                    d1Error == kErrSuccess && error != kErrFilenameExcedRange ? destination.Shown()
+                                                                               : ShownPath(ek.m_Path.View()),
+                    ek.m_FileSize, error);
       continue;
     }
     const std::u16string_view dk = destination.Path();
@@ -373,9 +343,7 @@ ErrorCode CopyGroup(FileInfoContainer& c, GroupCopyState& state, EntryIterator f
       const FileInfo* reference = ReferenceAt(c, dk);
       if (reference != nullptr && reference->m_Attributes == ek.m_Attributes && IsUnchanged(ek, reference, c.m_TimeTolerance) &&
           !copied) {
-        statistics.Add(Counter::FilesLinkPresent);
-        statistics.Add(Counter::BytesLinkPresent, ek.m_FileSize);
-        c.LogItem(kLogLinkPresent, destination.Shown(), c.m_Flags, kLogLevelInfo);
+        record.Record(Outcome::LinkPresent, destination.Shown(), ek.m_FileSize);
         continue;
       }
       if (reference == nullptr || reference->m_Attributes == ek.m_Attributes)
@@ -388,20 +356,14 @@ ErrorCode CopyGroup(FileInfoContainer& c, GroupCopyState& state, EntryIterator f
     const ErrorCode linked = PlannedChange(c, dk, true, [&] { return CreateHardlink(d1, dk); });
     if (linked == kErrSuccess) {
       if (!copied && firstLink) {
-        c.LogItem(kLogGroupKept, shownD1, c.m_Flags, kLogLevelChange);
+        record.Record(Outcome::GroupKept, shownD1);
         firstLink = false;
       }
-      statistics.Add(Counter::FilesLinked);
-      statistics.Add(Counter::BytesLinked, ek.m_FileSize);
-      c.LogItem(kLogGroupLinked, destination.Shown(), c.m_Flags, kLogLevelChange);
+      record.Record(Outcome::GroupLinked, destination.Shown(), ek.m_FileSize);
     } else if (linked == kErrAlreadyExists) {
-      statistics.Add(Counter::FilesLinkPresent);
-      statistics.Add(Counter::BytesLinkPresent, ek.m_FileSize);
-      c.LogItem(kLogLinkPresent, destination.Shown(), c.m_Flags, kLogLevelInfo);
+      record.Record(Outcome::LinkPresent, destination.Shown(), ek.m_FileSize);
     } else {
-      statistics.Add(Counter::FilesLinkFailed);
-      statistics.Add(Counter::BytesLinkFailed, ek.m_FileSize);
-      failures.emplace_back(kFailHardlink, destination.Shown(), linked);
+      record.Record(Outcome::GroupLinkFailed, destination.Shown(), ek.m_FileSize, linked);
     }
   }
   return kErrSuccess;
