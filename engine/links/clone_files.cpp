@@ -8,8 +8,7 @@
 #include "links/hardlink.h"
 #include "links/symlink.h"
 #include "platform/links.h"
-#include "report/log_codes.h"
-#include "report/operation_log.h"
+#include "report/result_recorder.h"
 
 namespace tnv {
 namespace {
@@ -23,8 +22,7 @@ class Cloner {
  public:
   Cloner(FileInfoContainer& container, CopyStatistics& statistics, FailureList& failures, ProgressChannel* progress)
       : m_C(container),
-        m_Statistics(statistics),
-        m_Failures(failures),
+        m_Record(statistics, failures, container),
         m_Progress(progress),
         m_Destination(container.m_Anchors, kCloneBufferSize),
         m_Member(container.m_Anchors, kCloneBufferSize) {}
@@ -74,25 +72,18 @@ class Cloner {
     const ErrorCode error =
         outcome == EntryDestination::Outcome::TooLong ? kErrFilenameExcedRange : kErrPathNotFound;
     const bool symlink = (m_C.m_Flags & kFlagSymlinkToSource) != 0;
-    if (symlink) {
-      m_Statistics.Add(Counter::SymlinksCreateFailed);
-    } else {
-      m_Statistics.Add(Counter::FilesLinkFailed);
-      m_Statistics.Add(Counter::BytesLinkFailed, entry.m_FileSize);
-    }
-    m_Failures.emplace_back(symlink ? kFailSymlink : kFailCloneHardlink, path.Shown(entry.m_Path.View()), error);
+    m_Record.Record(symlink ? Outcome::SymlinkCreateFailed : Outcome::CloneLinkFailed,
+                    path.Shown(entry.m_Path.View()), entry.m_FileSize, error);
     return false;
   }
 
   void MakeRoot(std::u16string_view root) {
     if (root.empty() || PlannedNameExists(m_C, root)) return;
-    if (PlannedChange(m_C, root, true, [&] { return CreateDirectoryChain(root, root.size()); }) == kErrSuccess) {
-      m_Statistics.Add(Counter::FoldersCreated);
-      m_C.LogItem(kLogDirCreated, m_Destination.Shown(root), m_C.m_Flags, kLogLevelChange);
-    } else {
-      // The entries below it then fail one by one.
-      m_Statistics.Add(Counter::FoldersCreateFailed);
-    }
+    const ErrorCode error =
+        PlannedChange(m_C, root, true, [&] { return CreateDirectoryChain(root, root.size()); });
+    // When it fails, the entries below it fail one by one too.
+    m_Record.Record(error == kErrSuccess ? Outcome::FolderCreated : Outcome::FolderCreateFailed,
+                    m_Destination.Shown(root), 0, error);
   }
 
   void SymlinkClone(const FileInfo& entry) {
@@ -104,15 +95,11 @@ class Cloner {
     const ErrorCode error = PlannedChange(m_C, link, true, [&] { return CreateSymlink(link, entry.m_Path.View(), mode); });
     const std::u16string_view shown = m_Destination.Shown(m_Destination.Path());
     if (error == kErrSuccess) {
-      m_Statistics.Add(Counter::FilesLinked);
-      m_Statistics.Add(Counter::BytesLinked, entry.m_FileSize);
-      m_C.LogItem(kLogSymlinkCreated, shown, m_C.m_Flags, kLogLevelChange);
+      m_Record.Record(Outcome::CloneSymlinked, shown, entry.m_FileSize);
     } else if (error == kErrAlreadyExists) {
-      m_Statistics.Add(Counter::SymlinksPresent);
-      m_C.LogItem(kLogSymlinkPresent, shown, m_C.m_Flags, kLogLevelInfo);
+      m_Record.Record(Outcome::SymlinkPresent, shown);
     } else {
-      m_Statistics.Add(Counter::SymlinksCreateFailed);
-      m_Failures.emplace_back(kFailSymlink, shown, error);
+      m_Record.Record(Outcome::SymlinkCreateFailed, shown, 0, error);
     }
   }
 
@@ -126,17 +113,11 @@ class Cloner {
   void CountLink(ErrorCode error, const EntryDestination& path, const FileInfo& entry) {
     const std::u16string_view shown = path.Shown(path.Path());
     if (error == kErrSuccess) {
-      m_Statistics.Add(Counter::FilesLinked);
-      m_Statistics.Add(Counter::BytesLinked, entry.m_FileSize);
-      m_C.LogItem(kLogCloneLinked, shown, m_C.m_Flags, kLogLevelChange);
+      m_Record.Record(Outcome::CloneLinked, shown, entry.m_FileSize);
     } else if (error == kErrAlreadyExists) {
-      m_Statistics.Add(Counter::FilesLinkPresent);
-      m_Statistics.Add(Counter::BytesLinkPresent, entry.m_FileSize);
-      m_C.LogItem(kLogLinkPresent, shown, m_C.m_Flags, kLogLevelInfo);
+      m_Record.Record(Outcome::LinkPresent, shown, entry.m_FileSize);
     } else {
-      m_Statistics.Add(Counter::FilesLinkFailed);
-      m_Statistics.Add(Counter::BytesLinkFailed, entry.m_FileSize);
-      m_Failures.emplace_back(kFailCloneHardlink, shown, error);
+      m_Record.Record(Outcome::CloneLinkFailed, shown, entry.m_FileSize, error);
     }
   }
 
@@ -146,8 +127,7 @@ class Cloner {
   EntryIterator LinkLimitCopy(EntryIterator it, EntryIterator last, bool built);
 
   FileInfoContainer& m_C;
-  CopyStatistics& m_Statistics;
-  FailureList& m_Failures;
+  ResultRecorder m_Record;
   ProgressChannel* m_Progress;
   EntryDestination m_Destination;
   EntryDestination m_Member;
@@ -162,22 +142,22 @@ EntryIterator Cloner::LinkLimitCopy(EntryIterator it, EntryIterator last, bool b
     if ((m_C.m_Flags2 & kFlags2NoStreams) != 0) flags |= FCOPY_NO_STREAMS;
     if ((m_C.m_Flags2 & kFlags2NoEa) != 0) flags |= FCOPY_NO_EA;
     const CancelFlag noCancel{0};
+    FailureList own;
     const ErrorCode copied = PlannedChange(m_C, m_Destination.Path(), true, [&] {
       return CopyFileFull(entry.m_Path.View(), m_Destination.Path(), nullptr, nullptr, &noCancel, flags,
-                          m_C.m_Scratch, m_C.m_TimeTolerance, m_Failures);
+                          m_C.m_Scratch, m_C.m_TimeTolerance, own);
     });
     const std::u16string_view shown = m_Destination.Shown(m_Destination.Path());
     if (copied == kErrSuccess) {
-      m_Statistics.Add(Counter::FilesCopied);
-      m_Statistics.Add(Counter::BytesCopied, entry.m_FileSize);
-      m_C.LogItem(kLogFileCopied, shown, m_C.m_Flags, kLogLevelChange);
+      m_Record.Record(Outcome::FileCopied, shown, entry.m_FileSize, copied, own);
     } else if (copied == kErrAlreadyExists) {
-      m_Statistics.Add(Counter::FilesUnchanged);
-      m_Statistics.Add(Counter::BytesUnchanged, entry.m_FileSize);
-      m_C.LogItem(kLogFileUnchanged, shown, m_C.m_Flags, kLogLevelInfo);
+      m_Record.Record(Outcome::FileUnchanged, shown, entry.m_FileSize, copied, own);
+    } else if (copied == kErrFileExists) {
+      // The destination exists and cannot be written: shown there, as the tree copy does.
+      m_Record.Record(Outcome::FileCopyFailed, shown, entry.m_FileSize, kErrAccessDenied, own);
     } else {
-      m_Statistics.Add(Counter::FilesFailed);
-      m_Statistics.Add(Counter::BytesFailed, entry.m_FileSize);
+      m_Record.Record(Outcome::FileCopyFailed, m_Destination.Shown(entry.m_Path.View()), entry.m_FileSize, copied,
+                      own);
     }
   }
   // Whatever the copy's outcome, the other names of the group are linked to

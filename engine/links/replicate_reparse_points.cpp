@@ -18,8 +18,7 @@
 #include "platform/copy_item.h"
 #include "platform/links.h"
 #include "platform/remove_directory.h"
-#include "report/log_codes.h"
-#include "report/operation_log.h"
+#include "report/result_recorder.h"
 
 namespace tnv {
 namespace {
@@ -27,37 +26,20 @@ namespace {
 // The file system refused the reparse data of a link (reported as 161).
 constexpr ErrorCode kErrReparseDataRefused = 4392;
 
-LinkBlock BlockOf(LinkKind kind) {
+// The outcomes of one link kind; a reparse point that is no link has only
+// "left out" and "cannot be replicated".
+LinkOutcomes OutcomesOfLink(LinkKind kind) {
   switch (kind) {
     case LinkKind::Junction:
-      return LinkBlock::Junction;
+      return OutcomesOf(LinkBlock::Junction);
     case LinkKind::MountPoint:
-      return LinkBlock::MountPoint;
-    default:
-      return LinkBlock::Symlink;
-  }
-}
-
-// The codes of one link kind: made, made dangling, present, left out.
-struct LinkCodes {
-  std::u16string_view m_Created;
-  std::u16string_view m_Dangling;
-  std::u16string_view m_Present;
-  std::u16string_view m_Excluded;
-};
-
-LinkCodes CodesOf(LinkKind kind) {
-  switch (kind) {
-    case LinkKind::Junction:
-      return {kLogJunctionCreated, kLogJunctionDangling, kLogJunctionPresent, kLogJunctionExcluded};
-    case LinkKind::MountPoint:
-      return {kLogMountPointCreated, kLogMountPointDangling, kLogMountPointPresent, kLogMountPointExcluded};
+      return OutcomesOf(LinkBlock::MountPoint);
     case LinkKind::SymbolicLink:
-      return {kLogSymlinkCreated, kLogSymlinkDangling, kLogSymlinkPresent, kLogSymlinkExcluded};
+      return OutcomesOf(LinkBlock::Symlink);
     case LinkKind::None:
       break;
   }
-  return {{}, {}, {}, kLogReparseExcluded};
+  return OutcomesOf(LinkBlock::Reparse);
 }
 
 class Replicator {
@@ -67,6 +49,7 @@ class Replicator {
       : m_C(container),
         m_Statistics(statistics),
         m_Failures(failures),
+        m_Record(statistics, failures, container),
         m_Progress(progress),
         m_Kind(kind),
         m_InPlace(container.m_Anchors, kPathBufferChars) {}
@@ -111,6 +94,7 @@ class Replicator {
   FileInfoContainer& m_C;
   CopyStatistics& m_Statistics;
   FailureList& m_Failures;
+  ResultRecorder m_Record;
   ProgressChannel* m_Progress;
   std::uint32_t m_Kind;
   std::unordered_map<const FileInfo*, ReadLink> m_Read;  // deferred links as they read
@@ -184,9 +168,8 @@ ErrorCode Replicator::HandleEntry(FileInfo& entry) {
   ReadOnce(link);
   if (link.m_Kind == LinkKind::None) {
     // A kind of reparse point that cannot be replicated.
-    m_Statistics.Add(Counter::ReparseCreateFailed);
-    m_Failures.emplace_back(kFailUnknownReparse, WithoutLongPathPrefix(entry.m_Path.View(), style),
-                            kErrReparseTagInvalid);
+    m_Record.Record(Outcome::ReparseCreateFailed, WithoutLongPathPrefix(entry.m_Path.View(), style), 0,
+                    kErrReparseTagInvalid);
     return kErrSuccess;
   }
   if (m_Kind != kOpSmartCopy && m_Kind != kOpMirrorCopy && m_Kind != kOpSmartMove) return kErrSuccess;
@@ -277,8 +260,7 @@ bool Replicator::Spliced(const FileInfo& entry) const {
 
 void Replicator::Crop(const Link& link, std::u16string_view destination) {
   const std::u16string_view shown = WithoutLongPathPrefix(link.m_Entry->m_Path.View(), m_C.m_Anchors.Style());
-  m_C.LogItem(CodesOf(link.m_Kind).m_Excluded, shown, m_C.m_Flags, kLogLevelInfo);
-  m_Statistics.Add(LinkCounter(BlockOf(link.m_Kind), LinkSlot::Excluded));
+  m_Record.Record(OutcomesOfLink(link.m_Kind).m_Excluded, shown);
   if (m_Kind != kOpMirrorCopy || destination.empty()) return;
   // What an earlier mirror made there goes.
   const FileInfo* held = ReferenceAt(m_C, destination);
@@ -359,7 +341,10 @@ ErrorCode Replicator::MakeLink(Link& link, std::u16string_view destination) {
     }
     entry.m_Attributes &= ~ATTR_LAST_PASS;
     const ErrorCode made = Create(link, destination, true);
-    if (made != kErrSuccess) {
+    // The name is there already (a dangling link made by an earlier run):
+    // present, as the first pass takes 183.
+    if (made == kErrAlreadyExists) result = kErrAlreadyExists;
+    if (made != kErrSuccess && made != kErrAlreadyExists) {
       // Refused even without its target: a failure of the final pass, never
       // an "&" line. Refused reparse data reads as an invalid target path.
       entry.m_Attributes &= ~ATTR_DEFERRED;
@@ -426,35 +411,26 @@ ErrorCode Replicator::MoveInPlace(Link& link, std::u16string_view destination) {
 // A link that could not be made: "+s" for a symbolic link, "+j" for a
 // junction or mount point.
 void Replicator::Fail(const Link& link, std::u16string_view shown, ErrorCode error) {
-  m_Statistics.Add(LinkCounter(BlockOf(link.m_Kind), LinkSlot::CreateFailed));
-  m_Failures.emplace_back(link.m_Kind == LinkKind::SymbolicLink ? kFailSymlink : kFailJunction, shown, error);
+  m_Record.Record(OutcomesOfLink(link.m_Kind).m_CreateFailed, shown, 0, error);
 }
 
 // A link whose target path was not valid ("&j", "&m"; "+s" for a symbolic
 // link), or that the final pass could not make even without its target.
 void Replicator::FailFinal(const Link& link, std::u16string_view shown, ErrorCode error) {
-  m_Statistics.Add(LinkCounter(BlockOf(link.m_Kind), LinkSlot::CreateFailed));
-  std::uint32_t kind = kFailSymlink;
-  if (link.m_Kind == LinkKind::Junction) kind = kFailFinalJunction;
-  if (link.m_Kind == LinkKind::MountPoint) kind = kFailFinalMountPoint;
-  m_Failures.emplace_back(kind, shown, error);
+  m_Record.Record(OutcomesOfLink(link.m_Kind).m_FinalFailed, shown, 0, error);
 }
 
 void Replicator::Report(const Link& link, std::u16string_view shown, ErrorCode result) {
-  const LinkBlock block = BlockOf(link.m_Kind);
-  const LinkCodes codes = CodesOf(link.m_Kind);
+  const LinkOutcomes outcomes = OutcomesOfLink(link.m_Kind);
   switch (result) {
     case kErrSuccess:
-      m_Statistics.Add(LinkCounter(block, LinkSlot::Created));
-      m_C.LogItem(codes.m_Created, shown, m_C.m_Flags, kLogLevelChange);
+      m_Record.Record(outcomes.m_Created, shown);
       break;
     case kErrPathNotFound:
-      m_Statistics.Add(LinkCounter(block, LinkSlot::Dangling));
-      m_C.LogItem(codes.m_Dangling, shown, m_C.m_Flags, kLogLevelChange);
+      m_Record.Record(outcomes.m_Dangling, shown);
       break;
     case kErrAlreadyExists:
-      m_Statistics.Add(LinkCounter(block, LinkSlot::Present));
-      m_C.LogItem(codes.m_Present, shown, m_C.m_Flags, kLogLevelInfo);
+      m_Record.Record(outcomes.m_Present, shown);
       break;
     case kErrBadPathname:  // the target path is not valid
       FailFinal(link, shown, result);
