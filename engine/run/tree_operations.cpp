@@ -18,8 +18,8 @@
 #include "platform/os_version.h"
 #include "platform/remove_directory.h"
 #include "platform/test_pause.h"
-#include "report/log_codes.h"
 #include "report/operation_log.h"
+#include "report/result_recorder.h"
 
 namespace tnv {
 namespace {
@@ -32,6 +32,7 @@ bool Aborted(ErrorCode result) { return result == kErrRequestAborted; }
 void CommonHead(FileInfoContainer& container, std::uint32_t kind, CopyStatistics& statistics,
                 FailureList& failures, bool mayMerge) {
   (void)Prepare(container, kind, statistics);  // -1 when the driver prepared already
+  ResultRecorder record(statistics, failures, container);
   // Merging links the source's duplicates together, a change a plan must
   // not make.
   const bool merging = mayMerge && (container.m_Flags2 & kFlags2MergeDuplicates) != 0 && !PlanOnly(container);
@@ -42,10 +43,13 @@ void CommonHead(FileInfoContainer& container, std::uint32_t kind, CopyStatistics
     // and (unless merging groups them anew) the user is told that the
     // volume's hard links could not be kept.
     NumberFilesAlone(files, dirs);
-    if (!merging) failures.push_back(UntrustedIndexFailure((*files)->m_Path.View()));
+    if (!merging) {
+      const PathNameStatus notice = UntrustedIndexFailure((*files)->m_Path.View());
+      record.Record(Outcome::UntrustedIndexes, notice.m_Path, 0, notice.m_Error);
+    }
   }
   if (!merging) return;
-  container.LogItem(kLogMessageMerge, u" ", container.m_Flags, kLogLevelInfo);
+  record.Record(Outcome::MergeMessage, u" ");
   (void)MergeDuplicates(container, container.m_LinkStart, container.m_DirStart, failures, statistics);
   files = container.m_Entries.begin() + static_cast<std::ptrdiff_t>(container.m_LinkStart);
   dirs = container.m_Entries.begin() + static_cast<std::ptrdiff_t>(container.m_DirStart);
