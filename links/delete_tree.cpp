@@ -98,6 +98,14 @@ void DeleteBelow(platform::TreeDirectory& directory, std::u16string& path, Delet
 
 }  // namespace
 
+std::uint32_t DeleteTreeBelow(const platform::DirectoryHandle& parent, std::u16string_view name, std::u16string& path,
+                              DeleteCounters& counters) {
+  platform::TreeDirectory top;
+  if (top.OpenBelow(parent, name) != kErrSuccess) return kDeleteTreeDone;
+  DeleteBelow(top, path, counters);
+  return kDeleteTreeDone;
+}
+
 std::uint32_t DeleteTree(std::u16string& path, DeleteCounters& counters) {
   platform::TreeDirectory top;
   if (top.Open(path) != kErrSuccess) return kDeleteTreeDone;

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "platform/directory_handle.h"
 
 namespace tnv {
 
@@ -26,5 +29,10 @@ inline constexpr std::uint32_t kDeleteTreeDone = 42;
 // runs: it descends only through directories it opened itself, never through
 // a link, never onto another volume. Always gives kDeleteTreeDone.
 std::uint32_t DeleteTree(std::u16string& path, DeleteCounters& counters);
+
+// The same below the folder `name` of the open folder `parent`, reached
+// without a path; `path` is its full path, as the lines show it.
+std::uint32_t DeleteTreeBelow(const platform::DirectoryHandle& parent, std::u16string_view name, std::u16string& path,
+                              DeleteCounters& counters);
 
 }  // namespace tnv

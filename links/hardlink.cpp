@@ -1,5 +1,6 @@
 #include "links/hardlink.h"
 
+#include "links/link_place.h"
 #include "platform/last_error.h"
 #include "platform/links.h"
 
@@ -14,12 +15,16 @@ namespace {
 }  // namespace
 
 ErrorCode CreateHardlink(std::u16string_view existing, std::u16string_view newName) {
-  if (platform::NameExists(newName)) {
+  return CreateHardlink(PathLinkPlace(), existing, newName);
+}
+
+ErrorCode CreateHardlink(LinkPlace& place, std::u16string_view existing, std::u16string_view newName) {
+  if (place.NameExists(newName)) {
     platform::FileIdentity present;
-    ErrorCode error = platform::QueryFileIdentity(newName, present);
+    ErrorCode error = place.QueryFileIdentity(newName, present);
     if (error != kErrSuccess) return Report(error);
     platform::FileIdentity wanted;
-    error = platform::QueryFileIdentity(existing, wanted);
+    error = place.QueryFileIdentity(existing, wanted);
     if (error != kErrSuccess) return Report(error);
     // File indexes are only unique within a volume; on Linux small inode
     // numbers repeat across file systems, so the volume is compared too.
@@ -27,23 +32,28 @@ ErrorCode CreateHardlink(std::u16string_view existing, std::u16string_view newNa
       return Report(kErrAlreadyExists);
     }
   }
-  return Report(platform::CreateHardLink(newName, existing));
+  return Report(place.CreateHardLink(newName, existing));
 }
 
 ErrorCode CreateHardlinkToFileIndex(std::u16string_view existing, std::u16string_view newName,
                                     std::uint64_t fileIndex) {
+  return CreateHardlinkToFileIndex(PathLinkPlace(), existing, newName, fileIndex);
+}
+
+ErrorCode CreateHardlinkToFileIndex(LinkPlace& place, std::u16string_view existing, std::u16string_view newName,
+                                    std::uint64_t fileIndex) {
   // The link is tried first and the name looked at only when it exists: a
   // clone makes names that are new far more often than present, and this
   // saves a status query per name. The answers are those of looking first.
-  const ErrorCode made = platform::CreateHardLink(newName, existing);
+  const ErrorCode made = place.CreateHardLink(newName, existing);
   if (made == kErrSuccess) return made;
-  if (made != kErrAlreadyExists && !platform::NameExists(newName)) return Report(made);
+  if (made != kErrAlreadyExists && !place.NameExists(newName)) return Report(made);
   platform::FileIdentity present;
-  const ErrorCode error = platform::QueryFileIdentity(newName, present);
+  const ErrorCode error = place.QueryFileIdentity(newName, present);
   if (error != kErrSuccess) return Report(error);
   if (present.m_FileIndex == fileIndex) {
     platform::FileIdentity source;
-    if (platform::QueryFileIdentity(existing, source) == kErrSuccess && source.m_Volume == present.m_Volume) {
+    if (place.QueryFileIdentity(existing, source) == kErrSuccess && source.m_Volume == present.m_Volume) {
       return Report(kErrAlreadyExists);
     }
   }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "links/link_place.h"
 #include "platform/error_codes.h"
 
 namespace tnv {
@@ -15,6 +16,8 @@ namespace tnv {
 // `existing` is missing, 17 across volumes, 1142 when the file has as many
 // links as its file system allows.
 [[nodiscard]] ErrorCode CreateHardlink(std::u16string_view existing, std::u16string_view newName);
+// The same, made at `place` (see link_place.h).
+[[nodiscard]] ErrorCode CreateHardlink(LinkPlace& place, std::u16string_view existing, std::u16string_view newName);
 
 // The same, with the identity of the existing file given as its file index
 // (as a tree entry recorded it) instead of read from the file: `existing` is
@@ -22,12 +25,19 @@ namespace tnv {
 // on one volume.
 [[nodiscard]] ErrorCode CreateHardlinkToFileIndex(std::u16string_view existing, std::u16string_view newName,
                                                   std::uint64_t fileIndex);
+[[nodiscard]] ErrorCode CreateHardlinkToFileIndex(LinkPlace& place, std::u16string_view existing,
+                                                  std::u16string_view newName, std::uint64_t fileIndex);
 
 // The form the tree operations call with one of their entries, whose
 // `m_FileIndex` is the identity of the source file.
 template <class Entry>
 [[nodiscard]] ErrorCode CreateHardlinkToEntry(std::u16string_view existing, std::u16string_view newName, const Entry& entry) {
   return CreateHardlinkToFileIndex(existing, newName, entry.m_FileIndex);
+}
+template <class Entry>
+[[nodiscard]] ErrorCode CreateHardlinkToEntry(LinkPlace& place, std::u16string_view existing,
+                                              std::u16string_view newName, const Entry& entry) {
+  return CreateHardlinkToFileIndex(place, existing, newName, entry.m_FileIndex);
 }
 
 }  // namespace tnv

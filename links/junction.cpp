@@ -1,5 +1,6 @@
 #include "links/junction.h"
 
+#include "links/link_place.h"
 #include <string>
 
 #include "links/link_target.h"
@@ -25,6 +26,10 @@ bool SameTargetText(std::u16string_view a, std::u16string_view b) {
 }  // namespace
 
 ErrorCode CreateJunction(std::u16string_view junction, std::u16string_view target) {
+  return CreateJunction(PathLinkPlace(), junction, target);
+}
+
+ErrorCode CreateJunction(LinkPlace& place, std::u16string_view junction, std::u16string_view target) {
   std::u16string fullTarget;
   ErrorCode error = platform::FullPathName(target, fullTarget);
   if (error != kErrSuccess) return Report(error);
@@ -32,14 +37,14 @@ ErrorCode CreateJunction(std::u16string_view junction, std::u16string_view targe
   error = platform::FullPathName(junction, fullJunction);
   if (error != kErrSuccess) return Report(error);
 
-  if (platform::NameExists(junction)) {
+  if (place.NameExists(junction)) {
     std::u16string current;
-    if (ReadLinkTarget(junction, &current) == LinkKind::Junction && SameTargetText(current, target)) {
+    if (place.ReadLink(junction, &current) == LinkKind::Junction && SameTargetText(current, target)) {
       return Report(kErrAlreadyExists);
     }
   }
   const std::u16string substituteName = ToNtSubstituteName(fullTarget, TrailingRule::Junction);
-  return Report(platform::WriteJunction(junction, substituteName, fullTarget));
+  return Report(place.WriteJunction(junction, substituteName, fullTarget));
 }
 
 }  // namespace tnv

@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "links/link_place.h"
 #include "platform/error_codes.h"
 
 namespace tnv {
@@ -14,11 +15,15 @@ namespace tnv {
 // existing junction is re-pointed and an existing empty directory becomes the
 // junction. A directory that is not empty gives 145 and stays as it was.
 [[nodiscard]] ErrorCode CreateJunction(std::u16string_view junction, std::u16string_view target);
+// The same, made at `place` (see link_place.h).
+[[nodiscard]] ErrorCode CreateJunction(LinkPlace& place, std::u16string_view junction, std::u16string_view target);
 
 // Mounts the volume that `volumePath` lies on at the existing empty
 // `directory`. The directory path, with a separator added when it lacks one,
 // must fit 260 characters (206 otherwise).
 [[nodiscard]] ErrorCode CreateMountPoint(std::u16string_view volumePath, std::u16string_view directory);
+[[nodiscard]] ErrorCode CreateMountPoint(LinkPlace& place, std::u16string_view volumePath,
+                                         std::u16string_view directory);
 
 // Removes the volume mount point at `directory`; the directory stays. 4390
 // when `directory` is not a mount point.

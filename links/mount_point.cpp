@@ -1,5 +1,6 @@
 #include <string>
 
+#include "links/link_place.h"
 #include "links/junction.h"
 #include "links/path_style.h"
 #include "platform/last_error.h"
@@ -24,13 +25,17 @@ namespace {
 }  // namespace
 
 ErrorCode CreateMountPoint(std::u16string_view volumePath, std::u16string_view directory) {
+  return CreateMountPoint(PathLinkPlace(), volumePath, directory);
+}
+
+ErrorCode CreateMountPoint(LinkPlace& place, std::u16string_view volumePath, std::u16string_view directory) {
   std::u16string volumeName;
   ErrorCode error = platform::VolumeNameForPath(volumePath, volumeName);
   if (error != kErrSuccess) return Report(error);
   std::u16string mountDirectory;
   error = MountPointDirectory(directory, mountDirectory);
   if (error != kErrSuccess) return Report(error);
-  return Report(platform::MountVolume(volumeName, mountDirectory));
+  return Report(place.MountVolume(volumeName, mountDirectory));
 }
 
 ErrorCode DeleteMountPoint(std::u16string_view directory) {

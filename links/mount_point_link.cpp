@@ -1,5 +1,6 @@
 #include "links/mount_point_link.h"
 
+#include "links/link_place.h"
 #include <string>
 
 #include "links/junction.h"
@@ -13,24 +14,28 @@
 namespace tnv {
 
 ErrorCode CreateMountPointLink(std::u16string_view directory, std::u16string_view volumeName) {
+  return CreateMountPointLink(PathLinkPlace(), directory, volumeName);
+}
+
+ErrorCode CreateMountPointLink(LinkPlace& place, std::u16string_view directory, std::u16string_view volumeName) {
   if constexpr (kNativePathStyle == PathStyle::Windows) {
-    return CreateJunction(directory, WithoutLongPathPrefix(volumeName));
+    return CreateJunction(place, directory, WithoutLongPathPrefix(volumeName));
   } else {
     std::u16string current;
-    if (ReadLinkTarget(directory, &current) == LinkKind::MountPoint) {
+    if (place.ReadLink(directory, &current) == LinkKind::MountPoint) {
       std::u16string wanted;
       if (platform::VolumeNameForPath(volumeName, wanted) == kErrSuccess && current == wanted) {
         return kErrAlreadyExists;
       }
     }
-    const bool made = !platform::NameExists(directory);
+    const bool made = !place.NameExists(directory);
     if (made) {
-      const ErrorCode error = platform::MakeDirectory(directory);
+      const ErrorCode error = place.MakeDirectory(directory);
       if (error != kErrSuccess) return error;
     }
-    const ErrorCode error = CreateMountPoint(volumeName, directory);
+    const ErrorCode error = CreateMountPoint(place, volumeName, directory);
     // The directory made for the mount goes again; one that was there stays.
-    if (error != kErrSuccess && made) (void)platform::RemoveDirectory(directory);
+    if (error != kErrSuccess && made) (void)place.RemoveDirectory(directory);
     return error;
   }
 }

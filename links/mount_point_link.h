@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "links/link_place.h"
 #include "platform/error_codes.h"
 
 namespace tnv {
@@ -16,5 +17,8 @@ namespace tnv {
 // directory made here is removed again when the mount fails. 183 when the
 // directory already is a mount point of that volume.
 [[nodiscard]] ErrorCode CreateMountPointLink(std::u16string_view directory, std::u16string_view volumeName);
+// The same, made at `place` (see link_place.h).
+[[nodiscard]] ErrorCode CreateMountPointLink(LinkPlace& place, std::u16string_view directory,
+                                             std::u16string_view volumeName);
 
 }  // namespace tnv

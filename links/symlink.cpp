@@ -1,5 +1,6 @@
 #include "links/symlink.h"
 
+#include "links/link_place.h"
 #include "links/path_forms.h"
 #include "links/reparse_data.h"
 #include "links/shell_path.h"
@@ -22,11 +23,11 @@ std::size_t CountedLength(std::u16string_view path, PathStyle style) {
   return path.size() > 4 ? path.size() - 4 : 0;
 }
 
-[[nodiscard]] ErrorCode MakeLink(std::u16string_view at, std::u16string_view text, std::uint32_t mode,
-                                 std::u16string_view alternative) {
-  if (!alternative.empty()) return WriteSymlinkReparse(alternative, text, mode);
-  if ((mode & kSymlinkRawWrite) != 0) return WriteSymlinkReparse(at, text, mode);
-  return platform::CreateSymbolicLink(at, text, (mode & kSymlinkDirectory) != 0, (mode & kSymlinkUnprivileged) != 0);
+[[nodiscard]] ErrorCode MakeLink(LinkPlace& place, std::u16string_view at, std::u16string_view text,
+                                 std::uint32_t mode, std::u16string_view alternative) {
+  if (!alternative.empty()) return WriteSymlinkReparse(place, alternative, text, mode);
+  if ((mode & kSymlinkRawWrite) != 0) return WriteSymlinkReparse(place, at, text, mode);
+  return place.CreateSymbolicLink(at, text, (mode & kSymlinkDirectory) != 0, (mode & kSymlinkUnprivileged) != 0);
 }
 
 // On Linux the relative text is computed from where the link's folder really
@@ -116,6 +117,11 @@ std::u16string SymlinkSubstituteName(std::u16string_view printName, bool relativ
 }
 
 ErrorCode WriteSymlinkReparse(std::u16string_view link, std::u16string_view target, std::uint32_t mode) {
+  return WriteSymlinkReparse(PathLinkPlace(), link, target, mode);
+}
+
+ErrorCode WriteSymlinkReparse(LinkPlace& place, std::u16string_view link, std::u16string_view target,
+                              std::uint32_t mode) {
   const bool relative = (mode & kSymlinkRelative) != 0;
   std::u16string fullLink;
   ErrorCode error = platform::FullPathName(link, fullLink);
@@ -128,11 +134,16 @@ ErrorCode WriteSymlinkReparse(std::u16string_view link, std::u16string_view targ
     if (error != kErrSuccess) return Report(error);
   }
   const std::u16string substituteName = SymlinkSubstituteName(printName, relative, kNativePathStyle);
-  return Report(platform::WriteSymbolicLinkData(link, printName, substituteName, SymlinkReparseFlags(mode),
-                                                (mode & kSymlinkDirectory) != 0));
+  return Report(place.WriteSymbolicLinkData(link, printName, substituteName, SymlinkReparseFlags(mode),
+                                            (mode & kSymlinkDirectory) != 0));
 }
 
 ErrorCode CreateSymlink(std::u16string& link, std::u16string_view target, std::uint32_t mode,
+                        std::u16string_view alternative) {
+  return CreateSymlink(PathLinkPlace(), link, target, mode, alternative);
+}
+
+ErrorCode CreateSymlink(LinkPlace& where, std::u16string& link, std::u16string_view target, std::uint32_t mode,
                         std::u16string_view alternative) {
   constexpr PathStyle style = kNativePathStyle;
   std::u16string working(target);
@@ -143,12 +154,12 @@ ErrorCode CreateSymlink(std::u16string& link, std::u16string_view target, std::u
     const bool sameVolume = style != PathStyle::Posix || PrepareNativePlace(link, working, place);
     std::u16string text;
     if (sameVolume && RelativeSymlinkText(place, working, directory, style, text)) {
-      return Report(MakeLink(link, text, mode, alternative));
+      return Report(MakeLink(where, link, text, mode, alternative));
     }
   }
   const std::u16string_view linkForm = AbsoluteLinkForm(link, style);
   const std::u16string_view targetForm = AbsoluteLinkForm(working, style);
-  return Report(MakeLink(linkForm, targetForm, mode & ~kSymlinkRelative, alternative));
+  return Report(MakeLink(where, linkForm, targetForm, mode & ~kSymlinkRelative, alternative));
 }
 
 }  // namespace tnv

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "links/link_place.h"
 #include "links/path_style.h"
 #include "platform/error_codes.h"
 
@@ -28,9 +29,15 @@ inline constexpr std::uint32_t kSymlinkRawWrite = 0x2000000;  // write the link'
 [[nodiscard]] ErrorCode CreateSymlink(std::u16string& link, std::u16string_view target, std::uint32_t mode,
                                       std::u16string_view alternative = {});
 
+// The same, made at `place` (see link_place.h).
+[[nodiscard]] ErrorCode CreateSymlink(LinkPlace& place, std::u16string& link, std::u16string_view target,
+                                      std::uint32_t mode, std::u16string_view alternative = {});
+
 // The raw write: the print name is `target` as given for a relative mode,
 // else its full path; 183 when the name exists (left untouched).
 [[nodiscard]] ErrorCode WriteSymlinkReparse(std::u16string_view link, std::u16string_view target, std::uint32_t mode);
+[[nodiscard]] ErrorCode WriteSymlinkReparse(LinkPlace& place, std::u16string_view link, std::u16string_view target,
+                                            std::uint32_t mode);
 
 // The text-only steps, for both path styles.
 

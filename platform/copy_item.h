@@ -22,6 +22,8 @@
 
 namespace tnv::platform {
 
+class DirectoryHandle;
+
 // Access rights (Win32 values).
 inline constexpr std::uint32_t kAccessGenericRead = 0x80000000;
 inline constexpr std::uint32_t kAccessGenericWrite = 0x40000000;
@@ -104,11 +106,21 @@ class CopyItem {
   std::uint32_t m_Mode = 0;  // Linux: the file mode found at the open
   std::uint64_t m_Size = 0;  // the size found at the open
   bool m_Created = false;    // Linux: this open made the file
+  // Linux: the folder an item opened relative to a folder handle lies in (a
+  // descriptor of its own), through which the calls that reach a link by its
+  // name go; kInvalid for an item opened by path.
+  std::intptr_t m_Parent = kInvalid;
 };
 
 // CreateFileW with share mode FILE_SHARE_READ and no security attributes.
 [[nodiscard]] ErrorCode OpenCopyItem(std::u16string_view path, std::uint32_t access, std::uint32_t disposition,
                                      std::uint32_t flags, CopyItem& out);
+
+// The same for the item `name` of the open folder `parent`, reached without
+// following a link on the way (see directory_handle.h); m_Path becomes the
+// item's full path.
+[[nodiscard]] ErrorCode OpenCopyItemAt(const DirectoryHandle& parent, std::u16string_view name, std::uint32_t access,
+                                       std::uint32_t disposition, std::uint32_t flags, CopyItem& out);
 
 // FILE_BASIC_INFORMATION: times in 100-ns units since 1601 (0 in a record
 // that is written leaves that time as it is), and the attribute word.

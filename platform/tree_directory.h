@@ -13,6 +13,8 @@
 
 namespace tnv::platform {
 
+class DirectoryHandle;
+
 struct TreeEntry {
   std::u16string m_Name;
   // As a listing gives them: 0x10 for a directory (and for a link that leads
@@ -39,6 +41,9 @@ class TreeDirectory {
   // `name` in `parent` (whose path is `parent.Path()`); fails for a link, a
   // mount point or anything that is not a directory.
   [[nodiscard]] ErrorCode OpenChild(const TreeDirectory& parent, std::u16string_view name);
+  // `name` in the open folder `parent` (see directory_handle.h), under the
+  // same rules as OpenChild: the top of a deletion reached without a path.
+  [[nodiscard]] ErrorCode OpenBelow(const DirectoryHandle& parent, std::u16string_view name);
   void Close();
 
   // The next item ("." and ".." skipped); false at the end.

@@ -3,11 +3,11 @@
 // read-only, hidden or system attributes).
 #include "engine/copy/copy_file_full.h"
 
+#include <memory>
 #include <utility>
 
 #include "links/path_forms.h"
 #include "platform/last_error.h"
-#include "platform/remove_directory.h"
 
 namespace tnv {
 
@@ -59,10 +59,11 @@ bool IsDirectory(std::uint32_t attributes) { return (attributes & platform::kAtt
 
 // Everything one call works with.
 struct CopyJob {
-  CopyJob(std::u16string_view source, std::u16string_view destination, ProgressRoutine progress, void* progressData,
-          const CancelFlag* cancel, std::uint32_t flags, SecurityBuffer& security, std::int64_t tolerance,
-          FailureList& errors)
-      : m_Source(source),
+  CopyJob(DestinationTree& tree, std::u16string_view source, std::u16string_view destination,
+          ProgressRoutine progress, void* progressData, const CancelFlag* cancel, std::uint32_t flags,
+          SecurityBuffer& security, std::int64_t tolerance, FailureList& errors)
+      : m_Tree(tree),
+        m_Source(source),
         m_Destination(destination),
         m_Progress(progress),
         m_ProgressData(progressData),
@@ -72,6 +73,7 @@ struct CopyJob {
         m_Tolerance(tolerance),
         m_Errors(errors) {}
 
+  DestinationTree& m_Tree;
   std::u16string_view m_Source;
   std::u16string_view m_Destination;
   ProgressRoutine m_Progress;
@@ -112,7 +114,7 @@ struct CopyJob {
 
   [[nodiscard]] ErrorCode OpenDestination(std::uint32_t disposition) {
     const OpenParameters parameters = DestinationParameters(m_Flags);
-    return platform::OpenCopyItem(m_Destination, parameters.m_Access, disposition, parameters.m_Flags, m_To);
+    return m_Tree.OpenItem(m_Destination, parameters.m_Access, disposition, parameters.m_Flags, m_To);
   }
 
   [[nodiscard]] ErrorCode OpenSource() {
@@ -173,8 +175,8 @@ void CopyJob::Encrypted() {
   m_To.Close();
   if (created) {
     // What this call made goes again; a destination that existed stays.
-    if (Directory()) (void)platform::RemoveDirectory(m_Destination);  // best effort: the result is 5 either way
-    else (void)platform::DeleteFileName(m_Destination);
+    if (Directory()) (void)m_Tree.RemoveDirectory(m_Destination);  // best effort: the result is 5 either way
+    else (void)m_Tree.RemoveFile(m_Destination);
   }
 }
 
@@ -215,15 +217,15 @@ void CopyJob::Compression() {
     m_Result = platform::OpenCopyItem(m_Source, platform::kAccessReadAttributes, platform::kOpenExisting,
                                       platform::kFlagBackupSemantics, from);
     if (m_Result == kErrSuccess)
-      m_Result = platform::OpenCopyItem(m_Destination, platform::kAccessGenericRead | platform::kAccessGenericWrite,
-                                        platform::kOpenExisting, platform::kFlagBackupSemantics, to);
+      m_Result = m_Tree.OpenItem(m_Destination, platform::kAccessGenericRead | platform::kAccessGenericWrite,
+                                 platform::kOpenExisting, platform::kFlagBackupSemantics, to);
     std::uint16_t format = 1;
     if (m_Result == kErrSuccess) m_Result = platform::GetCompression(from, format);
     if (m_Result == kErrSuccess) m_Result = platform::SetCompression(to, format);
   }
   const OpenParameters parameters = DestinationParameters(m_Flags);
-  (void)platform::OpenCopyItem(m_Destination, parameters.m_Access | platform::kAccessWriteAttributes,
-                               platform::kOpenAlways, parameters.m_Flags, m_To);  // no handle: step 13 fails with 2
+  (void)m_Tree.OpenItem(m_Destination, parameters.m_Access | platform::kAccessWriteAttributes,
+                        platform::kOpenAlways, parameters.m_Flags, m_To);  // no handle: step 13 fails with 2
 }
 
 ErrorCode CopyJob::Normal() {
@@ -235,7 +237,7 @@ ErrorCode CopyJob::Normal() {
       if (Unchanged(destinationInfo, destinationTotal)) {
         m_To.Close();
         m_From.Close();
-        const ErrorCode synced = SyncCompression(m_Source, m_Destination, m_SourceInfo.m_Attributes,
+        const ErrorCode synced = SyncCompression(m_Tree, m_Source, m_Destination, m_SourceInfo.m_Attributes,
                                                  destinationInfo.m_Attributes);
         return synced == kErrSuccess ? kErrAlreadyExists : synced;
       }
@@ -270,8 +272,8 @@ ErrorCode CopyJob::Fallback(ErrorCode openError) {
   constexpr std::uint32_t kLookAccess =
       platform::kAccessSynchronize | platform::kAccessReadControl | platform::kAccessReadAttributes;  // 0x120080
   CopyItem look;
-  if (platform::OpenCopyItem(m_Destination, kLookAccess, platform::kOpenAlways,
-                             platform::kFlagBackupSemantics | reparse, look) != kErrSuccess)
+  if (m_Tree.OpenItem(m_Destination, kLookAccess, platform::kOpenAlways, platform::kFlagBackupSemantics | reparse,
+                      look) != kErrSuccess)
     return openError == kErrAccessDenied ? kErrFileExists : openError;
 
   BasicInformation destinationInfo;
@@ -281,7 +283,7 @@ ErrorCode CopyJob::Fallback(ErrorCode openError) {
   ErrorCode result = openError;
   if (unchanged) {
     const ErrorCode synced =
-        SyncCompression(m_Source, m_Destination, m_SourceInfo.m_Attributes, destinationInfo.m_Attributes);
+        SyncCompression(m_Tree, m_Source, m_Destination, m_SourceInfo.m_Attributes, destinationInfo.m_Attributes);
     result = synced == kErrSuccess ? kErrAlreadyExists : synced;
   }
   if (result != kErrAccessDenied) return result;
@@ -290,8 +292,8 @@ ErrorCode CopyJob::Fallback(ErrorCode openError) {
   // Protected: the protective attributes go, so that it can be written.
   look.Close();
   constexpr std::uint32_t kChangeAccess = kLookAccess | platform::kAccessWriteAttributes;  // 0x120180
-  if (platform::OpenCopyItem(m_Destination, kChangeAccess, platform::kOpenAlways,
-                             platform::kFlagBackupSemantics | reparse, look) != kErrSuccess)
+  if (m_Tree.OpenItem(m_Destination, kChangeAccess, platform::kOpenAlways, platform::kFlagBackupSemantics | reparse,
+                      look) != kErrSuccess)
     return kErrFileExists;
   BasicInformation cleared = destinationInfo;
   cleared.m_CreationTime = cleared.m_LastAccessTime = cleared.m_LastWriteTime = cleared.m_ChangeTime = 0;
@@ -302,7 +304,7 @@ ErrorCode CopyJob::Fallback(ErrorCode openError) {
   const bool attributesDiffer = m_SourceInfo.m_Attributes != destinationInfo.m_Attributes;
   const bool anyTime = (m_Flags & FCOPY_ANY_TIME) != 0;
   if (unchanged) {
-    result = SyncCompression(m_Source, m_Destination, m_SourceInfo.m_Attributes, destinationInfo.m_Attributes);
+    result = SyncCompression(m_Tree, m_Source, m_Destination, m_SourceInfo.m_Attributes, destinationInfo.m_Attributes);
     if ((attributesDiffer || anyTime) && platform::SetBasicInformation(look, FinalInformation()) != kErrSuccess)
       result = kErrFileNotFound;
     return result;
@@ -317,7 +319,7 @@ ErrorCode CopyJob::Fallback(ErrorCode openError) {
     m_Result = kErrFileNotFound;
   m_To.Close();
   const ErrorCode synced =
-      SyncCompression(m_Source, m_Destination, m_SourceInfo.m_Attributes, destinationInfo.m_Attributes);
+      SyncCompression(m_Tree, m_Source, m_Destination, m_SourceInfo.m_Attributes, destinationInfo.m_Attributes);
   if (m_Result == kErrSuccess) m_Result = synced;
   return m_Result;
 }
@@ -332,7 +334,20 @@ ErrorCode CopyJob::Fallback(ErrorCode openError) {
 ErrorCode CopyFileFull(std::u16string_view source, std::u16string_view destination, ProgressRoutine progress,
                        void* progressData, const CancelFlag* cancel, std::uint32_t flags, SecurityBuffer& security,
                        std::int64_t timeTolerance, FailureList& errors) {
-  CopyJob job(source, destination, progress, progressData, cancel, flags, security, timeTolerance, errors);
+  const std::unique_ptr<DestinationTree> tree = MakeDiskTreeAt(FolderOf(destination));
+  return CopyFileFull(*tree, source, destination, progress, progressData, cancel, flags, security, timeTolerance,
+                      errors);
+}
+
+ErrorCode CopyFileFull(DestinationTree& tree, std::u16string_view source, std::u16string_view destination,
+                       ProgressRoutine progress, void* progressData, const CancelFlag* cancel, std::uint32_t flags,
+                       SecurityBuffer& security, std::int64_t timeTolerance, FailureList& errors) {
+  if (tree.Plans()) {
+    // A planned copy makes nothing: the destination stands as copied.
+    tree.Record(destination, true);
+    return Finish(kErrSuccess);
+  }
+  CopyJob job(tree, source, destination, progress, progressData, cancel, flags, security, timeTolerance, errors);
   const ErrorCode opened = job.OpenSource();
   if (opened != kErrSuccess) return Finish(job.Directory() ? kErrSuccess : opened);
   if (platform::QueryBasicInformation(job.m_From, job.m_SourceInfo) != kErrSuccess) job.m_Result = kErrFileNotFound;
@@ -341,12 +356,12 @@ ErrorCode CopyFileFull(std::u16string_view source, std::u16string_view destinati
   if (job.m_From.m_Kind == platform::CopyItemKind::Special) {
     // A FIFO, socket or device is made anew, never read; then it takes the
     // attributes, security and times like any item.
-    const ErrorCode made = platform::RecreateSpecialFile(job.m_From, destination);
+    const ErrorCode made = tree.RecreateSpecialFile(job.m_From, destination);
     if (made != kErrSuccess) return Finish(made);
     const OpenParameters parameters = DestinationParameters(flags);
     const ErrorCode error =
-        platform::OpenCopyItem(destination, parameters.m_Access & ~platform::kAccessGenericWrite,
-                               platform::kOpenExisting, parameters.m_Flags, job.m_To);
+        tree.OpenItem(destination, parameters.m_Access & ~platform::kAccessGenericWrite, platform::kOpenExisting,
+                      parameters.m_Flags, job.m_To);
     if (error != kErrSuccess) return Finish(error);
     job.m_Result = kErrSuccess;
     job.StreamsAttributesSecurity();

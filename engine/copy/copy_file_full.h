@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/copy/copy_flags.h"
+#include "engine/destination/destination_tree.h"
 #include "platform/copy_item.h"
 #include "platform/error_codes.h"
 #include "report/path_name_status.h"
@@ -40,6 +41,14 @@ using CancelFlag = std::atomic<std::uint32_t>;
 // A destination name that is a symbolic link or junction is never written
 // through: it is replaced by the copy (unless FCOPY_OPEN_REPARSE asks for
 // the link itself).
+//
+// Every change to the destination goes through `tree` (a planned copy makes
+// nothing and answers 0). The form without a tree works in the folder that
+// holds `destination`, as the caller named it.
+[[nodiscard]] ErrorCode CopyFileFull(DestinationTree& tree, std::u16string_view source,
+                                     std::u16string_view destination, ProgressRoutine progress, void* progressData,
+                                     const CancelFlag* cancel, std::uint32_t flags, SecurityBuffer& security,
+                                     std::int64_t timeTolerance, FailureList& errors);
 [[nodiscard]] ErrorCode CopyFileFull(std::u16string_view source, std::u16string_view destination,
                                      ProgressRoutine progress, void* progressData, const CancelFlag* cancel,
                                      std::uint32_t flags, SecurityBuffer& security, std::int64_t timeTolerance,
@@ -85,15 +94,16 @@ using CancelFlag = std::atomic<std::uint32_t>;
 // Carries the security of `source` over to `destination` (links are not
 // followed on either side). 0; 1 when either side cannot be opened; another
 // non-zero code when the read or write fails.
-[[nodiscard]] ErrorCode CopySecurity(std::u16string_view source, std::u16string_view destination,
-                                     SecurityBuffer& buffer);
+[[nodiscard]] ErrorCode CopySecurity(DestinationTree& tree, std::u16string_view source,
+                                     std::u16string_view destination, SecurityBuffer& buffer);
 
 // Brings the destination's compression in line with the source's (both
 // ways). 2 when the destination attributes are 0xFFFFFFFF; 0 when the
 // compressed bits already agree; otherwise the failing open's or control
 // call's error.
-[[nodiscard]] ErrorCode SyncCompression(std::u16string_view source, std::u16string_view destination,
-                                        std::uint32_t sourceAttributes, std::uint32_t destinationAttributes);
+[[nodiscard]] ErrorCode SyncCompression(DestinationTree& tree, std::u16string_view source,
+                                        std::u16string_view destination, std::uint32_t sourceAttributes,
+                                        std::uint32_t destinationAttributes);
 
 // The raw copy of an encrypted item (Windows): the import's result, or the
 // failing open's error.

@@ -34,13 +34,15 @@ std::uint32_t QuerySecurityDescriptor(const platform::CopyItem& item, SecurityBu
   return platform::QuerySecurityObject(item, buffer.data(), needed, again);
 }
 
-ErrorCode CopySecurity(std::u16string_view source, std::u16string_view destination, SecurityBuffer& buffer) {
+ErrorCode CopySecurity(DestinationTree& tree, std::u16string_view source, std::u16string_view destination,
+                       SecurityBuffer& buffer) {
+  if (tree.Plans()) return kErrSuccess;  // a planned copy makes nothing
   constexpr std::uint32_t kFlags = platform::kFlagBackupSemantics | platform::kFlagOpenReparsePoint;
   platform::CopyItem from;
   platform::CopyItem to;
   if (platform::OpenCopyItem(source, kSecurityAccessRead, platform::kOpenExisting, kFlags, from) != kErrSuccess)
     return kErrInvalidFunction;
-  if (platform::OpenCopyItem(destination, kSecurityAccessWrite, platform::kOpenAlways, kFlags, to) != kErrSuccess)
+  if (tree.OpenItem(destination, kSecurityAccessWrite, platform::kOpenAlways, kFlags, to) != kErrSuccess)
     return kErrInvalidFunction;
   std::uint32_t status = QuerySecurityDescriptor(from, buffer);
   if (platform::NtSuccess(status))
@@ -49,7 +51,7 @@ ErrorCode CopySecurity(std::u16string_view source, std::u16string_view destinati
   return status == platform::kStatusAccessDenied ? kErrAccessDenied : kErrGenFailure;
 }
 
-ErrorCode SyncCompression(std::u16string_view source, std::u16string_view destination,
+ErrorCode SyncCompression(DestinationTree& tree, std::u16string_view source, std::u16string_view destination,
                           std::uint32_t sourceAttributes, std::uint32_t destinationAttributes) {
   if (destinationAttributes == platform::kInvalidAttributes) return kErrFileNotFound;
   if (((sourceAttributes ^ destinationAttributes) & platform::kAttributeCompressed) == 0) return kErrSuccess;
@@ -58,8 +60,8 @@ ErrorCode SyncCompression(std::u16string_view source, std::u16string_view destin
   ErrorCode error = platform::OpenCopyItem(source, platform::kAccessReadAttributes, platform::kOpenExisting,
                                            platform::kFlagBackupSemantics, from);
   if (error != kErrSuccess) return error;
-  error = platform::OpenCopyItem(destination, platform::kAccessGenericRead | platform::kAccessGenericWrite,
-                                 platform::kOpenExisting, platform::kFlagBackupSemantics, to);
+  error = tree.OpenItem(destination, platform::kAccessGenericRead | platform::kAccessGenericWrite,
+                        platform::kOpenExisting, platform::kFlagBackupSemantics, to);
   if (error != kErrSuccess) return error;
   std::uint16_t format = 1;  // COMPRESSION_FORMAT_DEFAULT until the source says otherwise
   error = platform::GetCompression(from, format);

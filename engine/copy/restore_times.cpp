@@ -2,7 +2,7 @@
 
 #include "engine/destination/destination_path.h"
 #include "engine/destination/entry_destination.h"
-#include "engine/plan/plan_mode.h"
+#include "engine/destination/destination_tree.h"
 #include "links/path_forms.h"
 #include "platform/item_times.h"
 
@@ -27,6 +27,7 @@ ErrorCode RestoreTimes(FileInfoContainer& container, EntryIterator first, EntryI
   SortChildrenFirst(first, last);
   const PathStyle style = container.m_Anchors.Style();
   EntryDestination destination(container.m_Anchors, kPathBufferSize);
+  DestinationTree& tree = DestinationOf(container);
   for (EntryIterator it = first; it != last; ++it) {
     FileInfo& entry = **it;
     const bool built = destination.Build(entry) == EntryDestination::Outcome::Built;
@@ -45,10 +46,8 @@ ErrorCode RestoreTimes(FileInfoContainer& container, EntryIterator first, EntryI
     }
     const platform::ItemTimes times{entry.m_CreationTime, entry.m_LastAccessTime, entry.m_LastWriteTime};
     // Times are a best effort: an item that cannot be changed keeps its own.
-    (void)PlannedChange(container, {}, true, [&] {
-      return platform::SetItemTimes(inPlace ? entry.m_Path.View() : destination.Path(), times, entry.m_Attributes,
-                                    (entry.m_Attributes & kAttrReparsePoint) != 0);
-    });
+    (void)tree.SetTimes(inPlace ? entry.m_Path.View() : destination.Path(), times, entry.m_Attributes,
+                        (entry.m_Attributes & kAttrReparsePoint) != 0);
   }
   return kErrSuccess;
 }

@@ -1,7 +1,6 @@
 #include "engine/copy/copy_file_full.h"
 #include "engine/copy/restore_times.h"
 #include "engine/destination/entry_destination.h"
-#include "engine/plan/plan_mode.h"
 #include "links/path_forms.h"
 #include "platform/links.h"
 
@@ -18,6 +17,7 @@ ErrorCode CopyRootAttributes(FileInfoContainer& container, EntryIterator first, 
   const PathStyle style = container.m_Anchors.Style();
   const CancelFlag noCancel{0};
   EntryDestination destination(container.m_Anchors, kPathBufferSize);
+  DestinationTree& tree = DestinationOf(container);
   for (EntryIterator it = first; it != last; ++it) {
     FileInfo& root = **it;
     if (progress != nullptr) {
@@ -25,7 +25,7 @@ ErrorCode CopyRootAttributes(FileInfoContainer& container, EntryIterator first, 
       progress->m_BytesDone.fetch_add(1, std::memory_order_relaxed);
     }
     if (destination.Build(root) != EntryDestination::Outcome::Built) continue;
-    if (!PlannedNameExists(container, destination.Path())) continue;
+    if (!tree.NameExists(destination.Path())) continue;
     if (ReportItem(progress, WithoutLongPathPrefix(root.m_Path.View(), style),
                    WithoutLongPathPrefix(destination.Path(), style)) == kErrRequestAborted) {
       return kErrRequestAborted;
@@ -33,10 +33,8 @@ ErrorCode CopyRootAttributes(FileInfoContainer& container, EntryIterator first, 
     // The root's attributes are a best effort: neither the outcome nor the
     // copier's own records are kept.
     FailureList discarded;
-    (void)PlannedChange(container, {}, true, [&] {
-      return CopyFileFull(root.m_Path.View(), destination.Path(), nullptr, nullptr, &noCancel, flags,
-                          container.m_Scratch, container.m_TimeTolerance, discarded);
-    });
+    (void)CopyFileFull(tree, root.m_Path.View(), destination.Path(), nullptr, nullptr, &noCancel, flags,
+                       container.m_Scratch, container.m_TimeTolerance, discarded);
   }
   return kErrSuccess;
 }

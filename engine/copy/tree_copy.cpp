@@ -6,8 +6,7 @@
 #include "engine/copy/copy_file_full.h"
 #include "engine/copy/parallel_group_copy.h"
 #include "engine/mirror/mirror_delete.h"
-#include "engine/plan/plan_mode.h"
-#include "links/delete_file.h"
+#include "engine/destination/destination_tree.h"
 #include "links/hardlink.h"
 #include "platform/copy_item.h"
 #include "platform/file_names.h"
@@ -56,26 +55,21 @@ void CopyDirectory(FileInfoContainer& c, const FileInfo& e, DestinationPath& des
     return;
   }
 
+  DestinationTree& tree = DestinationOf(c);
   ErrorCode error = kErrSuccess;
   FailureList own;
   if (!kept) {
-    if (PlanOnly(c)) {
-      // A directory in the way stays, as MakeDirectory would find it.
-      error = PlannedNameExists(c, target) ? kErrAlreadyExists : kErrSuccess;
-      if (error == kErrSuccess) PlanRecord(c, target, true);
-    } else {
-      error = platform::MakeDirectory(target);
-    }
-    if (error == kErrSuccess && !PlanOnly(c)) {
+    // A directory in the way stays, as the creation finds it.
+    error = tree.MakeDirectory(target);
+    if (error == kErrSuccess) {
       SecurityBuffer& security = c.m_Scratch;
-      error = CopyFileFull(e.m_Path.View(), target, nullptr, nullptr, nullptr, DirectoryCopyFlags(c), security, 0,
-                           own);
+      error = CopyFileFull(tree, e.m_Path.View(), target, nullptr, nullptr, nullptr, DirectoryCopyFlags(c), security,
+                           0, own);
     }
   }
   if (kept || error == kErrSuccess) {
-    if (!PlanOnly(c))
-      (void)SyncCompression(e.m_Path.View(), target, e.m_Attributes,  // best effort, as the copier's own sync
-                            platform::NameAttributes(target));
+    (void)SyncCompression(tree, e.m_Path.View(), target, e.m_Attributes,  // best effort, as the copier's own sync
+                          tree.NameAttributes(target));
     record.Record(kept ? Outcome::FolderPresent : Outcome::FolderCreated, destination.Shown(), 0, kErrSuccess, own);
     return;
   }
@@ -144,12 +138,11 @@ void Relink(FileInfoContainer& c, GroupCopyState& state, FileInfo& e1, std::u16s
     record.Record(Outcome::RelinkAtLimit, shownD1);
     return;
   }
+  DestinationTree& tree = DestinationOf(c);
   bool all = true;
   for (const std::u16string& name : names) {
-    const ErrorCode error = PlannedChange(c, name, true, [&] {
-      (void)DeleteFileForced(name, platform::NameAttributes(name));  // the link below tells
-      return platform::CreateHardLink(name, e1.m_Path.View());
-    });
+    (void)tree.RemoveFileForced(name, tree.NameAttributes(name));  // the link below tells
+    const ErrorCode error = tree.CreateHardLink(name, e1.m_Path.View());
     if (error == kErrSuccess) {
       record.Record(Outcome::NameRelinked, ShownPath(name), size);
     } else {
@@ -176,13 +169,12 @@ void Relink(FileInfoContainer& c, GroupCopyState& state, FileInfo& e1, std::u16s
   }
   // A name that is a hard link to an older copy (an earlier backup) loses
   // only this name: the older copy keeps its content.
-  if (PlannedChange(c, d1, false,
-                    [&] { return DeleteFileForced(d1, reference != nullptr ? reference->m_Attributes : kAttrNormal); }))
-    return kErrSuccess;
+  DestinationTree& tree = DestinationOf(c);
+  if (tree.RemoveFileForced(d1, reference != nullptr ? reference->m_Attributes : kAttrNormal)) return kErrSuccess;
   ErrorCode error = platform::LastError();
   if (error == kErrFileNotFound || error == kErrPathNotFound) return kErrSuccess;
-  error = platform::SetNameAttributes(d1, kAttrNormal);
-  if (error == kErrSuccess) error = platform::DeleteFileName(d1);
+  error = tree.SetNameAttributes(d1, kAttrNormal);
+  if (error == kErrSuccess) error = tree.RemoveFile(d1);
   if (error == kErrFileNotFound) return kErrSuccess;
   return error;
 }
@@ -292,10 +284,10 @@ ErrorCode CopyGroup(FileInfoContainer& c, GroupCopyState& state, EntryIterator f
         items = channel->m_ItemsBase.load();
       }
       FailureList own;
-      const ErrorCode result = PlannedChange(c, d1, true, [&] {
-        return CopyFileFull(e1.m_Path.View(), d1, progress, channel, CancelOf(channel), FileCopyFlags(c, kind),
-                            state.m_Scratch != nullptr ? *state.m_Scratch : c.m_Scratch, c.m_TimeTolerance, own);
-      });
+      const ErrorCode result =
+          CopyFileFull(DestinationOf(c), e1.m_Path.View(), d1, progress, channel, CancelOf(channel),
+                       FileCopyFlags(c, kind), state.m_Scratch != nullptr ? *state.m_Scratch : c.m_Scratch,
+                       c.m_TimeTolerance, own);
       if (channel != nullptr && state.m_SharedChannel) {
         Advance(channel, size, size, 1);
       } else if (channel != nullptr) {
@@ -347,13 +339,13 @@ ErrorCode CopyGroup(FileInfoContainer& c, GroupCopyState& state, EntryIterator f
         continue;
       }
       if (reference == nullptr || reference->m_Attributes == ek.m_Attributes)
-        (void)PlannedChange(c, dk, false, [&] { return platform::DeleteFileName(dk); });  // the link below tells
+        (void)DestinationOf(c).RemoveFile(dk);  // the link below tells
       else
         (void)RemoveDestinationItem(c, dk, *reference, failures, statistics);  // counted and logged there
     }
     // A fresh copy must not keep stale names.
-    if (copied) (void)PlannedChange(c, dk, false, [&] { return platform::DeleteFileName(dk); });  // the link tells
-    const ErrorCode linked = PlannedChange(c, dk, true, [&] { return CreateHardlink(d1, dk); });
+    if (copied) (void)DestinationOf(c).RemoveFile(dk);  // the link tells
+    const ErrorCode linked = CreateHardlink(DestinationOf(c), d1, dk);
     if (linked == kErrSuccess) {
       if (!copied && firstLink) {
         record.Record(Outcome::GroupKept, shownD1);
@@ -373,7 +365,7 @@ ErrorCode CopyGroups(FileInfoContainer& c, EntryIterator first, EntryIterator la
                      FailureList& failures, ProgressChannel* channel, std::uint32_t kind, ProgressRoutine progress) {
   // A plan records what it made in the container as it goes, and relinking
   // lists the destination's names per thread: both stay on one thread.
-  if (c.m_CopyThreads > 1 && (kind == kOpSmartCopy || kind == kOpMirrorCopy) && !PlanOnly(c) &&
+  if (c.m_CopyThreads > 1 && (kind == kOpSmartCopy || kind == kOpMirrorCopy) && !DestinationOf(c).Plans() &&
       (c.m_Flags2 & kFlags2Relink) == 0)
     return CopyGroupsParallel(c, first, last, statistics, failures, channel, kind, c.m_CopyThreads);
   GroupCopyState state;

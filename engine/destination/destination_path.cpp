@@ -3,9 +3,8 @@
 #include <cstring>
 
 #include "engine/model/path_contains.h"
-#include "engine/plan/plan_mode.h"
+#include "engine/destination/destination_tree.h"
 #include "engine/plan/prepare.h"
-#include "links/directory_chain.h"
 #include "links/path_forms.h"
 #include "platform/links.h"
 #include "report/result_recorder.h"
@@ -63,13 +62,13 @@ void DestinationPath::EnsureRoot(FileInfoContainer& container, std::uint32_t kin
   AnchorPath& anchor = container.m_Anchors[static_cast<std::size_t>(m_Anchor)];
   if (mode != RootMode::Always && ((anchor.m_State & kAnchorStateCreated) != 0 || kind == kOpMirrorCopy)) return;
   const std::u16string_view root = Root();
+  DestinationTree& tree = DestinationOf(container);
   ResultRecorder record(statistics, failures, container);
-  if (PlannedNameExists(container, root)) {
+  if (tree.NameExists(root)) {
     if (mode == RootMode::Directories) record.Record(Outcome::FolderPresent, ShownPath(root));
     return;
   }
-  const ErrorCode error =
-      PlannedChange(container, root, true, [&] { return CreateDirectoryChain(root, root.size()); });
+  const ErrorCode error = tree.MakeRoot(root);
   if (error != kErrSuccess) {
     record.Record(Outcome::FolderCreateFailed, ShownPath(root), 0, error);
     return;

@@ -3,8 +3,7 @@
 #include "engine/copy/copy_file_full.h"
 #include "engine/destination/entry_destination.h"
 #include "engine/links/clone_link_ahead.h"
-#include "engine/plan/plan_mode.h"
-#include "links/directory_chain.h"
+#include "engine/destination/destination_tree.h"
 #include "links/hardlink.h"
 #include "links/symlink.h"
 #include "platform/links.h"
@@ -22,6 +21,7 @@ class Cloner {
  public:
   Cloner(FileInfoContainer& container, CopyStatistics& statistics, FailureList& failures, ProgressChannel* progress)
       : m_C(container),
+        m_Tree(DestinationOf(container)),
         m_Record(statistics, failures, container),
         m_Progress(progress),
         m_Destination(container.m_Anchors, kCloneBufferSize),
@@ -78,9 +78,8 @@ class Cloner {
   }
 
   void MakeRoot(std::u16string_view root) {
-    if (root.empty() || PlannedNameExists(m_C, root)) return;
-    const ErrorCode error =
-        PlannedChange(m_C, root, true, [&] { return CreateDirectoryChain(root, root.size()); });
+    if (root.empty() || m_Tree.NameExists(root)) return;
+    const ErrorCode error = m_Tree.MakeRoot(root);
     // When it fails, the entries below it fail one by one too.
     m_Record.Record(error == kErrSuccess ? Outcome::FolderCreated : Outcome::FolderCreateFailed,
                     m_Destination.Shown(root), 0, error);
@@ -92,7 +91,7 @@ class Cloner {
     if ((m_C.m_Flags & kFlagRelativeSymlinks) != 0) mode |= kSymlinkRelative;
     if ((m_C.m_Flags2 & kFlags2UnprivilegedSymlinks) != 0) mode |= kSymlinkUnprivileged;
     std::u16string link(m_Destination.Path());
-    const ErrorCode error = PlannedChange(m_C, link, true, [&] { return CreateSymlink(link, entry.m_Path.View(), mode); });
+    const ErrorCode error = CreateSymlink(m_Tree, link, entry.m_Path.View(), mode);
     const std::u16string_view shown = m_Destination.Shown(m_Destination.Path());
     if (error == kErrSuccess) {
       m_Record.Record(Outcome::CloneSymlinked, shown, entry.m_FileSize);
@@ -106,8 +105,7 @@ class Cloner {
   // Makes the destination in `path` a hard link to `existing`, the file that
   // `entry` describes, and counts and logs the answer.
   void HardlinkClone(std::u16string_view existing, const EntryDestination& path, const FileInfo& entry) {
-    CountLink(PlannedChange(m_C, path.Path(), true, [&] { return CreateHardlinkToEntry(existing, path.Path(), entry); }),
-              path, entry);
+    CountLink(CreateHardlinkToEntry(m_Tree, existing, path.Path(), entry), path, entry);
   }
 
   void CountLink(ErrorCode error, const EntryDestination& path, const FileInfo& entry) {
@@ -127,6 +125,7 @@ class Cloner {
   EntryIterator LinkLimitCopy(EntryIterator it, EntryIterator last, bool built);
 
   FileInfoContainer& m_C;
+  DestinationTree& m_Tree;
   ResultRecorder m_Record;
   ProgressChannel* m_Progress;
   EntryDestination m_Destination;
@@ -143,10 +142,8 @@ EntryIterator Cloner::LinkLimitCopy(EntryIterator it, EntryIterator last, bool b
     if ((m_C.m_Flags2 & kFlags2NoEa) != 0) flags |= FCOPY_NO_EA;
     const CancelFlag noCancel{0};
     FailureList own;
-    const ErrorCode copied = PlannedChange(m_C, m_Destination.Path(), true, [&] {
-      return CopyFileFull(entry.m_Path.View(), m_Destination.Path(), nullptr, nullptr, &noCancel, flags,
-                          m_C.m_Scratch, m_C.m_TimeTolerance, own);
-    });
+    const ErrorCode copied = CopyFileFull(m_Tree, entry.m_Path.View(), m_Destination.Path(), nullptr, nullptr,
+                                          &noCancel, flags, m_C.m_Scratch, m_C.m_TimeTolerance, own);
     const std::u16string_view shown = m_Destination.Shown(m_Destination.Path());
     if (copied == kErrSuccess) {
       m_Record.Record(Outcome::FileCopied, shown, entry.m_FileSize, copied, own);
@@ -169,9 +166,7 @@ EntryIterator Cloner::LinkLimitCopy(EntryIterator it, EntryIterator last, bool b
     const FileInfo& member = **it;
     if (!Build(m_Member, member)) continue;
     const ErrorCode error =
-        built ? PlannedChange(m_C, m_Member.Path(), true,
-                              [&] { return CreateHardlink(m_Destination.Path(), m_Member.Path()); })
-              : kErrPathNotFound;
+        built ? CreateHardlink(m_Tree, m_Destination.Path(), m_Member.Path()) : kErrPathNotFound;
     CountLink(error, m_Member, member);
   }
   return it;

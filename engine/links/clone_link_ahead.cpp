@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/model/path_contains.h"
-#include "engine/plan/plan_mode.h"
 #include "links/hardlink.h"
 
 namespace tnv {
@@ -18,9 +17,9 @@ constexpr std::size_t kHelperStack = 1024 * 1024;
 
 }  // namespace
 
-LinkAhead::LinkAhead(const FileInfoContainer& c, EntryIterator first, EntryIterator last, std::size_t capacity,
+LinkAhead::LinkAhead(FileInfoContainer& c, EntryIterator first, EntryIterator last, std::size_t capacity,
                      std::size_t minimum)
-    : m_C(c), m_First(first), m_Count(static_cast<std::size_t>(last - first)), m_Capacity(capacity) {
+    : m_C(c), m_Tree(DestinationOf(c)), m_First(first), m_Count(static_cast<std::size_t>(last - first)), m_Capacity(capacity) {
   if (!Qualifies(minimum)) {
     m_Ahead = {};
     m_ChunkStart = {};
@@ -46,7 +45,7 @@ LinkAhead::~LinkAhead() {
 }
 
 bool LinkAhead::Qualifies(std::size_t minimum) {
-  if (m_Count < minimum || m_C.m_ProcessorCount < 2 || PlanOnly(m_C) ||
+  if (m_Count < minimum || m_C.m_ProcessorCount < 2 || m_Tree.Plans() ||
       (m_C.m_Flags & kFlagSymlinkToSource) != 0)
     return false;
   // Which entries are taken ahead, in the worker's own walk of the range: a
@@ -87,7 +86,7 @@ bool LinkAhead::Qualifies(std::size_t minimum) {
     if (!used[a]) continue;
     std::u16string_view root = m_C.m_Anchors[a].m_Destination;
     if (!root.empty() && root.back() == Separator(m_C.m_Anchors.Style())) root.remove_suffix(1);
-    if (root.empty() || !PlannedNameExists(m_C, root)) return false;
+    if (root.empty() || !m_Tree.NameExists(root)) return false;
     roots.push_back(root);
   }
   for (std::size_t a = 0; a < roots.size(); ++a) {
@@ -115,7 +114,7 @@ void LinkAhead::MakeChunk(std::size_t chunk, EntryDestination& path) {
     // A destination that cannot be built is left to the worker, which
     // records it as it always does.
     if (path.Build(entry) != EntryDestination::Outcome::Built) continue;
-    m_Answers[i] = CreateHardlinkToEntry(entry.m_Path.View(), path.Path(), entry);
+    m_Answers[i] = CreateHardlinkToEntry(m_Tree, entry.m_Path.View(), path.Path(), entry);
   }
   {
     std::lock_guard<std::mutex> lock(m_Mutex);

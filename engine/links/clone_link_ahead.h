@@ -29,6 +29,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/destination/destination_tree.h"
 #include "engine/destination/entry_destination.h"
 #include "engine/model/file_info_container.h"
 #include "engine/plan/prepare.h"
@@ -54,7 +55,7 @@ class LinkAhead {
   // Starts the helpers for [first, last) when the range qualifies (see above)
   // and the machine has a processor to spare; `capacity` is the size of the
   // clone's path buffer. `minimum` is the shortest range worth helpers.
-  LinkAhead(const FileInfoContainer& c, EntryIterator first, EntryIterator last, std::size_t capacity,
+  LinkAhead(FileInfoContainer& c, EntryIterator first, EntryIterator last, std::size_t capacity,
             std::size_t minimum = kLinkAheadMinimum);
   ~LinkAhead();  // lets the helpers finish their chunks and joins them
   LinkAhead(const LinkAhead&) = delete;
@@ -82,6 +83,7 @@ class LinkAhead {
   void EnsureDone(std::size_t chunk);
 
   const FileInfoContainer& m_C;
+  DestinationTree& m_Tree;  // where the links are made
   const EntryIterator m_First;
   const std::size_t m_Count;
   const std::size_t m_Capacity;

@@ -5,7 +5,10 @@
 // made, give the old one its name back); set the remembered attributes.
 #include "engine/links/replace_link.h"
 
+#include <memory>
+
 #include "engine/copy/copy_file_full.h"
+#include "engine/destination/destination_tree.h"
 #include "links/junction.h"
 #include "links/link_target.h"
 #include "links/path_forms.h"
@@ -31,25 +34,30 @@ std::uint32_t Unprotected(std::uint32_t attributes) { return attributes & ~kProt
 struct LinkSteps {
   virtual ~LinkSteps() = default;
   // Removes the old link without backup mode; 0 or the error that stops.
+  explicit LinkSteps(DestinationTree& tree) : m_Tree(tree) {}
   [[nodiscard]] virtual ErrorCode RemoveOld(const std::u16string& old, std::uint32_t attributes) = 0;
   [[nodiscard]] virtual ErrorCode Create(const std::u16string& old) = 0;
   // Undoes a failed creation before the old link comes back (backup mode).
   virtual void UndoCreate(const std::u16string& /*old*/) {}
   // Removes the aside item (backup mode); 0 or an error that becomes the result.
   [[nodiscard]] virtual ErrorCode RemoveAside(const std::u16string& aside, std::uint32_t attributes) = 0;
+
+  // Where every change is made: the folder of the link, as the caller names it.
+  DestinationTree& m_Tree;
 };
 
 ErrorCode ReplaceLink(const std::u16string& old, LinkSteps& steps, bool backupMode) {
-  const std::uint32_t attributes = platform::NameAttributes(old);
+  DestinationTree& tree = steps.m_Tree;
+  const std::uint32_t attributes = tree.NameAttributes(old);
   std::u16string aside;
   if (backupMode) {
     aside = DatedAsideName(old);
     if (aside.size() >= kPathBufferSize) return kErrFilenameExcedRange;
-    const ErrorCode moved = platform::MoveName(old, aside);
+    const ErrorCode moved = tree.Rename(old, aside, true);
     if (moved != kErrSuccess) return moved;
   } else {
     if (attributes != platform::kInvalidAttributes)
-      (void)platform::SetNameAttributes(old, Unprotected(attributes));  // the removal tells whether it mattered
+      (void)tree.SetNameAttributes(old, Unprotected(attributes));  // the removal tells whether it mattered
     const ErrorCode removed = steps.RemoveOld(old, attributes);
     if (removed != kErrSuccess) return removed;
   }
@@ -59,78 +67,89 @@ ErrorCode ReplaceLink(const std::u16string& old, LinkSteps& steps, bool backupMo
   if (backupMode) {
     if (created != kErrSuccess) {
       steps.UndoCreate(old);
-      (void)platform::MoveName(aside, old);  // the old link back under its name; the creation's error is the result
+      (void)tree.Rename(aside, old, true);  // the old link back under its name; the creation's error is the result
       return created;
     }
     SecurityBuffer security(kInitialSecurityBufferSize);
     FailureList scratch;  // the copier's own records are not reported here
     const CancelFlag notCancelled{0};
-    result = CopyFileFull(aside, old, nullptr, nullptr, &notCancelled, kCopyFlagsLinkCarryOver, security, 0, scratch);
+    result =
+        CopyFileFull(tree, aside, old, nullptr, nullptr, &notCancelled, kCopyFlagsLinkCarryOver, security, 0, scratch);
     const ErrorCode asideRemoved = steps.RemoveAside(aside, attributes);
     if (asideRemoved != kErrSuccess) result = asideRemoved;
   }
   if (attributes != platform::kInvalidAttributes)
-    (void)platform::SetNameAttributes(old, attributes);  // best effort, as the result is already decided
+    (void)tree.SetNameAttributes(old, attributes);  // best effort, as the result is already decided
   return result;
 }
 
 // Removes a file or directory link as itself, unchecked.
-void RemoveLinkName(const std::u16string& path, bool directory) {
-  if (directory) (void)platform::RemoveDirectory(path);
-  else (void)platform::DeleteFileName(path);
+void RemoveLinkName(DestinationTree& tree, const std::u16string& path, bool directory) {
+  if (directory) (void)tree.RemoveDirectory(path);
+  else (void)tree.RemoveFile(path);
 }
 
 struct SymlinkSteps final : LinkSteps {
+  using LinkSteps::LinkSteps;
   std::u16string m_LinkPath;
   std::u16string m_Target;
   std::uint32_t m_Mode = 0;
   bool Directory() const { return (m_Mode & kSymlinkDirectory) != 0; }
 
   [[nodiscard]] ErrorCode RemoveOld(const std::u16string& old, std::uint32_t) override {
-    RemoveLinkName(old, Directory());
+    RemoveLinkName(m_Tree, old, Directory());
     return kErrSuccess;
   }
   [[nodiscard]] ErrorCode Create(const std::u16string&) override {
     std::u16string link = m_LinkPath;
-    return CreateSymlink(link, m_Target, m_Mode);
+    return CreateSymlink(m_Tree, link, m_Target, m_Mode);
   }
   [[nodiscard]] ErrorCode RemoveAside(const std::u16string& aside, std::uint32_t) override {
-    RemoveLinkName(aside, Directory());
+    RemoveLinkName(m_Tree, aside, Directory());
     return kErrSuccess;
   }
 };
 
 struct JunctionSteps final : LinkSteps {
+  using LinkSteps::LinkSteps;
   std::u16string m_Target;
 
-  [[nodiscard]] ErrorCode RemoveOld(const std::u16string& old, std::uint32_t) override { return platform::RemoveDirectory(old); }
-  [[nodiscard]] ErrorCode Create(const std::u16string& old) override { return CreateJunction(old, m_Target); }
+  [[nodiscard]] ErrorCode RemoveOld(const std::u16string& old, std::uint32_t) override {
+    return m_Tree.RemoveDirectory(old);
+  }
+  [[nodiscard]] ErrorCode Create(const std::u16string& old) override { return CreateJunction(m_Tree, old, m_Target); }
   [[nodiscard]] ErrorCode RemoveAside(const std::u16string& aside, std::uint32_t attributes) override {
-    if (attributes != platform::kInvalidAttributes) (void)platform::SetNameAttributes(aside, Unprotected(attributes));
-    return platform::RemoveDirectory(aside);
+    if (attributes != platform::kInvalidAttributes) (void)m_Tree.SetNameAttributes(aside, Unprotected(attributes));
+    return m_Tree.RemoveDirectory(aside);
   }
 };
 
 struct MountPointSteps final : LinkSteps {
+  using LinkSteps::LinkSteps;
   std::u16string m_VolumePath;
 
   [[nodiscard]] ErrorCode RemoveOld(const std::u16string& old, std::uint32_t) override {
-    const ErrorCode unmounted = DeleteMountPoint(old);
-    (void)platform::RemoveDirectory(old);  // not checked: the unmount's outcome decides
+    const bool separated = !old.empty() && old.back() == Separator(kNativePathStyle);
+    const ErrorCode unmounted =
+        old.size() + (separated ? 0 : 1) < kShellPathLimit ? m_Tree.Unmount(old) : kErrFilenameExcedRange;
+    (void)m_Tree.RemoveDirectory(old);  // not checked: the unmount's outcome decides
     return unmounted;
   }
   [[nodiscard]] ErrorCode Create(const std::u16string& old) override {
-    (void)platform::MakeDirectory(old);  // not checked: the mount tells
-    return CreateMountPoint(m_VolumePath, old);
+    (void)m_Tree.MakeDirectory(old);  // not checked: the mount tells
+    return CreateMountPoint(m_Tree, m_VolumePath, old);
   }
-  void UndoCreate(const std::u16string& old) override { (void)platform::RemoveDirectory(old); }
+  void UndoCreate(const std::u16string& old) override { (void)m_Tree.RemoveDirectory(old); }
   [[nodiscard]] ErrorCode RemoveAside(const std::u16string& aside, std::uint32_t) override {
-    std::u16string withSeparator = aside;
-    withSeparator += Separator(kNativePathStyle);
-    if (withSeparator.size() >= ShellPathLimit(kNativePathStyle)) return kErrFilenameExcedRange;
-    (void)platform::UnmountVolume(withSeparator);  // neither step is checked
-    (void)platform::RemoveDirectory(aside);
+    if (!MountPointFits(aside)) return kErrFilenameExcedRange;
+    (void)m_Tree.Unmount(aside);  // neither step is checked
+    (void)m_Tree.RemoveDirectory(aside);
     return kErrSuccess;
+  }
+  // The mount-point calls take the directory with a separator added, in a
+  // buffer of the shell's size.
+  static bool MountPointFits(std::u16string_view directory) {
+    return directory.size() + 1 < ShellPathLimit(kNativePathStyle);
   }
 };
 
@@ -162,7 +181,8 @@ std::u16string DatedAsideName(std::u16string_view path) {
 
 ErrorCode ReplaceSymlink(std::u16string_view link, std::u16string_view newTarget, std::uint32_t mode,
                          bool backupMode) {
-  SymlinkSteps steps;
+  const std::unique_ptr<DestinationTree> tree = MakeDiskTreeAt(FolderOf(link));
+  SymlinkSteps steps(*tree);
   steps.m_Mode = mode;
   if ((mode & kSymlinkRelative) == 0) {
     steps.m_LinkPath.assign(link);
@@ -192,13 +212,15 @@ ErrorCode ReplaceJunction(std::u16string_view junction, std::u16string_view newT
   std::u16string old(junction);
   // A trailing separator goes (PathRemoveBackslashW), a root's stays.
   if (old.size() > 1 && old.back() == Separator(kNativePathStyle) && !shellpath::IsRoot(old, kNativePathStyle)) old.pop_back();
-  JunctionSteps steps;
+  const std::unique_ptr<DestinationTree> tree = MakeDiskTreeAt(FolderOf(old));
+  JunctionSteps steps(*tree);
   steps.m_Target.assign(newTarget);
   return ReplaceLink(old, steps, backupMode);
 }
 
 ErrorCode ReplaceMountPoint(std::u16string_view volumePath, std::u16string_view directory, bool backupMode) {
-  MountPointSteps steps;
+  const std::unique_ptr<DestinationTree> tree = MakeDiskTreeAt(FolderOf(directory));
+  MountPointSteps steps(*tree);
   steps.m_VolumePath.assign(volumePath);
   return ReplaceLink(std::u16string(directory), steps, backupMode);
 }

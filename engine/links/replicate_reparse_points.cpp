@@ -6,10 +6,10 @@
 
 #include "engine/copy/copy_file_full.h"
 #include "engine/destination/destination_path.h"
+#include "engine/destination/destination_tree.h"
 #include "engine/destination/entry_destination.h"
 #include "engine/mirror/mirror_delete.h"
 #include "engine/model/path_contains.h"
-#include "engine/plan/plan_mode.h"
 #include "links/junction.h"
 #include "links/link_target.h"
 #include "links/mount_point_link.h"
@@ -47,6 +47,7 @@ class Replicator {
   Replicator(FileInfoContainer& container, CopyStatistics& statistics, FailureList& failures,
              ProgressChannel* progress, std::uint32_t kind)
       : m_C(container),
+        m_Tree(DestinationOf(container)),
         m_Statistics(statistics),
         m_Failures(failures),
         m_Record(statistics, failures, container),
@@ -92,6 +93,7 @@ class Replicator {
   void ReadOnce(Link& link);
 
   FileInfoContainer& m_C;
+  DestinationTree& m_Tree;
   CopyStatistics& m_Statistics;
   FailureList& m_Failures;
   ResultRecorder m_Record;
@@ -264,7 +266,7 @@ void Replicator::Crop(const Link& link, std::u16string_view destination) {
   if (m_Kind != kOpMirrorCopy || destination.empty()) return;
   // What an earlier mirror made there goes.
   const FileInfo* held = ReferenceAt(m_C, destination);
-  if (held != nullptr && PlannedNameExists(m_C, destination)) {
+  if (held != nullptr && m_Tree.NameExists(destination)) {
     (void)RemoveDestinationItem(m_C, destination, *held, m_Failures, m_Statistics);  // it records its failures
   }
 }
@@ -283,33 +285,28 @@ std::uint32_t Replicator::SymlinkMode(const Link& link) const {
 // Makes the link at `at`; `direct` writes a symbolic link without looking at
 // its target (the final pass).
 ErrorCode Replicator::Create(const Link& link, std::u16string_view at, bool direct) {
-  if (PlanOnly(m_C)) {
-    PlanRecord(m_C, at, true);
-    return kErrSuccess;
-  }
   const PathStyle style = m_C.m_Anchors.Style();
   switch (link.m_Kind) {
     case LinkKind::Junction:
-      return CreateJunction(at, WithoutLongPathPrefix(link.m_NewTarget, style));
+      return CreateJunction(m_Tree, at, WithoutLongPathPrefix(link.m_NewTarget, style));
     case LinkKind::MountPoint:
-      return CreateMountPointLink(at, link.m_NewTarget);
+      return CreateMountPointLink(m_Tree, at, link.m_NewTarget);
     default: {
       std::u16string linkPath(at);
-      return CreateSymlink(linkPath, link.m_NewTarget, SymlinkMode(link), direct ? at : std::u16string_view());
+      return CreateSymlink(m_Tree, linkPath, link.m_NewTarget, SymlinkMode(link),
+                           direct ? at : std::u16string_view());
     }
   }
 }
 
 void Replicator::RemoveOld(const Link& link, std::u16string_view destination) {
-  if (!PlannedNameExists(m_C, destination)) return;
+  if (!m_Tree.NameExists(destination)) return;
   const FileInfo& entry = *link.m_Entry;
   // A changed link of the same kind goes the way its kind is removed; a
   // mount point stays mounted. The outcome shows when the new one is made.
   if (link.m_Kind == LinkKind::MountPoint) return;
   const bool directory = link.m_Kind == LinkKind::Junction || (entry.m_Attributes & kAttrDirectory) != 0;
-  (void)PlannedChange(m_C, destination, false, [&] {  // the creation tells
-    return directory ? platform::RemoveDirectory(destination) : platform::DeleteFileName(destination);
-  });
+  (void)(directory ? m_Tree.RemoveDirectory(destination) : m_Tree.RemoveFile(destination));  // the creation tells
 }
 
 ErrorCode Replicator::MakeLink(Link& link, std::u16string_view destination) {
@@ -323,15 +320,15 @@ ErrorCode Replicator::MakeLink(Link& link, std::u16string_view destination) {
       } else {
         RemoveOld(link, destination);
       }
-    } else if (held != nullptr && PlannedNameExists(m_C, destination)) {
+    } else if (held != nullptr && m_Tree.NameExists(destination)) {
       (void)RemoveDestinationItem(m_C, destination, *held, m_Failures, m_Statistics);  // it records its failures
     }
   }
 
   if (result != kErrAlreadyExists) {
-    result = PlannedNameExists(m_C, link.m_NewTarget) ? Create(link, destination, false) : kErrPathNotFound;
-    if (result == kErrSuccess && (m_C.m_Flags & kFlagBackupMode) != 0 && !PlanOnly(m_C)) {
-      (void)CopySecurity(entry.m_Path.View(), destination, m_C.m_Scratch);  // the link stands either way
+    result = m_Tree.NameExists(link.m_NewTarget) ? Create(link, destination, false) : kErrPathNotFound;
+    if (result == kErrSuccess && (m_C.m_Flags & kFlagBackupMode) != 0) {
+      (void)CopySecurity(m_Tree, entry.m_Path.View(), destination, m_C.m_Scratch);  // the link stands either way
     }
   }
   if (result == kErrPathNotFound) {
@@ -363,35 +360,35 @@ ErrorCode Replicator::MoveInPlace(Link& link, std::u16string_view destination) {
   const std::u16string_view own = entry.m_Path.View();
   const PathStyle style = m_C.m_Anchors.Style();
   ErrorCode result = kErrSuccess;
-  if (PlanOnly(m_C) && (link.m_Kind == LinkKind::Junction || link.m_Kind == LinkKind::SymbolicLink)) {
-    PlanRecord(m_C, own, true);  // re-aimed in the plan only
-  } else if (link.m_Kind == LinkKind::Junction) {
-    (void)platform::RemoveDirectory(own);  // CreateJunction tells when it stayed
-    result = CreateJunction(own, WithoutLongPathPrefix(link.m_NewTarget, style));
+  if (link.m_Kind == LinkKind::Junction) {
+    (void)m_Tree.RemoveDirectory(own);  // CreateJunction tells when it stayed
+    result = CreateJunction(m_Tree, own, WithoutLongPathPrefix(link.m_NewTarget, style));
   } else if (link.m_Kind == LinkKind::SymbolicLink) {
     const bool backup = (m_C.m_Flags & kFlagBackupMode) != 0;
     bool haveSecurity = false;
     if (backup) {
       platform::CopyItem item;
-      if (platform::OpenCopyItem(own, platform::kAccessGenericRead | platform::kAccessSystemSecurity |
-                                          platform::kAccessReadControl,
-                                 platform::kOpenExisting,
-                                 platform::kFlagBackupSemantics | platform::kFlagOpenReparsePoint,
-                                 item) == kErrSuccess) {
+      if (m_Tree.OpenItem(own,
+                          platform::kAccessGenericRead | platform::kAccessSystemSecurity |
+                              platform::kAccessReadControl,
+                          platform::kOpenExisting, platform::kFlagBackupSemantics | platform::kFlagOpenReparsePoint,
+                          item) == kErrSuccess &&
+          item.IsOpen()) {
         haveSecurity = platform::NtSuccess(QuerySecurityDescriptor(item, m_C.m_Scratch));
       }
     }
-    (void)((entry.m_Attributes & kAttrDirectory) != 0 ? platform::RemoveDirectory(own)
-                                                       : platform::DeleteFileName(own));  // the creation tells
+    (void)((entry.m_Attributes & kAttrDirectory) != 0 ? m_Tree.RemoveDirectory(own)
+                                                       : m_Tree.RemoveFile(own));  // the creation tells
     std::u16string linkPath(destination);
-    result = CreateSymlink(linkPath, link.m_NewTarget, SymlinkMode(link), own);
+    result = CreateSymlink(m_Tree, linkPath, link.m_NewTarget, SymlinkMode(link), own);
     if (result == kErrSuccess && haveSecurity) {
       platform::CopyItem item;
-      if (platform::OpenCopyItem(own, platform::kAccessGenericWrite | platform::kAccessSystemSecurity |
-                                          platform::kAccessWriteOwner | platform::kAccessWriteDac,
-                                 platform::kOpenAlways,
-                                 platform::kFlagBackupSemantics | platform::kFlagOpenReparsePoint,
-                                 item) == kErrSuccess) {
+      if (m_Tree.OpenItem(own,
+                          platform::kAccessGenericWrite | platform::kAccessSystemSecurity |
+                              platform::kAccessWriteOwner | platform::kAccessWriteDac,
+                          platform::kOpenAlways, platform::kFlagBackupSemantics | platform::kFlagOpenReparsePoint,
+                          item) == kErrSuccess &&
+          item.IsOpen()) {
         (void)platform::SetSecurityObject(item, m_C.m_Scratch.data(),
                                           static_cast<std::uint32_t>(m_C.m_Scratch.size()));  // best effort
       }

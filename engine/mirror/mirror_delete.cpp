@@ -3,12 +3,10 @@
 #include <string>
 
 #include "engine/destination/destination_path.h"
-#include "engine/plan/plan_mode.h"
-#include "links/delete_file.h"
+#include "engine/destination/destination_tree.h"
 #include "links/link_target.h"
 #include "platform/copy_item.h"
 #include "platform/last_error.h"
-#include "platform/remove_directory.h"
 #include "report/result_recorder.h"
 
 namespace tnv {
@@ -69,33 +67,34 @@ bool OutcomesOfLink(LinkKind kind, LinkOutcomes& out) {
 }
 
 // RemoveDirectoryW, and once more after the attributes were cleared.
-[[nodiscard]] ErrorCode RemoveDirectoryRetried(std::u16string_view path) {
-  ErrorCode error = platform::RemoveDirectory(path);
+[[nodiscard]] ErrorCode RemoveDirectoryRetried(DestinationTree& tree, std::u16string_view path) {
+  ErrorCode error = tree.RemoveDirectory(path);
   if (error == kErrSuccess) return error;
-  (void)platform::SetNameAttributes(path, kAttrNormal);  // the second removal tells
-  return platform::RemoveDirectory(path);
+  (void)tree.SetNameAttributes(path, kAttrNormal);  // the second removal tells
+  return tree.RemoveDirectory(path);
 }
 
-[[nodiscard]] ErrorCode DeleteFileRetried(std::u16string_view path) {
-  ErrorCode error = platform::DeleteFileName(path);
+[[nodiscard]] ErrorCode DeleteFileRetried(DestinationTree& tree, std::u16string_view path) {
+  ErrorCode error = tree.RemoveFile(path);
   if (error == kErrSuccess) return error;
-  (void)platform::SetNameAttributes(path, kAttrNormal);  // the second deletion tells
-  return platform::DeleteFileName(path);
+  (void)tree.SetNameAttributes(path, kAttrNormal);  // the second deletion tells
+  return tree.RemoveFile(path);
 }
 
 void RemoveExtraItem(FileInfoContainer& c, const FileInfo& e, std::uint32_t entryKind, CopyStatistics& statistics,
                      FailureList& failures) {
   const std::u16string_view path = e.m_Path.View();
+  DestinationTree& tree = DestinationOf(c);
   ResultRecorder record(statistics, failures, c);
   switch (entryKind) {
     case kRemoveDirectories: {
-      const ErrorCode error = PlannedChange(c, path, false, [&] { return RemoveDirectoryRetried(path); });
+      const ErrorCode error = RemoveDirectoryRetried(tree, path);
       record.Record(error == kErrSuccess ? Outcome::FolderRemoved : Outcome::FolderRemoveFailed, ShownPath(path), 0,
                     error);
       return;
     }
     case kRemoveFiles:
-      if (PlannedChange(c, path, false, [&] { return DeleteFileForced(path, e.m_Attributes); })) {
+      if (tree.RemoveFileForced(path, e.m_Attributes)) {
         record.Record(Outcome::FileRemoved, ShownPath(path), e.m_FileSize);
       } else {
         record.Record(Outcome::FileRemoveFailed, ShownPath(path), 0, platform::LastError());
@@ -103,16 +102,16 @@ void RemoveExtraItem(FileInfoContainer& c, const FileInfo& e, std::uint32_t entr
       return;
     case kRemoveReparsePoints: {
       // A vanished name reads as 0xFFFFFFFF, whose directory bit is set too.
-      if ((platform::NameAttributes(path) & kAttrDirectory) != 0) {
-        const LinkKind kind = ReadLinkTarget(path, nullptr);
-        const ErrorCode error = PlannedChange(c, path, false, [&] { return RemoveDirectoryRetried(path); });
+      if ((tree.NameAttributes(path) & kAttrDirectory) != 0) {
+        const LinkKind kind = tree.ReadLink(path, nullptr);
+        const ErrorCode error = RemoveDirectoryRetried(tree, path);
         LinkOutcomes outcomes{};
         if (!OutcomesOfLink(kind, outcomes)) return;  // neither counted nor logged
         record.Record(error == kErrSuccess ? outcomes.m_Removed : outcomes.m_RemoveFailed, ShownPath(path), 0,
                       error);
         return;
       }
-      const ErrorCode error = PlannedChange(c, path, false, [&] { return DeleteFileRetried(path); });
+      const ErrorCode error = DeleteFileRetried(tree, path);
       record.Record(error == kErrSuccess ? Outcome::SymlinkRemoved : Outcome::SymlinkRemoveFailed, ShownPath(path), 0,
                     error);
       return;
@@ -169,20 +168,20 @@ ErrorCode RemoveExtraItems(FileInfoContainer& c, EntryIterator first, EntryItera
 
 bool RemoveDestinationItem(FileInfoContainer& c, std::u16string_view path, const FileInfo& existing,
                            FailureList& failures, CopyStatistics& statistics) {
+  DestinationTree& tree = DestinationOf(c);
   ResultRecorder record(statistics, failures, c);
   switch (existing.m_Attributes & (kAttrDirectory | kAttrNormal | kAttrReparsePoint)) {
     case kAttrDirectory:
       // Counted and logged before the removal; they stay when it fails.
       record.Record(Outcome::FolderRemoved, ShownPath(path));
-      return PlannedChange(c, path, false, [&] { return platform::RemoveDirectory(path); }) == kErrSuccess;
+      return tree.RemoveDirectory(path) == kErrSuccess;
     case kAttrNormal: {
-      bool deleted =
-          PlannedChange(c, path, false, [&] { return DeleteFileForced(path, platform::NameAttributes(path)); });
+      bool deleted = tree.RemoveFileForced(path, tree.NameAttributes(path));
       ErrorCode error = deleted ? kErrSuccess : platform::LastError();
       if (!deleted && error != kErrFileNotFound) {
-        error = platform::SetNameAttributes(path, kAttrNormal);
+        error = tree.SetNameAttributes(path, kAttrNormal);
         if (error == kErrSuccess) {
-          error = platform::DeleteFileName(path);
+          error = tree.RemoveFile(path);
           deleted = error == kErrSuccess;
         }
         if (!deleted) {
@@ -197,10 +196,10 @@ bool RemoveDestinationItem(FileInfoContainer& c, std::u16string_view path, const
     case kAttrReparsePoint:
       // Counted and logged before the removal, as a directory.
       record.Record(Outcome::SymlinkRemoved, ShownPath(path));
-      return PlannedChange(c, path, false, [&] { return platform::DeleteFileName(path); }) == kErrSuccess;
+      return tree.RemoveFile(path) == kErrSuccess;
     case kAttrReparsePoint | kAttrDirectory: {
-      const LinkKind kind = ReadLinkTarget(path, nullptr);
-      if (PlannedChange(c, path, false, [&] { return platform::RemoveDirectory(path); }) != kErrSuccess) return false;
+      const LinkKind kind = tree.ReadLink(path, nullptr);
+      if (tree.RemoveDirectory(path) != kErrSuccess) return false;
       LinkOutcomes outcomes = OutcomesOf(LinkBlock::Reparse);
       (void)OutcomesOfLink(kind, outcomes);  // any other kind is removed as another reparse point
       record.Record(outcomes.m_Removed, ShownPath(path));

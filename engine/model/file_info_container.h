@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -28,6 +29,8 @@
 #include "report/result_recorder.h"
 
 namespace tnv {
+
+class DestinationTree;
 
 // One item line held back instead of written (see ScopedLogCapture).
 struct CapturedLogItem {
@@ -79,7 +82,7 @@ inline constexpr std::uint32_t kFlags2Relink = 0x40;
 inline constexpr std::uint32_t kFlags2UnprivilegedSymlinks = 0x80;
 // Our own bit, never written by the shell extension: the tree operations
 // plan instead of acting. Every change is skipped and taken as done, and
-// still logged and counted as the real run would (see engine/plan/plan_mode.h).
+// still logged and counted as the real run would (see engine/destination/destination_tree.h).
 inline constexpr std::uint32_t kFlags2Plan = 0x100000;
 
 // The container is the log its operations record their outcomes into
@@ -193,6 +196,9 @@ class FileInfoContainer : public ItemLog {
   // Plan mode (kFlags2Plan): the paths the plan has made (true) or removed
   // (false) so far, so that later steps see the disk as the real run would.
   std::unordered_map<std::u16string, bool> m_Planned;
+  // The destination tree of the running operation (engine/destination/
+  // destination_tree.h): made on first use, from the plan bit.
+  std::shared_ptr<DestinationTree> m_Tree;
 
   // Memory-mapped views of duplicate merging: the allocation granularity,
   // the largest piece (half the application address space), and the number

@@ -9,14 +9,12 @@
 #include "engine/links/replicate_reparse_points.h"
 #include "engine/mirror/mirror_delete.h"
 #include "engine/plan/check_link_groups.h"
-#include "engine/plan/plan_mode.h"
+#include "engine/destination/destination_tree.h"
 #include "engine/plan/prepare.h"
-#include "links/delete_tree.h"
 #include "links/link_target.h"
 #include "links/path_style.h"
 #include "platform/copy_item.h"
 #include "platform/os_version.h"
-#include "platform/remove_directory.h"
 #include "platform/test_pause.h"
 #include "report/operation_log.h"
 #include "report/result_recorder.h"
@@ -31,11 +29,14 @@ bool Aborted(ErrorCode result) { return result == kErrRequestAborted; }
 // for the copying operations, merge duplicates on the fly.
 void CommonHead(FileInfoContainer& container, std::uint32_t kind, CopyStatistics& statistics,
                 FailureList& failures, bool mayMerge) {
+  // The destination tree is chosen here, once, before any thread of the
+  // operation starts.
+  const DestinationTree& tree = DestinationOf(container);
   (void)Prepare(container, kind, statistics);  // -1 when the driver prepared already
   ResultRecorder record(statistics, failures, container);
   // Merging links the source's duplicates together, a change a plan must
   // not make.
-  const bool merging = mayMerge && (container.m_Flags2 & kFlags2MergeDuplicates) != 0 && !PlanOnly(container);
+  const bool merging = mayMerge && (container.m_Flags2 & kFlags2MergeDuplicates) != 0 && !tree.Plans();
   auto files = container.m_Entries.begin() + static_cast<std::ptrdiff_t>(container.m_LinkStart);
   auto dirs = container.m_Entries.begin() + static_cast<std::ptrdiff_t>(container.m_DirStart);
   if (CheckLinkGroups(files, dirs) != 0) {
@@ -61,22 +62,22 @@ void CommonHead(FileInfoContainer& container, std::uint32_t kind, CopyStatistics
 // Systems before Vista (major version below 6) could not remove a directory
 // that still had contents or was a link the way later ones can, so the
 // moved-away source was emptied by its kind first.
-void RemoveMovedSourceBeforeVista(std::u16string& path) {
-  switch (ReadLinkTarget(path, nullptr)) {
+void RemoveMovedSourceBeforeVista(DestinationTree& tree, std::u16string& path) {
+  switch (tree.ReadLink(path, nullptr)) {
     case LinkKind::None: {
       DeleteCounters counters;
-      (void)DeleteTree(path, counters);  // always kDeleteTreeDone
+      tree.DeleteBelow(path, counters);
       break;
     }
     case LinkKind::Junction:
-      (void)platform::RemoveDirectory(path);
+      (void)tree.RemoveDirectory(path);  // what could not go stays
       break;
     case LinkKind::SymbolicLink: {
-      const std::uint32_t attributes = platform::NameAttributes(path);
+      const std::uint32_t attributes = tree.NameAttributes(path);
       if (attributes != platform::kInvalidAttributes && (attributes & kAttrDirectory) != 0)
-        (void)platform::RemoveDirectory(path);
+        (void)tree.RemoveDirectory(path);  // what could not go stays
       else
-        (void)platform::DeleteFileName(path);
+        (void)tree.RemoveFile(path);
       break;
     }
     default:
@@ -87,12 +88,13 @@ void RemoveMovedSourceBeforeVista(std::u16string& path) {
 // The last step of a smart move: the directory that the first anchor names
 // as its destination (the place the trees were moved away from) goes.
 void RemoveMovedSource(FileInfoContainer& container) {
-  if (container.m_Anchors.Empty() || PlanOnly(container)) return;
+  if (container.m_Anchors.Empty()) return;
+  DestinationTree& tree = DestinationOf(container);
   std::u16string path = container.m_Anchors[0].m_Destination;
   if (!path.empty() && path.back() == Separator(kNativePathStyle)) path.pop_back();
-  if (platform::RunningOsVersion().m_MajorVersion < 6) RemoveMovedSourceBeforeVista(path);
-  (void)platform::SetNameAttributes(path, kAttrNormal);  // a read-only directory cannot be removed on Windows
-  (void)platform::RemoveDirectory(path);          // not looked at: what could not go stays
+  if (platform::RunningOsVersion().m_MajorVersion < 6) RemoveMovedSourceBeforeVista(tree, path);
+  (void)tree.SetNameAttributes(path, kAttrNormal);  // a read-only directory cannot be removed on Windows
+  (void)tree.RemoveDirectory(path);                 // not looked at: what could not go stays
 }
 
 struct Ranges {

@@ -18,12 +18,15 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "platform/directory_handle.h"
 #include "platform/posix/copy_item_support.h"
+#include "platform/posix/native_path.h"
 #include "platform/posix/errno_map.h"
 #include "platform/text.h"
 
@@ -48,7 +51,14 @@ std::string ProcName(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 // Where the name-based calls reach the opened item: the link's own name for a
 // link (used with the calls that do not follow), the /proc name otherwise.
 std::string ItemName(const CopyItem& item) {
-  return item.m_Kind == CopyItemKind::Link ? Utf16ToUtf8(item.m_Path) : ProcName(Fd(item));
+  if (item.m_Kind != CopyItemKind::Link) return ProcName(Fd(item));
+  if (item.m_Parent == CopyItem::kInvalid) return Utf16ToUtf8(item.m_Path);
+  // Its folder's own handle, then the link's name, which the calls on a link
+  // never follow: no other folder can be reached this way.
+  const std::u16string_view path = item.m_Path;
+  const std::size_t slash = path.rfind(u'/');
+  return ProcName(static_cast<int>(item.m_Parent)) + "/" +
+         Utf16ToUtf8(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
 }
 
 bool NoXattrSupport(int error) { return error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS; }
@@ -175,13 +185,14 @@ struct timespec TimespecOf(std::int64_t fileTime) {
 }
 
 // A link whose text is "/." and a path is a junction: always a directory.
-bool LinkLeadsToDirectory(const std::string& path) {
+bool LinkLeadsToDirectory(int dirFd, const std::string& name) {
   char text[3];
-  const ssize_t n = ::readlink(path.c_str(), text, sizeof text);
+  const ssize_t n = ::readlinkat(dirFd, name.c_str(), text, sizeof text);
   if (n >= 2 && text[0] == '/' && text[1] == '.' && (n == 2 || text[2] == '/')) return true;
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return ::fstatat(dirFd, name.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
 }
+bool LinkLeadsToDirectory(const std::string& path) { return LinkLeadsToDirectory(AT_FDCWD, path); }
 
 uid_t EffectiveUser() {
   return ::geteuid();  // asked each time: a process may change its user
@@ -193,7 +204,8 @@ bool OwnerMayNotWrite(mode_t mode, uid_t owner) {
   return self != 0 && owner == self;
 }
 
-[[nodiscard]] ErrorCode FinishOpen(int fd, std::u16string_view path, bool pathOnly, CopyItem& out) {
+[[nodiscard]] ErrorCode FinishOpen(int fd, std::u16string_view path, bool pathOnly, CopyItem& out,
+                                   int dirFd = AT_FDCWD) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     const ErrorCode error = FromErrno();
@@ -207,6 +219,16 @@ bool OwnerMayNotWrite(mode_t mode, uid_t owner) {
   out.m_PathOnly = pathOnly;
   out.m_Mode = st.st_mode;
   out.m_Size = static_cast<std::uint64_t>(st.st_size);
+  if (dirFd != AT_FDCWD && out.m_Kind == CopyItemKind::Link) {
+    // A link is changed by its name later: through its own folder's handle.
+    out.m_Parent = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+    if (out.m_Parent < 0) {
+      out.m_Parent = CopyItem::kInvalid;
+      const ErrorCode error = FromErrno();
+      out.Close();
+      return error;
+    }
+  }
   return kErrSuccess;
 }
 
@@ -226,6 +248,8 @@ CopyItem& CopyItem::operator=(CopyItem&& other) noexcept {
     m_Mode = other.m_Mode;
     m_Size = other.m_Size;
     m_Created = other.m_Created;
+    m_Parent = other.m_Parent;
+    other.m_Parent = kInvalid;
   }
   return *this;
 }
@@ -233,11 +257,17 @@ CopyItem& CopyItem::operator=(CopyItem&& other) noexcept {
 void CopyItem::Close() {
   if (m_Native != kInvalid) ::close(static_cast<int>(m_Native));
   m_Native = kInvalid;
+  if (m_Parent != kInvalid) ::close(static_cast<int>(m_Parent));
+  m_Parent = kInvalid;
 }
 
-ErrorCode OpenCopyItem(std::u16string_view path, std::uint32_t access, std::uint32_t disposition,
-                       std::uint32_t flags, CopyItem& out) {
-  const std::string name = Utf16ToUtf8(path);
+namespace {
+
+// The open of the item `name` relative to `dirFd` (AT_FDCWD with a full path
+// for an open by path); `path` is the full path the item keeps.
+[[nodiscard]] ErrorCode OpenCopyItemIn(int dirFd, const std::string& name, std::u16string_view path,
+                                       std::uint32_t access, std::uint32_t disposition, std::uint32_t flags,
+                                       CopyItem& out) {
   const bool wantsWrite = (access & (kAccessGenericWrite | kAccessWriteData)) != 0;
   const bool wantsRead = (access & (kAccessGenericRead | kAccessReadData)) != 0;
   const bool openReparse = (flags & kFlagOpenReparsePoint) != 0;
@@ -247,25 +277,25 @@ ErrorCode OpenCopyItem(std::u16string_view path, std::uint32_t access, std::uint
   out.m_Created = false;
 
   struct stat st {};
-  bool exists = ::lstat(name.c_str(), &st) == 0;
+  bool exists = ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
   if (!exists && errno != ENOENT) return FromErrno(ErrnoUse::CreateName);
 
   if (exists && S_ISLNK(st.st_mode)) {
     if (openReparse) {
-      const int fd = ::open(name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+      const int fd = ::openat(dirFd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
       if (fd < 0) return FromErrno();
       if (creates) out.m_OpenNote = kErrAlreadyExists;
-      return FinishOpen(fd, path, true, out);
+      return FinishOpen(fd, path, true, out, dirFd);
     }
     if (wantsWrite) {
       // Never write through a link: a link at the destination is replaced by
       // the copy, its target never touched. A link to a directory stays (a
       // file cannot replace it, and a directory copy does not follow it).
       if (disposition == kOpenExisting) return kErrAccessDenied;
-      if (LinkLeadsToDirectory(name)) return kErrDirectory;
-      if (::unlink(name.c_str()) != 0) return FromErrno();
+      if (LinkLeadsToDirectory(dirFd, name)) return kErrDirectory;
+      if (::unlinkat(dirFd, name.c_str(), 0) != 0) return FromErrno();
       exists = false;
-    } else if (::stat(name.c_str(), &st) != 0) {
+    } else if (::fstatat(dirFd, name.c_str(), &st, 0) != 0) {
       return FromErrno();  // a link to nothing
     }
   }
@@ -273,9 +303,9 @@ ErrorCode OpenCopyItem(std::u16string_view path, std::uint32_t access, std::uint
   if (!exists) {
     if (!creates || !wantsWrite) return kErrFileNotFound;
     const int openFlags = (wantsRead ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-    const int fd = ::open(name.c_str(), openFlags, 0600);
+    const int fd = ::openat(dirFd, name.c_str(), openFlags, 0600);
     if (fd < 0) return FromErrno(ErrnoUse::CreateName);
-    const ErrorCode error = FinishOpen(fd, path, false, out);
+    const ErrorCode error = FinishOpen(fd, path, false, out, dirFd);
     out.m_Created = error == kErrSuccess;
     return error;
   }
@@ -284,11 +314,11 @@ ErrorCode OpenCopyItem(std::u16string_view path, std::uint32_t access, std::uint
   const int follow = S_ISLNK(st.st_mode) ? 0 : O_NOFOLLOW;  // only a link we decided to follow
   if (S_ISDIR(st.st_mode) && openReparse) {
     struct statx sx {};
-    if (::statx(AT_FDCWD, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT, STATX_TYPE, &sx) == 0 &&
+    if (::statx(dirFd, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT, STATX_TYPE, &sx) == 0 &&
         (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0) {
-      const int fd = ::open(name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+      const int fd = ::openat(dirFd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
       if (fd < 0) return FromErrno();
-      const ErrorCode error = FinishOpen(fd, path, true, out);
+      const ErrorCode error = FinishOpen(fd, path, true, out, dirFd);
       if (error == kErrSuccess) out.m_Kind = CopyItemKind::MountPoint;
       return error;
     }
@@ -296,29 +326,29 @@ ErrorCode OpenCopyItem(std::u16string_view path, std::uint32_t access, std::uint
   if (S_ISDIR(st.st_mode)) {
     // Writing a directory needs backup semantics, as on Windows.
     if (wantsWrite && (flags & kFlagBackupSemantics) == 0) return kErrAccessDenied;
-    const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | follow);
+    const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | follow);
     if (fd < 0) return FromErrno();
-    return FinishOpen(fd, path, false, out);
+    return FinishOpen(fd, path, false, out, dirFd);
   }
   if (!S_ISREG(st.st_mode)) {
     // A FIFO, socket or device is never opened for I/O.
     if (wantsWrite) return kErrAccessDenied;
-    const int fd = ::open(name.c_str(), O_PATH | O_CLOEXEC | follow);
+    const int fd = ::openat(dirFd, name.c_str(), O_PATH | O_CLOEXEC | follow);
     if (fd < 0) return FromErrno();
-    return FinishOpen(fd, path, true, out);
+    return FinishOpen(fd, path, true, out, dirFd);
   }
 
   if (!wantsRead && !wantsWrite) {
-    const int fd = ::open(name.c_str(), O_PATH | O_CLOEXEC | follow);
+    const int fd = ::openat(dirFd, name.c_str(), O_PATH | O_CLOEXEC | follow);
     if (fd < 0) return FromErrno();
-    return FinishOpen(fd, path, true, out);
+    return FinishOpen(fd, path, true, out, dirFd);
   }
   int openFlags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY | follow;
   openFlags |= wantsWrite ? (wantsRead ? O_RDWR : O_WRONLY) : O_RDONLY;
   if (wantsWrite && disposition == kCreateAlways) openFlags |= O_TRUNC;
-  const int fd = ::open(name.c_str(), openFlags);
+  const int fd = ::openat(dirFd, name.c_str(), openFlags);
   if (fd < 0) return FromErrno(ErrnoUse::OpenFile);
-  ErrorCode error = FinishOpen(fd, path, false, out);
+  ErrorCode error = FinishOpen(fd, path, false, out, dirFd);
   if (error != kErrSuccess) return error;
   if (out.m_Kind != CopyItemKind::File) {  // swapped between the look and the open
     out.Close();
@@ -341,6 +371,46 @@ ErrorCode OpenCopyItem(std::u16string_view path, std::uint32_t access, std::uint
   return kErrSuccess;
 }
 
+}  // namespace
+
+ErrorCode OpenCopyItem(std::u16string_view path, std::uint32_t access, std::uint32_t disposition,
+                       std::uint32_t flags, CopyItem& out) {
+  const std::string name = Utf16ToUtf8(path);
+  const std::size_t cut = name.rfind('/');
+  if (name.size() < PATH_MAX || cut == std::string::npos || cut == 0)
+    return OpenCopyItemIn(AT_FDCWD, name, path, access, disposition, flags, out);
+  // Longer than the kernel takes a path: the folders on the way are opened
+  // one at a time, each followed as the kernel would follow it, and the item
+  // relative to the last (a source tree deeper than the path limit).
+  int folder = ::open(name[0] == '/' ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::size_t position = 0;
+  while (folder >= 0 && position < cut) {
+    while (position < cut && name[position] == '/') ++position;
+    if (position >= cut) break;
+    std::size_t end = name.find('/', position);
+    if (end == std::string::npos || end > cut) end = cut;
+    const int next = ::openat(folder, name.substr(position, end - position).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int error = errno;
+    ::close(folder);
+    folder = next;
+    errno = error;
+    position = end;
+  }
+  if (folder < 0) return FromErrno(ErrnoUse::CreateName);
+  const ErrorCode result = OpenCopyItemIn(folder, name.substr(cut + 1), path, access, disposition, flags, out);
+  ::close(folder);
+  return result;
+}
+
+ErrorCode OpenCopyItemAt(const DirectoryHandle& parent, std::u16string_view name, std::uint32_t access,
+                         std::uint32_t disposition, std::uint32_t flags, CopyItem& out) {
+  if (!parent.IsOpen()) return kErrInvalidHandle;
+  std::string native;
+  if (const ErrorCode error = NativePath(name, native)) return error;
+  return OpenCopyItemIn(static_cast<int>(parent.Native()), native, JoinedPath(parent, name), access, disposition,
+                        flags, out);
+}
+
 ErrorCode QueryBasicInformation(const CopyItem& item, BasicInformation& out) {
   struct statx sx {};
   if (::statx(Fd(item), "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT,
@@ -357,7 +427,7 @@ ErrorCode QueryBasicInformation(const CopyItem& item, BasicInformation& out) {
   if (type == S_IFDIR) attributes |= kAttributeDirectory;
   if (type == S_IFLNK) {
     attributes |= kAttributeReparsePoint;
-    if (LinkLeadsToDirectory(Utf16ToUtf8(item.m_Path))) attributes |= kAttributeDirectory;
+    if (LinkLeadsToDirectory(ItemName(item))) attributes |= kAttributeDirectory;
   }
   if ((sx.stx_attributes_mask & STATX_ATTR_COMPRESSED) != 0 && (sx.stx_attributes & STATX_ATTR_COMPRESSED) != 0)
     attributes |= kAttributeCompressed;
@@ -408,7 +478,7 @@ ErrorCode SetBasicInformation(CopyItem& item, const BasicInformation& info) {
   if (info.m_LastAccessTime != 0 || info.m_LastWriteTime != 0) {
     const struct timespec times[2] = {TimespecOf(info.m_LastAccessTime), TimespecOf(info.m_LastWriteTime)};
     int rc;
-    if (isLink) rc = ::utimensat(AT_FDCWD, Utf16ToUtf8(item.m_Path).c_str(), times, AT_SYMLINK_NOFOLLOW);
+    if (isLink) rc = ::utimensat(AT_FDCWD, ItemName(item).c_str(), times, AT_SYMLINK_NOFOLLOW);
     else if (item.m_PathOnly) rc = ::utimensat(AT_FDCWD, ProcName(Fd(item)).c_str(), times, 0);
     else rc = ::futimens(Fd(item), times);
     if (rc != 0) return FromErrno();

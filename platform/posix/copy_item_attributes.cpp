@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "platform/copy_item.h"
+#include "platform/directory_handle.h"
 #include "platform/posix/copy_item_support.h"
+#include "platform/posix/native_path.h"
 #include "platform/posix/errno_map.h"
 #include "platform/text.h"
 
@@ -282,22 +284,35 @@ ErrorCode SetCompression(CopyItem& item, std::uint16_t format) {
   return kErrSuccess;  // a file system without compression leaves the state as it is
 }
 
-ErrorCode RecreateSpecialFile(const CopyItem& source, std::u16string_view destination) {
+namespace {
+
+[[nodiscard]] ErrorCode RecreateSpecialFileIn(const CopyItem& source, int dirFd, const std::string& name) {
   struct stat from {};
   if (::fstat(Fd(source), &from) != 0) return FromErrno();
-  const std::string name = Utf16ToUtf8(destination);
   struct stat there {};
-  if (::lstat(name.c_str(), &there) == 0) {
+  if (::fstatat(dirFd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
     if ((there.st_mode & S_IFMT) == (from.st_mode & S_IFMT) && there.st_rdev == from.st_rdev) return kErrSuccess;
     if (S_ISDIR(there.st_mode)) return kErrDirectory;
-    if (::unlink(name.c_str()) != 0) return FromErrno();
+    if (::unlinkat(dirFd, name.c_str(), 0) != 0) return FromErrno();
   } else if (errno != ENOENT) {
     return FromErrno(ErrnoUse::CreateName);
   }
-  if (::mknod(name.c_str(), (from.st_mode & S_IFMT) | 0600, from.st_rdev) != 0)
+  if (::mknodat(dirFd, name.c_str(), (from.st_mode & S_IFMT) | 0600, from.st_rdev) != 0)
     return FromErrno(ErrnoUse::CreateName);
   return kErrSuccess;
 }
 
+}  // namespace
+
+ErrorCode RecreateSpecialFile(const CopyItem& source, std::u16string_view destination) {
+  return RecreateSpecialFileIn(source, AT_FDCWD, Utf16ToUtf8(destination));
+}
+
+ErrorCode RecreateSpecialFileAt(const CopyItem& source, const DirectoryHandle& parent, std::u16string_view name) {
+  if (!parent.IsOpen()) return kErrInvalidHandle;
+  std::string native;
+  if (const ErrorCode error = NativePath(name, native)) return error;
+  return RecreateSpecialFileIn(source, static_cast<int>(parent.Native()), native);
+}
 
 }  // namespace tnv::platform

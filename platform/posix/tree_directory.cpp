@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/directory_handle.h"
 #include "platform/posix/errno_map.h"
 #include "platform/text.h"
 
@@ -69,6 +70,24 @@ ErrorCode TreeDirectory::OpenChild(const TreeDirectory& parent, std::u16string_v
   const ErrorCode error = Adopt(fd, *this, m_Native, m_Listing, m_Device);
   if (error != kErrSuccess) return error;
   if (m_Device != parent.m_Device) {  // a mount appeared here: never entered
+    Close();
+    return kErrDirectory;
+  }
+  return kErrSuccess;
+}
+
+ErrorCode TreeDirectory::OpenBelow(const DirectoryHandle& parent, std::u16string_view name) {
+  Close();
+  if (!parent.IsOpen()) return kErrInvalidHandle;
+  struct stat above {};
+  if (::fstat(static_cast<int>(parent.Native()), &above) != 0) return Win32ErrorFromErrno(errno);
+  const int fd = ::openat(static_cast<int>(parent.Native()), Utf16ToUtf8(name).c_str(),
+                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno == ELOOP ? kErrDirectory : Win32ErrorFromErrno(errno);
+  m_Path = JoinedPath(parent, name);
+  const ErrorCode error = Adopt(fd, *this, m_Native, m_Listing, m_Device);
+  if (error != kErrSuccess) return error;
+  if (m_Device != static_cast<std::uint64_t>(above.st_dev)) {  // a mount point: never entered
     Close();
     return kErrDirectory;
   }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/directory_handle.h"
 #include "platform/file.h"
 #include "platform/posix/errno_map.h"
 #include "platform/posix/missing_name.h"
@@ -125,6 +126,52 @@ ErrorCode MountVolume(std::u16string_view volumeName, std::u16string_view direct
   if (!source.IsOpen()) return ErrorOf(errno, nativeVolume);
   if (::mount(FdPath(source).c_str(), FdPath(target).c_str(), nullptr, MS_BIND, nullptr) != 0) {
     return Win32ErrorFromErrno(errno);
+  }
+  return kErrSuccess;
+}
+
+ErrorCode MountVolumeAt(std::u16string_view volumeName, const DirectoryHandle& parent, std::u16string_view name) {
+  if (!parent.IsOpen()) return kErrInvalidHandle;
+  if (name.empty() || name == u"." || name == u".." || name.find(u'/') != std::u16string_view::npos)
+    return kErrInvalidName;
+  if (HasUnpairedSurrogate(name) || HasUnpairedSurrogate(volumeName)) return kErrInvalidName;
+  // The directory that the handle's folder holds under the name, never a link
+  // there: the mount lands on the descriptor opened here.
+  const std::string nativeName = Utf16ToUtf8(name);
+  FileHandle target(::openat(static_cast<int>(parent.Native()), nativeName.c_str(),
+                             O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!target.IsOpen()) {
+    if (errno == ENOENT) return kErrFileNotFound;
+    return errno == ELOOP || errno == ENOTDIR ? kErrDirectory : Win32ErrorFromErrno(errno);
+  }
+  struct statx stx {};
+  if (::statx(static_cast<int>(target.Native()), "", AT_EMPTY_PATH, STATX_TYPE, &stx) != 0) {
+    return Win32ErrorFromErrno(errno);
+  }
+  if (IsMountRoot(stx) || !IsEmptyDirectory(static_cast<int>(target.Native()))) return kErrDirNotEmpty;
+  const std::string nativeVolume = Utf16ToUtf8(volumeName);
+  FileHandle source(::open(nativeVolume.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!source.IsOpen()) return ErrorOf(errno, nativeVolume);
+  if (::mount(FdPath(source).c_str(), FdPath(target).c_str(), nullptr, MS_BIND, nullptr) != 0) {
+    return Win32ErrorFromErrno(errno);
+  }
+  return kErrSuccess;
+}
+
+ErrorCode UnmountVolumeAt(const DirectoryHandle& parent, std::u16string_view name) {
+  if (!parent.IsOpen()) return kErrInvalidHandle;
+  if (name.empty() || name == u"." || name == u".." || name.find(u'/') != std::u16string_view::npos)
+    return kErrInvalidName;
+  // The parent's own descriptor, then the name, which the calls below never
+  // follow.
+  const std::string native = "/proc/self/fd/" + std::to_string(parent.Native()) + "/" + Utf16ToUtf8(name);
+  struct statx stx {};
+  if (::statx(AT_FDCWD, native.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE, &stx) != 0) {
+    return Win32ErrorFromErrno(errno);
+  }
+  if (!S_ISDIR(stx.stx_mode) || !IsMountRoot(stx)) return kErrNotAReparsePoint;
+  if (::umount2(native.c_str(), UMOUNT_NOFOLLOW) != 0) {
+    return errno == EINVAL ? kErrNotAReparsePoint : Win32ErrorFromErrno(errno);
   }
   return kErrSuccess;
 }

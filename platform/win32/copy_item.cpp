@@ -90,6 +90,8 @@ CopyItem& CopyItem::operator=(CopyItem&& other) noexcept {
     m_Mode = other.m_Mode;
     m_Size = other.m_Size;
     m_Created = other.m_Created;
+    m_Parent = other.m_Parent;
+    other.m_Parent = kInvalid;
   }
   return *this;
 }

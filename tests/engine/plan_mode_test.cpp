@@ -3,7 +3,7 @@
 // line what the real run that follows logs, counts the same, and leaves the
 // destination exactly as it was (checked with lstat: names, inodes, bytes,
 // times).
-#include "engine/plan/plan_mode.h"
+#include "engine/destination/destination_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -178,25 +178,69 @@ TEST_F(PlanModeTest, ThePlanRemembersWhatItMadeAndRemoved) {
   fs::create_directories(m_Temp / "there");
   FileInfoContainer c, reference;
   c.m_Flags2 |= kFlags2Plan;
+  reference.m_Flags2 |= kFlags2Plan;
   c.m_Reference = &reference;
   const std::u16string made = U16((m_Temp / "made").string());
   const std::u16string there = U16((m_Temp / "there").string());
-  EXPECT_FALSE(PlannedNameExists(c, made));
-  EXPECT_TRUE(PlannedNameExists(c, there));
-  bool called = false;
-  EXPECT_EQ(PlannedChange(c, made, true, [&] { called = true; return ErrorCode{5}; }), kErrSuccess);
-  EXPECT_FALSE(called);
-  PlanRecord(reference, there + static_cast<char16_t>(fs::path::preferred_separator), false);
-  EXPECT_TRUE(PlannedNameExists(c, made));
-  EXPECT_FALSE(PlannedNameExists(c, there)) << "the reference's removal counts";
+  DestinationTree& plan = DestinationOf(c);
+  EXPECT_TRUE(plan.Plans());
+  EXPECT_FALSE(plan.NameExists(made));
+  EXPECT_TRUE(plan.NameExists(there));
+  EXPECT_EQ(plan.MakeDirectory(made), kErrSuccess);
+  DestinationOf(reference).Record(there + static_cast<char16_t>(fs::path::preferred_separator), false);
+  EXPECT_TRUE(plan.NameExists(made));
+  EXPECT_FALSE(plan.NameExists(there)) << "the reference's removal counts";
   EXPECT_FALSE(fs::exists(m_Temp / "made"));
   EXPECT_TRUE(fs::exists(m_Temp / "there"));
   // Outside plan mode the change is made and the disk answers.
   FileInfoContainer real;
-  EXPECT_EQ(PlannedChange(real, made, true, [&] { called = true; return ErrorCode{5}; }), ErrorCode{5});
-  EXPECT_TRUE(called);
-  EXPECT_FALSE(PlannedNameExists(real, made));
+  DestinationTree& disk = DestinationOf(real);
+  EXPECT_FALSE(disk.Plans());
+  EXPECT_FALSE(disk.NameExists(made));
+  EXPECT_EQ(disk.MakeDirectory(made), kErrSuccess);
+  EXPECT_TRUE(fs::is_directory(m_Temp / "made"));
+  EXPECT_TRUE(disk.NameExists(made));
 }
+
+
+// The planning twin cannot change the disk, whatever operation asks it:
+// each operation runs planned over the same real trees, and an lstat
+// snapshot of both trees is the same afterwards.
+class PlanTwinTouchesNothing : public PlanModeTest, public ::testing::WithParamInterface<std::uint32_t> {};
+
+TEST_P(PlanTwinTouchesNothing, BothTreesStayAsTheyWere) {
+  MakeTrees();
+  const auto sourceBefore = Snapshot(Src());
+  const auto destinationBefore = Snapshot(Dst());
+  const std::uint32_t kind = GetParam();
+  if (kind == kOpMirrorCopy) {
+    MirrorRun run;
+    Mirror(true, m_Temp / "plan.log", run);
+    EXPECT_FALSE(run.m_Lines.empty()) << "the plan had changes to show";
+  } else {
+    FileInfoContainer c;
+    c.m_Flags2 |= kFlags2Plan;
+    CopyStatistics statistics;
+    FailureList failures;
+    EXPECT_EQ(Enumerate(c, {TestAnchor(Src(), Dst())}, 0, statistics, failures, nullptr), kErrSuccess);
+    (void)Prepare(c, kind, statistics);  // the walk's counts are not compared
+    EXPECT_EQ(RunOperation(kind, c, statistics, failures, nullptr), kErrSuccess);
+    EXPECT_TRUE(DestinationOf(c).Plans());
+  }
+  EXPECT_EQ(Snapshot(Src()), sourceBefore) << "the plan changed the source";
+  EXPECT_EQ(Snapshot(Dst()), destinationBefore) << "the plan changed the destination";
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, PlanTwinTouchesNothing,
+                         ::testing::Values(kOpSmartCopy, kOpSmartClone, kOpSmartMove, kOpMirrorCopy),
+                         [](const ::testing::TestParamInfo<std::uint32_t>& named) {
+                           switch (named.param) {
+                             case kOpSmartCopy: return std::string("Copy");
+                             case kOpSmartClone: return std::string("Clone");
+                             case kOpSmartMove: return std::string("Move");
+                             default: return std::string("Mirror");
+                           }
+                         });
 
 }  // namespace
 }  // namespace tnv
