@@ -64,6 +64,7 @@ set(TNV_WINDOWS_EXCLUDED_TESTS
   # mounts, and links and junctions in their Linux spelling.
   e2e/drivers_cancel_test.cpp
   e2e/drivers_e2e_test.cpp
+  e2e/helper_damaged_file_test.cpp
   e2e/helper_run_test.cpp
   e2e/links_commands_test.cpp
   e2e/links_mount_test.cpp

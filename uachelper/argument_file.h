@@ -54,6 +54,8 @@ class ArgumentFile {
   [[nodiscard]] RecordStatus ReadRecordHeader(RecordHeader& out);
 
   bool Eof() const { return m_Reader.Eof(); }
+  // Whether no unit is left to read (which sets Eof).
+  bool AtEnd() { return m_Reader.Peek() == Utf16Reader::kEnd; }
   Utf16Reader& Reader() { return m_Reader; }
 
  private:

@@ -9,11 +9,13 @@
 
 namespace tnv {
 
-// For each record: reads its command line and user line, switches the
-// settings to the record's user and re-reads them, and runs the command from
-// `commands`. A record that breaks the format stops the loop with the result
-// 13 (ERROR_INVALID_DATA): nothing after it runs. A file that ends inside a
-// record ends the loop with the result as it is. Gives the result code.
+// For each record: reads its command line and user line and, for a
+// multi-item command, its whole body (record_body.h), switches the settings
+// to the record's user and re-reads them, and runs the command from
+// `commands`. A record that breaks the format, or that the file ends inside
+// of, stops the loop with the result 13 (ERROR_INVALID_DATA): nothing of it
+// and nothing after it runs; the records before it have run. Gives the
+// result code.
 [[nodiscard]] ErrorCode RunRecords(ArgumentFile& file, HelperContext& context, std::span<const CommandEntry> commands);
 
 }  // namespace tnv

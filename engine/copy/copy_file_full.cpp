@@ -61,7 +61,7 @@ bool IsDirectory(std::uint32_t attributes) { return (attributes & platform::kAtt
 struct CopyJob {
   CopyJob(DestinationTree& tree, std::u16string_view source, std::u16string_view destination,
           ProgressRoutine progress, void* progressData, const CancelFlag* cancel, std::uint32_t flags,
-          SecurityBuffer& security, std::int64_t tolerance, FailureList& errors)
+          SecurityBuffer& security, std::int64_t tolerance, FailureList& errors, std::uint64_t chunkSize)
       : m_Tree(tree),
         m_Source(source),
         m_Destination(destination),
@@ -71,7 +71,8 @@ struct CopyJob {
         m_Flags(flags),
         m_Security(security),
         m_Tolerance(tolerance),
-        m_Errors(errors) {}
+        m_Errors(errors),
+        m_ChunkSize(chunkSize) {}
 
   DestinationTree& m_Tree;
   std::u16string_view m_Source;
@@ -83,6 +84,7 @@ struct CopyJob {
   SecurityBuffer& m_Security;
   std::int64_t m_Tolerance;
   FailureList& m_Errors;
+  std::uint64_t m_ChunkSize;
 
   CopyItem m_From;
   CopyItem m_To;
@@ -142,7 +144,8 @@ void CopyJob::Content() {
   if (m_From.m_Kind != platform::CopyItemKind::File) return;  // a link itself or a special file has no content
   const std::uint32_t attributes = m_SourceInfo.m_Attributes;
   if ((attributes & platform::kAttributeSparse) != 0) {
-    m_Result = CopySparseRanges(m_From, m_To, m_Progress, m_ProgressData, m_Cancel, m_Total, m_Transferred, 0);
+    m_Result = CopySparseRanges(m_From, m_To, m_Progress, m_ProgressData, m_Cancel, m_Total, m_Transferred, 0,
+                                m_ChunkSize);
     return;
   }
   if ((attributes & platform::kAttributeEncrypted) != 0) return;
@@ -156,7 +159,7 @@ void CopyJob::Content() {
   if (m_Result != kErrSuccess) return;
   std::uint64_t streamTransferred = 0;
   m_Result = CopyRangeMapped(m_From, m_To, m_Progress, m_ProgressData, m_Cancel, m_Total, m_Transferred, 0, 0, size,
-                             streamTransferred, size);
+                             streamTransferred, size, m_ChunkSize);
 }
 
 // Step 8: an encrypted source goes raw, and only in backup mode.
@@ -184,7 +187,7 @@ void CopyJob::Encrypted() {
 void CopyJob::StreamsAttributesSecurity() {
   if ((m_Flags & FCOPY_NO_STREAMS) == 0 && m_Result == kErrSuccess && m_To.IsOpen())
     m_Result = CopyAlternateStreams(m_Source, m_From, m_Destination, m_Progress, m_ProgressData, m_Cancel, m_Total,
-                                    m_Transferred, Directory() ? 0 : 1, m_Errors);
+                                    m_Transferred, Directory() ? 0 : 1, m_Errors, m_ChunkSize);
   if ((m_Flags & FCOPY_NO_EA) == 0 && m_Result == kErrSuccess && m_To.IsOpen()) {
     const ErrorCode error = CopyExtendedAttributes(m_From, m_To);
     if (error != kErrSuccess) {
@@ -333,21 +336,23 @@ ErrorCode CopyJob::Fallback(ErrorCode openError) {
 
 ErrorCode CopyFileFull(std::u16string_view source, std::u16string_view destination, ProgressRoutine progress,
                        void* progressData, const CancelFlag* cancel, std::uint32_t flags, SecurityBuffer& security,
-                       std::int64_t timeTolerance, FailureList& errors) {
+                       std::int64_t timeTolerance, FailureList& errors, std::uint64_t chunkSize) {
   const std::unique_ptr<DestinationTree> tree = MakeDiskTreeAt(FolderOf(destination));
   return CopyFileFull(*tree, source, destination, progress, progressData, cancel, flags, security, timeTolerance,
-                      errors);
+                      errors, chunkSize);
 }
 
 ErrorCode CopyFileFull(DestinationTree& tree, std::u16string_view source, std::u16string_view destination,
                        ProgressRoutine progress, void* progressData, const CancelFlag* cancel, std::uint32_t flags,
-                       SecurityBuffer& security, std::int64_t timeTolerance, FailureList& errors) {
+                       SecurityBuffer& security, std::int64_t timeTolerance, FailureList& errors,
+                       std::uint64_t chunkSize) {
   if (tree.Plans()) {
     // A planned copy makes nothing: the destination stands as copied.
     tree.Record(destination, true);
     return Finish(kErrSuccess);
   }
-  CopyJob job(tree, source, destination, progress, progressData, cancel, flags, security, timeTolerance, errors);
+  CopyJob job(tree, source, destination, progress, progressData, cancel, flags, security, timeTolerance, errors,
+              chunkSize);
   const ErrorCode opened = job.OpenSource();
   if (opened != kErrSuccess) return Finish(job.Directory() ? kErrSuccess : opened);
   if (platform::QueryBasicInformation(job.m_From, job.m_SourceInfo) != kErrSuccess) job.m_Result = kErrFileNotFound;

@@ -27,6 +27,12 @@ inline constexpr std::size_t kInitialSecurityBufferSize = 40;
 // The cancel flag: 0, or 1 once the user cancelled; read after every chunk.
 using CancelFlag = std::atomic<std::uint32_t>;
 
+// Content goes in chunks of this size: each is one mapped view, reported to
+// the progress routine and followed by a look at the cancel flag. Another size
+// (a multiple of 64 KiB, the granularity of mapped views' offsets) lets tests
+// show the chunk boundaries on small files.
+inline constexpr std::uint64_t kCopyChunkSize = 16 * 1024 * 1024;
+
 // Copies `source` to `destination` (full paths). Results: 0 copied; 183 the
 // destination was found unchanged and left alone (its compression brought in
 // line); 80 the destination exists and cannot be written, also not after its
@@ -36,7 +42,7 @@ using CancelFlag = std::atomic<std::uint32_t>;
 // thread's last error. Named streams that fail add records of kind 30, and
 // extended attributes that cannot be written one of kind 31, to `errors`.
 // `progress`, `progressData` and `cancel` may be null. A time tolerance is in
-// 100-ns units.
+// 100-ns units. `chunkSize` is the content's chunk (see kCopyChunkSize).
 //
 // A destination name that is a symbolic link or junction is never written
 // through: it is replaced by the copy (unless FCOPY_OPEN_REPARSE asks for
@@ -48,31 +54,33 @@ using CancelFlag = std::atomic<std::uint32_t>;
 [[nodiscard]] ErrorCode CopyFileFull(DestinationTree& tree, std::u16string_view source,
                                      std::u16string_view destination, ProgressRoutine progress, void* progressData,
                                      const CancelFlag* cancel, std::uint32_t flags, SecurityBuffer& security,
-                                     std::int64_t timeTolerance, FailureList& errors);
+                                     std::int64_t timeTolerance, FailureList& errors,
+                                     std::uint64_t chunkSize = kCopyChunkSize);
 [[nodiscard]] ErrorCode CopyFileFull(std::u16string_view source, std::u16string_view destination,
                                      ProgressRoutine progress, void* progressData, const CancelFlag* cancel,
                                      std::uint32_t flags, SecurityBuffer& security, std::int64_t timeTolerance,
-                                     FailureList& errors);
+                                     FailureList& errors, std::uint64_t chunkSize = kCopyChunkSize);
 
 // The item's stream total: the sum of the sizes of all its streams (the
 // unnamed one included); 0 when it cannot be listed.
 [[nodiscard]] std::uint64_t StreamTotal(const platform::CopyItem& item);
 
 // Copies bytes [start, start + length) of `source` to the same offsets of
-// `destination` in chunks of at most 16 MiB, reporting after each chunk and
-// reading the cancel flag. 0, 995 or an error code.
+// `destination` in chunks of at most `chunkSize` bytes, reporting after each
+// chunk and reading the cancel flag. 0, 995 or an error code.
 [[nodiscard]] ErrorCode CopyRangeMapped(platform::CopyItem& source, platform::CopyItem& destination,
                                         ProgressRoutine progress, void* progressData, const CancelFlag* cancel,
                                         std::uint64_t totalForProgress, std::uint64_t& itemTransferred,
                                         std::uint32_t streamNumber, std::uint64_t start, std::uint64_t length,
-                                        std::uint64_t& streamTransferred, std::uint64_t streamSize);
+                                        std::uint64_t& streamTransferred, std::uint64_t streamSize,
+                                        std::uint64_t chunkSize);
 
 // Copies only the allocated ranges of a sparse source onto a destination
 // marked sparse and sized to the source, so holes stay holes (at the end too).
 [[nodiscard]] ErrorCode CopySparseRanges(platform::CopyItem& source, platform::CopyItem& destination,
                                          ProgressRoutine progress, void* progressData, const CancelFlag* cancel,
                                          std::uint64_t totalForProgress, std::uint64_t& itemTransferred,
-                                         std::uint32_t streamNumber);
+                                         std::uint32_t streamNumber, std::uint64_t chunkSize);
 
 // Copies the named streams from index `firstIndex` of the stream list on.
 // Always 0: a stream that fails adds a record of kind 30 to `errors`.
@@ -80,7 +88,8 @@ using CancelFlag = std::atomic<std::uint32_t>;
                                              std::u16string_view destinationPath, ProgressRoutine progress,
                                              void* progressData, const CancelFlag* cancel,
                                              std::uint64_t totalForProgress, std::uint64_t& itemTransferred,
-                                             std::uint32_t firstIndex, FailureList& errors);
+                                             std::uint32_t firstIndex, FailureList& errors,
+                                             std::uint64_t chunkSize);
 
 // 0, or 5 when the attributes cannot be written. A source without extended
 // attributes, or a file system without them, is not an error.

@@ -1,14 +1,10 @@
-// The content of one stream: a whole range in chunks of at most 16 MiB, or
-// only the allocated ranges of a sparse stream.
+// The content of one stream: a whole range in chunks (16 MiB unless a test
+// asks for less), or only the allocated ranges of a sparse stream.
 #include <algorithm>
 
 #include "engine/copy/copy_file_full.h"
 
 namespace tnv {
-
-namespace {
-constexpr std::uint64_t kChunkSize = 0x1000000;  // 16 MiB: one mapped view
-}  // namespace
 
 std::uint64_t StreamTotal(const platform::CopyItem& item) {
   std::vector<platform::StreamEntry> streams;
@@ -22,15 +18,17 @@ std::uint64_t StreamTotal(const platform::CopyItem& item) {
 ErrorCode CopyRangeMapped(platform::CopyItem& source, platform::CopyItem& destination, ProgressRoutine progress,
                           void* progressData, const CancelFlag* cancel, std::uint64_t totalForProgress,
                           std::uint64_t& itemTransferred, std::uint32_t streamNumber, std::uint64_t start,
-                          std::uint64_t length, std::uint64_t& streamTransferred, std::uint64_t streamSize) {
+                          std::uint64_t length, std::uint64_t& streamTransferred, std::uint64_t streamSize,
+                          std::uint64_t chunkSize) {
   if (length == 0) return kErrSuccess;  // no mapping for an empty stream
+  if (chunkSize == 0) chunkSize = kCopyChunkSize;  // a zero chunk would never advance
   platform::RangeSource view;
   const ErrorCode opened = platform::OpenRangeSource(source, streamSize, view);
   if (opened != kErrSuccess) return opened;
   ErrorCode result = kErrSuccess;
   const std::uint64_t end = start + length;
   for (std::uint64_t offset = start; offset < end;) {
-    const std::uint64_t chunk = std::min(kChunkSize, end - offset);
+    const std::uint64_t chunk = std::min(chunkSize, end - offset);
     const ErrorCode written = view.CopyChunk(destination, offset, chunk);
     if (written != kErrSuccess) return written;
     // The cancel flag stops the copy after the chunk in hand.
@@ -50,7 +48,7 @@ ErrorCode CopyRangeMapped(platform::CopyItem& source, platform::CopyItem& destin
 
 ErrorCode CopySparseRanges(platform::CopyItem& source, platform::CopyItem& destination, ProgressRoutine progress,
                            void* progressData, const CancelFlag* cancel, std::uint64_t totalForProgress,
-                           std::uint64_t& itemTransferred, std::uint32_t streamNumber) {
+                           std::uint64_t& itemTransferred, std::uint32_t streamNumber, std::uint64_t chunkSize) {
   std::uint64_t size = 0;
   if (platform::FileSize(source, size) != kErrSuccess) return kErrAccessDenied;
   std::vector<platform::ByteRange> ranges;
@@ -65,7 +63,7 @@ ErrorCode CopySparseRanges(platform::CopyItem& source, platform::CopyItem& desti
   for (const platform::ByteRange& range : ranges) {
     if (result != kErrSuccess) break;
     result = CopyRangeMapped(source, destination, progress, progressData, cancel, totalForProgress, itemTransferred,
-                             streamNumber, range.m_Offset, range.m_Length, streamTransferred, size);
+                             streamNumber, range.m_Offset, range.m_Length, streamTransferred, size, chunkSize);
   }
   return result;
 }

@@ -21,7 +21,8 @@ std::u16string StreamRecordPath(std::u16string_view streamPath) {
 
 [[nodiscard]] ErrorCode CopyOneStream(const std::u16string& sourceStream, const std::u16string& destinationStream,
                         ProgressRoutine progress, void* progressData, const CancelFlag* cancel,
-                        std::uint64_t totalForProgress, std::uint64_t& itemTransferred, std::uint32_t index) {
+                        std::uint64_t totalForProgress, std::uint64_t& itemTransferred, std::uint32_t index,
+                        std::uint64_t chunkSize) {
   if (sourceStream.size() >= kStreamPathUnits || destinationStream.size() >= kStreamPathUnits)
     return kErrFilenameExcedRange;
   platform::CopyItem from;
@@ -35,14 +36,15 @@ std::u16string StreamRecordPath(std::u16string_view streamPath) {
   if (error != kErrSuccess) return error;
   platform::BasicInformation info;
   if (platform::QueryBasicInformation(from, info) == kErrSuccess && (info.m_Attributes & platform::kAttributeSparse))
-    return CopySparseRanges(from, to, progress, progressData, cancel, totalForProgress, itemTransferred, index);
+    return CopySparseRanges(from, to, progress, progressData, cancel, totalForProgress, itemTransferred, index,
+                            chunkSize);
   std::uint64_t size = 0;
   if (platform::FileSize(from, size) != kErrSuccess) return kErrAccessDenied;
   error = platform::SetFileSize(to, size);
   if (error != kErrSuccess) return error;
   std::uint64_t streamTransferred = 0;
   return CopyRangeMapped(from, to, progress, progressData, cancel, totalForProgress, itemTransferred, index, 0, size,
-                         streamTransferred, size);
+                         streamTransferred, size, chunkSize);
 }
 
 }  // namespace
@@ -50,7 +52,8 @@ std::u16string StreamRecordPath(std::u16string_view streamPath) {
 ErrorCode CopyAlternateStreams(std::u16string_view sourcePath, platform::CopyItem& source,
                                std::u16string_view destinationPath, ProgressRoutine progress, void* progressData,
                                const CancelFlag* cancel, std::uint64_t totalForProgress,
-                               std::uint64_t& itemTransferred, std::uint32_t firstIndex, FailureList& errors) {
+                               std::uint64_t& itemTransferred, std::uint32_t firstIndex, FailureList& errors,
+                               std::uint64_t chunkSize) {
   std::vector<platform::StreamEntry> streams;
   if (platform::ListStreams(source, streams) != kErrSuccess || streams.empty() || streams.front().m_Name.empty())
     return kErrSuccess;
@@ -60,7 +63,7 @@ ErrorCode CopyAlternateStreams(std::u16string_view sourcePath, platform::CopyIte
     from += streams[index].m_Name;
     to += streams[index].m_Name;
     const ErrorCode error =
-        CopyOneStream(from, to, progress, progressData, cancel, totalForProgress, itemTransferred, index);
+        CopyOneStream(from, to, progress, progressData, cancel, totalForProgress, itemTransferred, index, chunkSize);
     if (error != kErrSuccess) errors.emplace_back(kFailCopyStream, StreamRecordPath(to), error);
   }
   return kErrSuccess;

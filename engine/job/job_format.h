@@ -15,7 +15,8 @@
 //
 // The target "nul" (exactly these three lower-case letters) means none.
 //
-// How the reader takes a job that is not well formed:
+// How the reader takes a job that is not well formed (a caller that carries a
+// job out checks its text first, whole: job_check.h):
 // - White space (CR included) before a number and after each line is
 //   skipped, so CR LF reads like LF and a text cannot begin with white space.
 // - A field that does not convert leaves its field as it was (zero for a new

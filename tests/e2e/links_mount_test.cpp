@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Record(char letter, const fs::path& path1, const std::string& path2) {
+std::string MountRecord(char letter, const fs::path& path1, const std::string& path2) {
   return test::HelperRecord(letter, path1.string(), path2);
 }
 
@@ -61,13 +61,13 @@ TEST_F(LinkMountCommandsTest, MountThenDeleteTheMountPoint) {
   fs::create_directory(first);
   fs::create_directory(second);
   // Path 2 without and with a trailing separator.
-  EXPECT_EQ(Run({Record('m', m_Volume / "sub", first.string()), Record('m', m_Volume, second.string() + "/")}), 0);
+  EXPECT_EQ(Run({MountRecord('m', m_Volume / "sub", first.string()), MountRecord('m', m_Volume, second.string() + "/")}), 0);
   EXPECT_EQ(MountedAt(first).substr(0, first.string().size()), first.string());
   EXPECT_TRUE(MountedAt(first).ends_with(" /"));  // the root of the volume, not the folder named
   EXPECT_EQ(test::ReadBytes(first / "marker"), "volume");
   EXPECT_EQ(test::ReadBytes(second / "marker"), "volume");
 
-  EXPECT_EQ(Run({Record('n', first, "not used"), Record('n', second, "not used")}), 0);
+  EXPECT_EQ(Run({MountRecord('n', first, "not used"), MountRecord('n', second, "not used")}), 0);
   EXPECT_EQ(MountedAt(first), "");
   EXPECT_FALSE(fs::exists(first));
   EXPECT_FALSE(fs::exists(second));
@@ -78,7 +78,7 @@ TEST_F(LinkMountCommandsTest, DeletingAPlainDirectoryReportsTheUnmountErrorAndRe
   const fs::path plain = m_Dir / "plain";
   fs::create_directory(plain);
   // 4390 (not a reparse point); the exit status keeps its low 8 bits.
-  EXPECT_EQ(Run({Record('n', plain, "not used")}), 4390 & 0xFF);
+  EXPECT_EQ(Run({MountRecord('n', plain, "not used")}), 4390 & 0xFF);
   EXPECT_FALSE(fs::exists(plain));
 }
 
@@ -86,7 +86,7 @@ TEST_F(LinkMountCommandsTest, MountingOnAFullDirectoryIsRefused) {
   const fs::path full = m_Dir / "full";
   fs::create_directory(full);
   test::WriteBytes(full / "keep", "keep");
-  EXPECT_EQ(Run({Record('m', m_Volume, full.string())}), 145);
+  EXPECT_EQ(Run({MountRecord('m', m_Volume, full.string())}), 145);
   EXPECT_EQ(MountedAt(full), "");
   EXPECT_EQ(test::ReadBytes(full / "keep"), "keep");
 }

@@ -33,7 +33,7 @@ struct stat LStat(const fs::path& path) {
   return st;
 }
 
-std::string LinkText(const fs::path& path) {
+std::string ReadLinkText(const fs::path& path) {
   std::vector<char> buffer(4096);
   const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
   return n < 0 ? std::string() : std::string(buffer.data(), static_cast<std::size_t>(n));
@@ -123,7 +123,7 @@ TEST_F(ReplaceCommandsTest, JunctionReplacedWithoutBackupMode) {
   SetBackupMode(false);
   fs::create_symlink("/." + (m_Tree / "a").string(), m_Tree / "j");
   EXPECT_EQ(Run({Record('l', m_Tree / "j", (m_Tree / "b").string())}), 0);
-  EXPECT_EQ(LinkText(m_Tree / "j"), "/." + (m_Tree / "b").string());
+  EXPECT_EQ(ReadLinkText(m_Tree / "j"), "/." + (m_Tree / "b").string());
   EXPECT_EQ(test::ReadBytes(m_Tree / "j" / "in-b"), "b");
   EXPECT_EQ(test::ReadBytes(m_Tree / "a" / "in-a"), "a");
 }
@@ -136,7 +136,7 @@ TEST_F(ReplaceCommandsTest, JunctionReplacedInBackupModeMovesTheOldOneAsideUnder
   }
   FolderWatch watch(m_Tree);
   EXPECT_EQ(Run({Record('l', m_Tree / "j", (m_Tree / "b").string())}), 0);
-  EXPECT_EQ(LinkText(m_Tree / "j"), "/." + (m_Tree / "b").string());
+  EXPECT_EQ(ReadLinkText(m_Tree / "j"), "/." + (m_Tree / "b").string());
 
   // During the operation the old junction lived as "j" and 17 digits of the
   // UTC time; afterwards that name is gone.
@@ -174,10 +174,10 @@ TEST_F(ReplaceCommandsTest, SymbolicLinksReplacedAbsoluteAndRelative) {
                 Record('e', m_Tree / "rd", "b"),  // relative path 2: taken from the link's folder
             }),
             0);
-  EXPECT_EQ(LinkText(m_Tree / "fl"), (m_Tree / "file-b").string());
-  EXPECT_EQ(LinkText(m_Tree / "dl"), (m_Tree / "b").string());
-  EXPECT_EQ(LinkText(m_Tree / "a" / "rel"), "../file-b");
-  EXPECT_EQ(LinkText(m_Tree / "rd"), "b");
+  EXPECT_EQ(ReadLinkText(m_Tree / "fl"), (m_Tree / "file-b").string());
+  EXPECT_EQ(ReadLinkText(m_Tree / "dl"), (m_Tree / "b").string());
+  EXPECT_EQ(ReadLinkText(m_Tree / "a" / "rel"), "../file-b");
+  EXPECT_EQ(ReadLinkText(m_Tree / "rd"), "b");
   EXPECT_EQ(test::ReadBytes(m_Tree / "rd" / "in-b"), "b");
   EXPECT_EQ(test::ReadBytes(m_Tree / "file-a"), "fa");  // the old targets stay
 }
@@ -186,7 +186,7 @@ TEST_F(ReplaceCommandsTest, SymbolicLinkReplacedInBackupModeKeepsNoAsideItem) {
   SetBackupMode(true);
   fs::create_symlink(m_Tree / "file-a", m_Tree / "fl");
   EXPECT_EQ(Run({Record('G', m_Tree / "fl", (m_Tree / "file-b").string())}), 0);
-  EXPECT_EQ(LinkText(m_Tree / "fl"), (m_Tree / "file-b").string());
+  EXPECT_EQ(ReadLinkText(m_Tree / "fl"), (m_Tree / "file-b").string());
   for (const auto& entry : fs::directory_iterator(m_Tree)) {
     EXPECT_FALSE(std::regex_match(entry.path().filename().string(), std::regex("fl[0-9]{17}")));
   }

@@ -25,16 +25,6 @@ namespace fs = std::filesystem;
 
 #ifdef TNV_EXE_tnv
 
-std::map<std::string, std::string> Snapshot(const fs::path& root) {
-  std::map<std::string, std::string> out;
-  for (const auto& [name, item] : Scan(root)) {
-    out[name] = std::string(1, item.m_Type) + " mode " + std::to_string(item.m_Mode) + " ino " +
-                std::to_string(item.m_Inode) + " links " + std::to_string(item.m_Links) + " mtime " +
-                std::to_string(item.m_MtimeTicks) + " link [" + item.m_Link + "] bytes [" + item.m_Content + "]";
-  }
-  return out;
-}
-
 // How one run reaches the rigged destination.
 struct SwapCase {
   const char* m_Name;

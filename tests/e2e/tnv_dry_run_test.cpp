@@ -21,17 +21,6 @@ namespace fs = std::filesystem;
 
 #ifdef TNV_EXE_tnv
 
-// Everything lstat says about an item, in one comparable text.
-std::map<std::string, std::string> Snapshot(const fs::path& root) {
-  std::map<std::string, std::string> out;
-  for (const auto& [name, item] : Scan(root)) {
-    out[name] = std::string(1, item.m_Type) + " mode " + std::to_string(item.m_Mode) + " ino " +
-                std::to_string(item.m_Inode) + " links " + std::to_string(item.m_Links) + " mtime " +
-                std::to_string(item.m_MtimeTicks) + " link [" + item.m_Link + "] bytes [" + item.m_Content + "]";
-  }
-  return out;
-}
-
 // The lines of a log file: it must begin with the UTF-16LE byte-order mark
 // and end every line with CR LF. Only ASCII and the degree sign are expected
 // besides the paths, which the tests keep ASCII.
@@ -66,7 +55,7 @@ std::vector<std::string> LogFileLines(const fs::path& path) {
 // The item lines among a log's lines: a code (what happened, to what kind of
 // item) and a space, then the path; the anchor section, the failure lines
 // ("!...") and the report are not.
-std::vector<std::string> ItemLines(const std::vector<std::string>& lines) {
+std::vector<std::string> LoggedItemLines(const std::vector<std::string>& lines) {
   static const std::regex item("^(\xC2\xB0[=~]?f|[-+=.*&#][dfhjsmr]) .*");
   std::vector<std::string> out;
   for (const std::string& line : lines)
@@ -122,7 +111,7 @@ TEST_F(TnvDryRunTest, MirrorPlanPrintsWhatTheRealRunLogsAndTouchesNothing) {
 
   const RunResult real = Tnv({"mirror", "--quiet", "--log", S("real.log"), S("src"), S("dst")});
   ASSERT_EQ(real.m_ExitCode, 0) << real.m_Stderr;
-  const std::vector<std::string> logged = ItemLines(LogFileLines(P("real.log")));
+  const std::vector<std::string> logged = LoggedItemLines(LogFileLines(P("real.log")));
   EXPECT_EQ(plan.m_Stdout, Joined(logged));
   // The plan had every kind of change to show.
   const std::string d = S("dst");
@@ -145,7 +134,7 @@ TEST_F(TnvDryRunTest, MirrorPlanIntoAMissingDestinationMakesNothing) {
   EXPECT_NE(plan.m_Stdout.find("+f " + S("dst") + "/a.txt\n"), std::string::npos) << plan.m_Stdout;
   const RunResult real = Tnv({"mirror", "--quiet", "--log", S("real.log"), S("src"), S("dst")});
   ASSERT_EQ(real.m_ExitCode, 0) << real.m_Stderr;
-  EXPECT_EQ(plan.m_Stdout, Joined(ItemLines(LogFileLines(P("real.log")))));
+  EXPECT_EQ(plan.m_Stdout, Joined(LoggedItemLines(LogFileLines(P("real.log")))));
 }
 
 TEST_F(TnvDryRunTest, BackupPlanMakesNeitherTheVaultNorTheDatedFolder) {

@@ -157,11 +157,12 @@ TEST_F(TnvTreeCommandTest, BackupsShareUnchangedFilesAndNeverChangeEarlierOnes) 
   };
   ASSERT_EQ(Tnv({"backup", "--quiet", S("src"), S("vault")}).m_ExitCode, 0);
   const OracleTree first = Scan(backups().at(0));
-  ::sleep(1);
+  // No waiting for the clock: backups made within one second take the
+  // suffixes _2, _3, which sort as they were made (the naming itself is
+  // checked at chosen times in the tools' tests).
   MakeFile(P("src/a.txt"), "alpha two\n", 0644, 101);
   fs::remove(P("src/pair/y.dat"));
   ASSERT_EQ(Tnv({"backup", "--quiet", S("src"), S("vault")}).m_ExitCode, 0);
-  ::sleep(1);
   MakeFile(P("src/new.txt"), "third\n", 0644, 102);
   const RunResult third = Tnv({"backup", "--keep", "2", S("src"), S("vault")});
   ASSERT_EQ(third.m_ExitCode, 0) << third.m_Stderr;
@@ -227,6 +228,48 @@ TEST_F(TnvTreeCommandTest, ArgumentFileRunByTheHelperGivesTheSameCopy) {
   ExpectSameItems(Scan(P("in-process")), Scan(P("by-helper")), "helper against in-process");
   EXPECT_EQ(Partition(P("in-process")).size(), Partition(P("by-helper")).size());
 }
+
+// A Linux name may hold a double quote, which ends a text of the argument
+// file: such an item is left out of the file with a failure naming it, as
+// the walk leaves out what it cannot take, and the rest is written whole.
+TEST_F(TnvTreeCommandTest, ArgumentFileLeavesOutANameItCannotCarryAndSaysWhich) {
+  MakeSampleTree(P("src"));
+  MakeFile(P("src/say \"hi\".txt"), "quoted\n");
+  MakeFile(P("src/quoted \"dir\"/inside.txt"), "below a quoted name\n");
+  const RunResult r = Tnv({"copy", "--argument-file", S("args"), "-T", S("src"), S("by-helper")});
+  EXPECT_EQ(r.m_ExitCode, 1) << r.m_Stderr;
+  EXPECT_NE(r.m_Stderr.find(S("src") + "/say \"hi\".txt"), std::string::npos) << r.m_Stderr;
+  EXPECT_NE(r.m_Stderr.find(S("src") + "/quoted \"dir\""), std::string::npos) << r.m_Stderr;
+  EXPECT_EQ(r.m_Stderr.find("invalid argument"), std::string::npos) << r.m_Stderr;
+  const RunResult helper = RunProgram({TNV_EXE_TnvUacHelper, S("args")},
+                                      {{"TARNVELL_REGISTRY_DIR", S("registry")}, {"TMPDIR", S("tmp")}});
+  EXPECT_EQ(helper.m_ExitCode, 1) << helper.m_Stderr;
+  OracleTree expected = Scan(P("src"));
+  std::erase_if(expected, [](const auto& item) { return item.first.find('"') != std::string::npos; });
+  ExpectSameItems(expected, Scan(P("by-helper")), "the rest of the tree", /*directoryTimes=*/false);
+}
+
+// A root the file cannot carry makes no file: nothing half-written is left
+// at the name (an older file there stays as it was) nor beside it.
+TEST_F(TnvTreeCommandTest, ArgumentFileThatCannotBeWrittenLeavesNothingHalfWritten) {
+  MakeSampleTree(P("q\"src"));
+  WriteBytes(P("args"), "an older file\n");
+  // The settings store and the temporary folder are tnv's own to make.
+  auto names = [&] {
+    std::set<std::string> all = Names(Scan(m_Temp.Path()));
+    std::erase_if(all, [](const std::string& name) {
+      return name.rfind("registry", 0) == 0 || name.rfind("tmp", 0) == 0;
+    });
+    return all;
+  };
+  const std::set<std::string> before = names();
+  const RunResult r = Tnv({"copy", "--argument-file", S("args"), "-T", S("q\"src"), S("dst")});
+  EXPECT_EQ(r.m_ExitCode, 1) << r.m_Stderr;
+  EXPECT_NE(r.m_Stderr.find("'" + S("q\"src") + "'"), std::string::npos) << r.m_Stderr;
+  EXPECT_NE(r.m_Stderr.find("double quote"), std::string::npos) << r.m_Stderr;
+  EXPECT_EQ(ReadBytes(P("args")), "an older file\n");
+  EXPECT_EQ(names(), before);
+}
 #endif
 
 struct RefusalCase {
@@ -240,6 +283,7 @@ class TnvRefusalTest : public TnvTreeCommandTest, public testing::WithParamInter
 TEST_P(TnvRefusalTest, BadInputChangesNothingAndSaysWhy) {
   MakeSampleTree(P("src"));
   MakeFile(P("file"), "x");
+  MakeSymlink(S("src"), P("src-link"));
   std::vector<std::string> args;
   for (std::string a : GetParam().m_Args) {
     if (const std::size_t at = a.find('@'); at != std::string::npos) a.replace(at, 1, m_Temp.Str());
@@ -248,7 +292,10 @@ TEST_P(TnvRefusalTest, BadInputChangesNothingAndSaysWhy) {
   const OracleTree before = Scan(m_Temp.Path());
   const RunResult r = Tnv(args);
   EXPECT_EQ(r.m_ExitCode, 2);
-  EXPECT_NE(r.m_Stderr.find(GetParam().m_Message), std::string::npos) << r.m_Stderr;
+  std::string message = GetParam().m_Message;
+  for (std::size_t at = message.find('@'); at != std::string::npos; at = message.find('@', at))
+    message.replace(at, 1, m_Temp.Str());
+  EXPECT_NE(r.m_Stderr.find(message), std::string::npos) << r.m_Stderr;
   EXPECT_EQ(Names(Scan(m_Temp.Path())), Names(before));
 }
 
@@ -257,6 +304,13 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(RefusalCase{"MissingSource", {"copy", "@/nothing", "@/dst"}, "does not exist"},
                     RefusalCase{"DestInsideSource", {"copy", "@/src", "@/src/docs"}, "is inside SOURCE"},
                     RefusalCase{"SourceEqualsDest", {"mirror", "@/src", "@/src"}, "are the same directory"},
+                    // A mirror of a folder onto one of its ancestors would remove the folder itself.
+                    RefusalCase{"MirrorSourceInsideDest",
+                                {"mirror", "@/src/docs", "@/src"},
+                                "SOURCE '@/src/docs' is inside DEST '@/src'"},
+                    RefusalCase{"MirrorSourceInsideDestThroughALink",
+                                {"mirror", "@/src/docs", "@/src-link"},
+                                "SOURCE '@/src/docs' is inside DEST '@/src-link'"},
                     RefusalCase{"VaultIsAFile", {"backup", "@/src", "@/file"}, "exists and is not a directory"},
                     RefusalCase{"UnknownOption", {"copy", "--frobnicate", "@/src", "@/dst"}, "unknown option"},
                     RefusalCase{"BadPattern", {"copy", "--splice-pattern", "(", "@/src", "@/dst"},

@@ -80,6 +80,18 @@ inline OracleTree Scan(const std::filesystem::path& root) {
   return tree;
 }
 
+// Everything lstat says about each item below `root`, in one comparable
+// text per name.
+inline std::map<std::string, std::string> Snapshot(const std::filesystem::path& root) {
+  std::map<std::string, std::string> out;
+  for (const auto& [name, item] : Scan(root)) {
+    out[name] = std::string(1, item.m_Type) + " mode " + std::to_string(item.m_Mode) + " ino " +
+                std::to_string(item.m_Inode) + " links " + std::to_string(item.m_Links) + " mtime " +
+                std::to_string(item.m_MtimeTicks) + " link [" + item.m_Link + "] bytes [" + item.m_Content + "]";
+  }
+  return out;
+}
+
 inline std::set<std::string> Names(const OracleTree& tree) {
   std::set<std::string> names;
   for (const auto& [name, item] : tree) names.insert(name);

@@ -29,7 +29,7 @@ std::string Utf8(const fs::path& path) {
   return std::string(text.begin(), text.end());
 }
 
-std::string Record(char letter, const fs::path& path1, const fs::path& path2) {
+std::string WindowsRecord(char letter, const fs::path& path1, const fs::path& path2) {
   return std::string("-") + letter + " \"" + Utf8(path1) + "\" \"" + Utf8(path2) + "\"\n" + kPlaceholderUser + "\n";
 }
 
@@ -76,7 +76,7 @@ TEST_F(WindowsHelperTest, WrongArgumentCountEndsWithMinusOne) {
 
 TEST_F(WindowsHelperTest, WithoutASingleItemCommandTheExitCodeIsOne) {
   EXPECT_EQ(Run({}), 1);
-  EXPECT_EQ(Run({Record('z', m_Dir / "not used", m_Dir / "not used")}), 1);  // the question is answered No
+  EXPECT_EQ(Run({WindowsRecord('z', m_Dir / "not used", m_Dir / "not used")}), 1);  // the question is answered No
   // A file that cannot be opened: the initial result code.
   EXPECT_EQ(test::RunProgram({TNV_EXE_TnvUacHelper, Utf8(m_Dir / "missing.args")}).m_ExitCode, 1);
 }
@@ -84,15 +84,15 @@ TEST_F(WindowsHelperTest, WithoutASingleItemCommandTheExitCodeIsOne) {
 TEST_F(WindowsHelperTest, TheLastSingleItemCommandGivesTheExitCode) {
   const fs::path file = m_Dir / "data.txt";
   test::WriteBytes(file, "data");
-  EXPECT_EQ(Run({Record('h', m_Dir / "missing.txt", m_Dir / "x.txt"), Record('h', file, m_Dir / "y.txt")}), 0);
-  EXPECT_EQ(Run({Record('h', file, m_Dir / "z.txt"), Record('h', m_Dir / "missing.txt", m_Dir / "w.txt")}), 2);
+  EXPECT_EQ(Run({WindowsRecord('h', m_Dir / "missing.txt", m_Dir / "x.txt"), WindowsRecord('h', file, m_Dir / "y.txt")}), 0);
+  EXPECT_EQ(Run({WindowsRecord('h', file, m_Dir / "z.txt"), WindowsRecord('h', m_Dir / "missing.txt", m_Dir / "w.txt")}), 2);
   EXPECT_TRUE(fs::exists(m_Dir / "z.txt"));
 }
 
 TEST_F(WindowsHelperTest, HardLinkIsMadeOnceAndThenAlreadyExists) {
   const fs::path file = m_Dir.Path() / L"data \u00e4.txt";  // a wide name: narrow ones are ANSI here
   test::WriteBytes(file, "data");
-  EXPECT_EQ(Run({Record('h', file, m_Dir / "hard.txt")}), 0);
+  EXPECT_EQ(Run({WindowsRecord('h', file, m_Dir / "hard.txt")}), 0);
   const Identity original = IdentityOf(file);
   const Identity link = IdentityOf(m_Dir / "hard.txt");
   EXPECT_EQ(original.m_Index, link.m_Index);
@@ -101,12 +101,12 @@ TEST_F(WindowsHelperTest, HardLinkIsMadeOnceAndThenAlreadyExists) {
   EXPECT_EQ(test::ReadBytes(m_Dir / "hard.txt"), "data");
 
   // The last record's result is the exit code: the name exists now.
-  EXPECT_EQ(Run({Record('h', file, m_Dir / "hard.txt")}), 183);
+  EXPECT_EQ(Run({WindowsRecord('h', file, m_Dir / "hard.txt")}), 183);
   EXPECT_EQ(IdentityOf(file).m_Links, 2u);
 }
 
 TEST_F(WindowsHelperTest, HardLinkToAMissingFileFails) {
-  EXPECT_EQ(Run({Record('h', m_Dir / "missing.txt", m_Dir / "hard.txt")}), 2);
+  EXPECT_EQ(Run({WindowsRecord('h', m_Dir / "missing.txt", m_Dir / "hard.txt")}), 2);
   EXPECT_FALSE(fs::exists(m_Dir / "hard.txt"));
 }
 
@@ -120,7 +120,7 @@ TEST_F(WindowsHelperTest, HardLinkAcrossVolumesGives17) {
   fs::create_directory(other);
   const fs::path file = m_Dir / "data.txt";
   test::WriteBytes(file, "data");
-  EXPECT_EQ(Run({Record('h', file, other / "hard.txt")}), 17);
+  EXPECT_EQ(Run({WindowsRecord('h', file, other / "hard.txt")}), 17);
   EXPECT_FALSE(fs::exists(other / "hard.txt"));
   EXPECT_EQ(IdentityOf(file).m_Links, 1u);
   std::error_code ec;
@@ -178,7 +178,7 @@ TEST_F(WindowsExplorerRestartTest, NoEndsNothing) {
   const fs::path image = m_Dir.Path() / L"explorer.exe";
   ASSERT_TRUE(::CopyFileW((fs::path(system) / L"cmd.exe").c_str(), image.c_str(), FALSE));
   StandIn standIn = Start(image);
-  EXPECT_EQ(Run({Record('z', m_Dir / "not used", m_Dir / "not used")}), 1);  // answered No
+  EXPECT_EQ(Run({WindowsRecord('z', m_Dir / "not used", m_Dir / "not used")}), 1);  // answered No
   EXPECT_EQ(::WaitForSingleObject(standIn.m_Process.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT));
   ::TerminateProcess(standIn.m_Process.hProcess, 7);
   EXPECT_EQ(WaitForEnd(standIn), 7u);
@@ -230,7 +230,7 @@ TEST_F(WindowsRegistryMigrationTest, NewUserKeyTakesTheMachineDefaultsOfBothView
   SetMachineDword(KEY_WOW64_32KEY, L"HardlinkOverlayPrio", 7);
 
   // Any record makes the helper read the user's settings.
-  Run({Record('k', m_Dir / "no such folder", m_Dir / "unused")});
+  Run({WindowsRecord('k', m_Dir / "no such folder", m_Dir / "unused")});
 
   DWORD value = 0;
   ASSERT_TRUE(UserDword(L"Language", value));
@@ -255,7 +255,7 @@ TEST_F(WindowsRegistryMigrationTest, MarkedUserKeyKeepsItsFlags) {
   ::RegCloseKey(key);
   SetMachineDword(0, L"gFlags", 0x1001);
 
-  Run({Record('k', m_Dir / "no such folder", m_Dir / "unused")});
+  Run({WindowsRecord('k', m_Dir / "no such folder", m_Dir / "unused")});
 
   DWORD value = 0;
   ASSERT_TRUE(UserDword(L"gFlags", value));

@@ -25,7 +25,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::uint64_t kMiB = 1024 * 1024;
+// The chunk the cases copy in: small files show the chunk boundaries that
+// the default 16 MiB chunk shows on large ones (the portable cases copy with
+// the default).
+constexpr std::uint64_t kChunk = 64 * 1024;
 constexpr std::uint32_t kTreeFileFlags = FCOPY_SKIP_UNCHANGED | FCOPY_WRITE_TIME;  // 0x0081
 constexpr std::uint32_t kBackupFileFlags = 0x01D1;
 
@@ -35,7 +38,7 @@ struct stat LStat(const fs::path& path) {
   return st;
 }
 
-std::string Pattern(std::size_t size) {
+std::string NumberedBytes(std::size_t size) {
   std::string bytes(size, '\0');
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + i / 4096) & 0xFF);
   return bytes;
@@ -79,7 +82,7 @@ class CopyFileFullTest : public ::testing::Test {
   [[nodiscard]] ErrorCode Copy(const fs::path& from, const fs::path& to, std::uint32_t flags, ProgressLog* log = nullptr,
                  const CancelFlag* cancel = nullptr) {
     return CopyFileFull(Utf8ToUtf16(from.string()), Utf8ToUtf16(to.string()), log ? &LogProgress : nullptr, log,
-                        cancel, flags, m_Security, 0, m_Errors);
+                        cancel, flags, m_Security, 0, m_Errors, kChunk);
   }
 
   test::TempDir m_Dir;
@@ -87,7 +90,7 @@ class CopyFileFullTest : public ::testing::Test {
   FailureList m_Errors;
 };
 
-// Sizes around the 16 MiB chunk: the number of chunks shows in the number of
+// Sizes around the chunk: the number of chunks shows in the number of
 // progress calls.
 struct SizeCase {
   const char* m_Name;
@@ -101,7 +104,7 @@ TEST_P(CopySizeTest, ContentModeAndWriteTimeArrive) {
   const SizeCase& c = GetParam();
   const fs::path from = m_Dir / "from";
   const fs::path to = m_Dir / "to";
-  const std::string bytes = Pattern(c.m_Size);
+  const std::string bytes = NumberedBytes(c.m_Size);
   test::WriteBytes(from, bytes);
   ASSERT_EQ(::chmod(from.c_str(), 0751), 0);
   SetTimes(from, 1700000000, 123456789);
@@ -122,8 +125,8 @@ TEST_P(CopySizeTest, ContentModeAndWriteTimeArrive) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, CopySizeTest,
                          ::testing::Values(SizeCase{"Empty", 0, 0}, SizeCase{"OneByte", 1, 1},
-                                           SizeCase{"Exactly16MiB", 16 * kMiB, 1},
-                                           SizeCase{"OneByteMoreThan16MiB", 16 * kMiB + 1, 2}),
+                                           SizeCase{"ExactlyOneChunk", kChunk, 1},
+                                           SizeCase{"OneByteMoreThanOneChunk", kChunk + 1, 2}),
                          [](const ::testing::TestParamInfo<SizeCase>& p) { return p.param.m_Name; });
 
 TEST_F(CopyFileFullTest, UnchangedDestinationIsLeftAloneWith183) {
@@ -216,15 +219,15 @@ TEST_F(CopyFileFullTest, SparseFileWithATrailingHoleStaysSparse) {
   {
     const int fd = ::open(from.c_str(), O_CREAT | O_WRONLY, 0644);
     ASSERT_GE(fd, 0);
-    const std::string data = Pattern(64 * 1024);
-    ASSERT_EQ(::pwrite(fd, data.data(), data.size(), 8 * kMiB), static_cast<ssize_t>(data.size()));
-    ASSERT_EQ(::ftruncate(fd, 32 * kMiB), 0);  // the last range is a hole
+    const std::string data = NumberedBytes(kChunk);
+    ASSERT_EQ(::pwrite(fd, data.data(), data.size(), 2 * kChunk), static_cast<ssize_t>(data.size()));
+    ASSERT_EQ(::ftruncate(fd, 8 * kChunk), 0);  // the last range is a hole
     ::close(fd);
   }
   if (::lseek(::open(from.c_str(), O_RDONLY), 0, SEEK_HOLE) != 0) GTEST_SKIP() << "no holes on this file system";
-  test::WriteBytes(to, std::string(32 * kMiB, 'x'));  // written over in place: no old byte may stay
+  test::WriteBytes(to, std::string(8 * kChunk, 'x'));  // written over in place: no old byte may stay
   EXPECT_EQ(Copy(from, to, FCOPY_WRITE_TIME), 0u);
-  EXPECT_EQ(LStat(to).st_size, 32 * static_cast<off_t>(kMiB));
+  EXPECT_EQ(LStat(to).st_size, 8 * static_cast<off_t>(kChunk));
   EXPECT_TRUE(test::ReadBytes(to) == test::ReadBytes(from));
   EXPECT_LE(LStat(to).st_blocks, LStat(from).st_blocks + 64);  // holes stayed holes
   EXPECT_EQ(test::RunProgram({"/usr/bin/cmp", from.string(), to.string()}).m_ExitCode, 0);
@@ -359,7 +362,7 @@ TEST_F(CopyFileFullTest, FileOntoADirectoryAndDirectoryOntoAFileAreRefused) {
 
 TEST_F(CopyFileFullTest, ProgressCancelFinishesTheRangeAndGives995) {
   const fs::path from = m_Dir / "from";
-  const std::string bytes = Pattern(40 * kMiB);
+  const std::string bytes = NumberedBytes(2 * kChunk + kChunk / 2);
   test::WriteBytes(from, bytes);
   SetTimes(from, 1500000000, 0);
   ProgressLog log;
@@ -372,7 +375,7 @@ TEST_F(CopyFileFullTest, ProgressCancelFinishesTheRangeAndGives995) {
 
 TEST_F(CopyFileFullTest, CancelFlagStopsAfterTheCurrentChunk) {
   const fs::path from = m_Dir / "from";
-  test::WriteBytes(from, Pattern(40 * kMiB));
+  test::WriteBytes(from, NumberedBytes(2 * kChunk + kChunk / 2));
   CancelFlag cancel{0};
   ProgressLog log;
   // Set while the first chunk is reported: the flag is read after the chunk
@@ -381,14 +384,14 @@ TEST_F(CopyFileFullTest, CancelFlagStopsAfterTheCurrentChunk) {
   EXPECT_EQ(Copy(from, m_Dir / "to", kTreeFileFlags, &log, &cancel), 995u);
   EXPECT_EQ(log.m_Calls, 1);
   const std::string copied = test::ReadBytes(m_Dir / "to");
-  ASSERT_EQ(copied.size(), 40 * kMiB);
-  EXPECT_EQ(copied.substr(16 * kMiB + 1, 16), Pattern(16 * kMiB + 17).substr(16 * kMiB + 1));
-  EXPECT_EQ(copied.substr(32 * kMiB + 1, 16), std::string(16, '\0'));  // the third chunk was never written
+  ASSERT_EQ(copied.size(), 2 * kChunk + kChunk / 2);
+  EXPECT_EQ(copied.substr(kChunk + 1, 16), NumberedBytes(kChunk + 17).substr(kChunk + 1));
+  EXPECT_EQ(copied.substr(2 * kChunk + 1, 16), std::string(16, '\0'));  // the third chunk was never written
 }
 
 TEST_F(CopyFileFullTest, ASourceThatShrinksDuringTheCopyFailsClearly) {
   const fs::path from = m_Dir / "from";
-  test::WriteBytes(from, Pattern(40 * kMiB));
+  test::WriteBytes(from, NumberedBytes(2 * kChunk + kChunk / 2));
   SetTimes(from, 1500000000, 0);
   ProgressLog log;
   log.m_OnCall = [&] { fs::resize_file(from, 1024); };

@@ -14,6 +14,7 @@
 
 #include "engine/walk/enumerate.h"
 #include "tests/engine/enumerate_fixture.h"
+#include "tests/support/sanitizer.h"
 
 namespace tnv {
 namespace {
@@ -74,13 +75,22 @@ void RemoveBelow(int fd) {
 }
 
 // The walk's frame per level is small enough that a tree as deep as the
-// 8192-character path buffer allows is walked whole on the walk thread.
+// 8192-character path buffer allows is walked whole on the walk thread. The
+// chain here fills the buffer with longer names, a few hundred levels: the
+// frame it measures, times the levels of a chain of one-letter names (over
+// 4,000), must still fit the budget with room to spare.
 TEST_F(EnumerateTest, WalksATreeAsDeepAsThePathBufferAllows) {
   const fs::path src = m_Temp / "src";
   fs::create_directories(src);
-  const int levels = static_cast<int>((kPathBufferChars - 1 - src.string().size()) / 2) - 2;
-  ASSERT_GT(levels, 4000);
-  MakeChain(src, "d", levels);
+  // Each level adds a separator and the name; the last leaves room for "/f".
+  const auto levelsOf = [&](std::size_t nameLength) {
+    return static_cast<int>((kPathBufferChars - 1 - src.string().size() - 4) / (nameLength + 1));
+  };
+  const int deepest = levelsOf(1);
+  ASSERT_GT(deepest, 4000);
+  const std::string name(31, 'd');
+  const int levels = levelsOf(name.size());
+  MakeChain(src, name, levels);
   const ErrorCode result = Walk({src});
   RemoveBelow(open(src.c_str(), O_RDONLY | O_DIRECTORY));
   EXPECT_EQ(result, kErrSuccess);
@@ -89,7 +99,14 @@ TEST_F(EnumerateTest, WalksATreeAsDeepAsThePathBufferAllows) {
   EXPECT_EQ(m_Stats.Get(Counter::FilesTotal), 1u);
   EXPECT_EQ(m_C.m_Entries.size(), static_cast<std::size_t>(levels) + 1);
   EXPECT_GT(m_C.m_StackBase, 0u);
-  EXPECT_LT(m_C.m_StackBase * static_cast<std::uint64_t>(levels), kWalkStackBudget / 4);
+  // AddressSanitizer's redzones make every frame several times larger: there
+  // the deepest tree must fit half the budget, elsewhere a quarter.
+#ifdef TNV_TEST_ASAN
+  constexpr std::uint64_t kRoom = 2;
+#else
+  constexpr std::uint64_t kRoom = 4;
+#endif
+  EXPECT_LT(m_C.m_StackBase * static_cast<std::uint64_t>(deepest), kWalkStackBudget / kRoom);
 }
 
 // A walk keeps a folder open per level: a deep tree needs more descriptors
@@ -123,23 +140,26 @@ TEST_F(EnumerateTest, DeepTreeIsWalkedWholeUnderALowOpenFileLimit) {
 }
 
 // On a thread with less stack than a walk thread, the budget is what that
-// thread has, and a deeper nesting stops the walk with 1282.
+// thread has, and a deeper nesting stops the walk with 1282. The thread's
+// 384 KiB leave a budget of 128 KiB past the reserve: a few hundred levels of
+// the optimised build, fewer with the sanitizers' larger frames, so a chain of
+// 1,000 is deeper than the budget with room to spare.
 TEST_F(EnumerateTest, NestingDeeperThanTheStackBudgetStopsWith1282) {
   const fs::path src = m_Temp / "src";
   fs::create_directories(src);
-  MakeChain(src, "d", 2000);
+  MakeChain(src, "d", 1000);
   std::vector<AnchorPath> anchors{{U16(src.string()), u"/dst", 0, 0, 0}};
   m_C.m_Flags |= 0x8000;
   ErrorCode result = kErrGenFailure;
   platform::WorkerThread thread;
-  ASSERT_EQ(thread.Start([&] { result = Enumerate(m_C, anchors, 0, m_Stats, m_Failures, nullptr); }, 512 * 1024),
+  ASSERT_EQ(thread.Start([&] { result = Enumerate(m_C, anchors, 0, m_Stats, m_Failures, nullptr); }, 384 * 1024),
             kErrSuccess);
   thread.Join();
   RemoveBelow(open(src.c_str(), O_RDONLY | O_DIRECTORY));
   EXPECT_EQ(result, kErrStackGuard);
   EXPECT_GT(m_C.m_StackBase, 0u);
   EXPECT_GT(m_C.m_Entries.size(), 10u);
-  EXPECT_LT(m_C.m_Entries.size(), 2000u);
+  EXPECT_LT(m_C.m_Entries.size(), 1000u);
 }
 
 TEST_F(EnumerateTest, PathThatWouldNotFitTheBufferIsRecordedNotEntered) {

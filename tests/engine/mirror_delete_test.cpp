@@ -26,7 +26,7 @@ using test::Sorted;
 using test::TestAnchor;
 
 // How Linux spells a junction: "/." and the absolute target.
-std::string Junction(const fs::path& target) { return "/." + target.string(); }
+std::string JunctionTargetText(const fs::path& target) { return "/." + target.string(); }
 
 // The tests make symbolic links where the platform makes real ones (Wine
 // fakes them), junctions only in the Linux spelling.
@@ -37,7 +37,7 @@ std::string Junction(const fs::path& target) { return "/." + target.string(); }
 #define SKIP_WITHOUT_LINUX_JUNCTIONS() (void)0
 #endif
 
-void Symlink(const fs::path& target, const fs::path& link, bool directory = false) {
+void SymlinkTo(const fs::path& target, const fs::path& link, bool directory = false) {
   ASSERT_FALSE(test::MakeSymlink(target.string(), link, directory)) << link;
 }
 
@@ -108,7 +108,7 @@ TEST_F(MirrorDeleteTest, RemovesWhatTheSourceNoLongerHasByPath) {
   test::WriteBytes(Dst() / "extra", "seven b");
   test::WriteBytes(Dst() / "gone" / "deeper" / "x", "xyz");
   const bool withLink = !test::RunningUnderWine();  // Wine fakes symbolic links
-  if (withLink) Symlink("same", Dst() / "extralink");
+  if (withLink) SymlinkTo("same", Dst() / "extralink");
 
   ASSERT_EQ(RemoveExtras(), kErrSuccess);
   EXPECT_TRUE(m_Failures.empty());
@@ -193,8 +193,8 @@ TEST_F(MirrorDeleteTest, SymbolicLinkMirrorKeepsOnlyDirectoriesAndLinksWithASour
   fs::create_directories(Dst() / "d");
   fs::create_directories(Dst() / "nosource");
   test::WriteBytes(Dst() / "f", "f");  // a file with a source is removed all the same
-  Symlink(Src() / "d" / "g", Dst() / "d" / "g");
-  Symlink(Src() / "kept", Dst() / "kept", true);
+  SymlinkTo(Src() / "d" / "g", Dst() / "d" / "g");
+  SymlinkTo(Src() / "kept", Dst() / "kept", true);
   m_Destination.m_Flags2 |= kFlags2LinkFiles;
   m_Destination.m_Flags |= kFlagSymlinkToSource;
   ASSERT_EQ(RemoveExtras(), kErrSuccess);
@@ -221,7 +221,7 @@ TEST_F(MirrorDeleteTest, JunctionWithoutSourceIsRemovedAsALinkAndItsTargetStays)
   fs::create_directories(Dst());
   fs::create_directories(m_Temp / "target");
   test::WriteBytes(m_Temp / "target" / "inside", "stays");
-  Symlink(Junction(m_Temp / "target"), Dst() / "j");
+  SymlinkTo(JunctionTargetText(m_Temp / "target"), Dst() / "j");
   ASSERT_EQ(RemoveExtras(), kErrSuccess);
   EXPECT_EQ(m_Lines, std::vector<std::string>{"-j " + D("j")});
   EXPECT_FALSE(test::Exists(Dst() / "j"));
@@ -296,15 +296,15 @@ TEST_P(RemoveDestinationItemCase, RemovesCountsAndLogsByTheEntrysKind) {
     case kAttrReparsePoint:
       SKIP_WITHOUT_SYMLINKS();
       test::WriteBytes(temp / "file", "");
-      Symlink(temp / "file", item);
+      SymlinkTo(temp / "file", item);
       break;
     default:
       SKIP_WITHOUT_SYMLINKS();
       if ((k.m_Attributes & 0x1) != 0) {
-        Symlink(temp / "target", item, true);
+        SymlinkTo(temp / "target", item, true);
       } else {
         SKIP_WITHOUT_LINUX_JUNCTIONS();
-        Symlink(Junction(temp / "target"), item);
+        SymlinkTo(JunctionTargetText(temp / "target"), item);
       }
   }
   FileInfoContainer c;

@@ -31,7 +31,7 @@ constexpr long long kNew = 1600000000LL * 1000000000LL;
 
 void SetTime(const fs::path& path, long long ns) { ASSERT_FALSE(test::SetTimesNs(path, ns)) << path; }
 
-void Symlink(const std::string& text, const fs::path& link) {
+void LinkWithText(const std::string& text, const fs::path& link) {
   ASSERT_FALSE(test::MakeSymlink(text, link, false)) << link;
 }
 
@@ -73,12 +73,12 @@ class PlanModeTest : public ::testing::Test {
     File(Dst() / "t", "a file where a folder goes", kOld);
     fs::create_directories(Src() / "newdir" / "empty");
     if (WithLinks()) {
-      Symlink("a/same.txt", Src() / "link");
-      Symlink("new.txt", Src() / "newlink");
+      LinkWithText("a/same.txt", Src() / "link");
+      LinkWithText("new.txt", Src() / "newlink");
     }
     File(Dst() / "extra.txt", "extra", kOld);
     File(Dst() / "extradir" / "x.txt", "xyz", kOld);
-    if (WithLinks()) Symlink("a/same.txt", Dst() / "extralink");
+    if (WithLinks()) LinkWithText("a/same.txt", Dst() / "extralink");
   }
 
   // One mirror as the mirror driver runs it: both trees walked, the

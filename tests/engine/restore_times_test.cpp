@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 using test::MTimeNs;
 using test::SetMTimeNs;
 
-constexpr long long kOld = 1300000000LL * 1000000000LL + 123456700LL;  // 2011, with a fraction
+constexpr long long kSourceTime = 1300000000LL * 1000000000LL + 123456700LL;  // 2011, with a fraction
 
 class RestoreTimesTest : public test::TreeOperationTest {
  protected:
@@ -29,11 +29,11 @@ class RestoreTimesTest : public test::TreeOperationTest {
     test::WriteBytes(m_Src / "a" / "b" / "f", "x");
     if (test::SymlinksWork()) {
       test::Symlink("a/b/f", m_Src / "l");
-      SetMTimeNs(m_Src / "l", kOld - 300);
+      SetMTimeNs(m_Src / "l", kSourceTime - 300);
     }
-    SetMTimeNs(m_Src / "a" / "b", kOld - 200);
-    SetMTimeNs(m_Src / "a", kOld - 100);
-    SetMTimeNs(m_Src, kOld);
+    SetMTimeNs(m_Src / "a" / "b", kSourceTime - 200);
+    SetMTimeNs(m_Src / "a", kSourceTime - 100);
+    SetMTimeNs(m_Src, kSourceTime);
   }
   // The destination as a copy leaves it: folders made first, then the files
   // and links inside them, so every folder has a time of now.
@@ -58,13 +58,13 @@ TEST_F(RestoreTimesTest, CopiedFoldersAndLinksGetTheirSourceTimes) {
   ASSERT_NE(MTimeNs(m_Dst / "a"), MTimeNs(m_Src / "a"));
   ASSERT_EQ(RestoreAll(kOpSmartCopy), 0u);
   // FILETIME keeps 100 ns steps; the sources' times were set on such steps.
-  EXPECT_EQ(MTimeNs(m_Dst), kOld);
-  EXPECT_EQ(MTimeNs(m_Dst / "a"), kOld - 100);
-  EXPECT_EQ(MTimeNs(m_Dst / "a" / "b"), kOld - 200);
+  EXPECT_EQ(MTimeNs(m_Dst), kSourceTime);
+  EXPECT_EQ(MTimeNs(m_Dst / "a"), kSourceTime - 100);
+  EXPECT_EQ(MTimeNs(m_Dst / "a" / "b"), kSourceTime - 200);
   if (test::SymlinksWork()) {
-    EXPECT_EQ(MTimeNs(m_Dst / "l"), kOld - 300);  // the link itself
+    EXPECT_EQ(MTimeNs(m_Dst / "l"), kSourceTime - 300);  // the link itself
     EXPECT_TRUE(test::IsSymlink(m_Dst / "l"));
-    EXPECT_NE(MTimeNs(m_Dst / "a" / "b" / "f"), kOld - 300);  // what the link leads to is not touched
+    EXPECT_NE(MTimeNs(m_Dst / "a" / "b" / "f"), kSourceTime - 300);  // what the link leads to is not touched
   }
 }
 
@@ -73,12 +73,12 @@ TEST_F(RestoreTimesTest, MoveRestoresTheItemsThemselves) {
   WalkAndPrepare(kOpSmartMove);
   // The move itself (made by the shell) changed the times.
   test::WriteBytes(m_Src / "a" / "new", "y");
-  SetMTimeNs(m_Src / "a" / "b", kOld + 5000);
+  SetMTimeNs(m_Src / "a" / "b", kSourceTime + 5000);
   ASSERT_EQ(RestoreAll(kOpSmartMove), 0u);
-  EXPECT_EQ(MTimeNs(m_Src / "a"), kOld - 100);
-  EXPECT_EQ(MTimeNs(m_Src / "a" / "b"), kOld - 200);
+  EXPECT_EQ(MTimeNs(m_Src / "a"), kSourceTime - 100);
+  EXPECT_EQ(MTimeNs(m_Src / "a" / "b"), kSourceTime - 200);
   if (test::SymlinksWork()) {
-    EXPECT_EQ(MTimeNs(m_Src / "l"), kOld - 300);
+    EXPECT_EQ(MTimeNs(m_Src / "l"), kSourceTime - 300);
   }
   EXPECT_FALSE(test::Exists(m_Dst));  // nothing is made at the destination
 }
@@ -88,18 +88,18 @@ TEST_F(RestoreTimesTest, MirrorLeavesWhatTheDestinationHoldsUnchanged) {
   WalkAndPrepare(kOpMirrorCopy);
   MakeCopyWithNewTimes();
   // The destination as its own walk saw it: a/b unchanged, a changed.
-  SetMTimeNs(m_Dst / "a" / "b", kOld - 200);
-  SetMTimeNs(m_Dst / "a", kOld + 999900);
+  SetMTimeNs(m_Dst / "a" / "b", kSourceTime - 200);
+  SetMTimeNs(m_Dst / "a", kSourceTime + 999900);
   FileInfoContainer reference;
   WalkAndPrepare({{m_Dst, m_Src}}, kOpMirrorDelete, &reference);
   BuildPathIndex(reference);
   m_C.m_Reference = &reference;
   // Now a/b differs on disk from what the reference recorded; a mirror that
   // trusts the reference does not open it.
-  SetMTimeNs(m_Dst / "a" / "b", kOld + 777700);
+  SetMTimeNs(m_Dst / "a" / "b", kSourceTime + 777700);
   ASSERT_EQ(RestoreTimes(m_C, DirStart(), End(), nullptr, kOpMirrorCopy), 0u);
-  EXPECT_EQ(MTimeNs(m_Dst / "a" / "b"), kOld + 777700);  // held unchanged: not opened
-  EXPECT_EQ(MTimeNs(m_Dst / "a"), kOld - 100);           // changed: restored
+  EXPECT_EQ(MTimeNs(m_Dst / "a" / "b"), kSourceTime + 777700);  // held unchanged: not opened
+  EXPECT_EQ(MTimeNs(m_Dst / "a"), kSourceTime - 100);           // changed: restored
 }
 
 TEST_F(RestoreTimesTest, KeptDosAttributeIsWrittenBesideTheTimes) {
@@ -137,10 +137,10 @@ TEST_F(RestoreTimesTest, CancelDuringTheWalkLeavesTheRestAlone) {
   MakeTree();
   WalkAndPrepare(kOpSmartCopy);
   MakeCopyWithNewTimes();
-  constexpr long long kNew = kOld + 9000000000LL;
+  constexpr long long kLaterTime = kSourceTime + 9000000000LL;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    SetMTimeNs(m_Dst / "a" / "b", kNew);
-    SetMTimeNs(m_Dst / "a", kNew);
+    SetMTimeNs(m_Dst / "a" / "b", kLaterTime);
+    SetMTimeNs(m_Dst / "a", kLaterTime);
     ProgressChannel channel;
     ErrorCode result = kErrGenFailure;
     std::unique_lock<std::mutex> lock(channel.m_Lock);
@@ -158,8 +158,8 @@ TEST_F(RestoreTimesTest, CancelDuringTheWalkLeavesTheRestAlone) {
     lock.unlock();
     worker.join();
     if (result != kErrRequestAborted) continue;  // it slipped past; try again
-    EXPECT_EQ(MTimeNs(m_Dst / "a" / "b"), kOld - 200);
-    EXPECT_EQ(MTimeNs(m_Dst / "a"), kNew);
+    EXPECT_EQ(MTimeNs(m_Dst / "a" / "b"), kSourceTime - 200);
+    EXPECT_EQ(MTimeNs(m_Dst / "a"), kLaterTime);
     return;
   }
   GTEST_SKIP() << "the worker never stood at its second report when the cancel came";
@@ -170,7 +170,7 @@ TEST_F(RestoreTimesTest, CancelDuringTheWalkLeavesTheRestAlone) {
 TEST_F(RestoreTimesTest, RootsGetTheAttributesOfTheirSourceRoots) {
   MakeTree();
   fs::permissions(m_Src, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
-  SetMTimeNs(m_Src, kOld);
+  SetMTimeNs(m_Src, kSourceTime);
   const fs::path missingSource = m_Temp / "src2";
   fs::create_directories(missingSource);
   WalkAndPrepare({{m_Src, m_Dst}, {missingSource, m_Temp / "dst2"}}, kOpSmartCopy);
@@ -180,7 +180,7 @@ TEST_F(RestoreTimesTest, RootsGetTheAttributesOfTheirSourceRoots) {
 #ifndef _WIN32  // permission bits are Linux's; Windows has no such bits on a folder
   EXPECT_EQ(test::QueryItem(m_Dst, test::Follow::No).m_Mode, 0750u);
 #endif
-  EXPECT_EQ(MTimeNs(m_Dst), kOld);
+  EXPECT_EQ(MTimeNs(m_Dst), kSourceTime);
   EXPECT_FALSE(test::Exists(m_Temp / "dst2"));
 }
 

@@ -32,7 +32,7 @@ void SetMtime(const fs::path& path, std::int64_t seconds, long nanoseconds = 0) 
   ASSERT_FALSE(test::SetTimesNs(path, seconds * 1'000'000'000 + nanoseconds)) << path;
 }
 
-test::FileId Inode(const fs::path& path) { return test::QueryItem(path, test::Follow::No).m_Id; }
+test::FileId ItemId(const fs::path& path) { return test::QueryItem(path, test::Follow::No).m_Id; }
 
 void HardLink(const fs::path& existing, const fs::path& link) {
   ASSERT_FALSE(test::MakeHardLink(existing, link)) << link;
@@ -237,7 +237,7 @@ TEST_F(MirrorCopyTest, ItemThatDiffersOnlyInTheCompressedBitIsKept) {
   fs::create_directories(Src() / "d");
   test::WriteBytes(Src() / "f", "content");
   FirstCopy();
-  const test::FileId inode = Inode(Dst() / "f");
+  const test::FileId inode = ItemId(Dst() / "f");
   auto reference = std::make_unique<FileInfoContainer>();
   FillReference(*reference, {TestAnchor(Dst(), Src())});
   // The destination's items read as compressed (a file system that
@@ -248,7 +248,7 @@ TEST_F(MirrorCopyTest, ItemThatDiffersOnlyInTheCompressedBitIsKept) {
   source.m_Reference = reference.get();
   ASSERT_EQ(Copy(source, kOpMirrorCopy), kErrSuccess);
   EXPECT_EQ(Sorted(m_Lines), Sorted({"=d " + Dst().string(), "=d " + D("d"), "=f " + D("f")}));
-  EXPECT_EQ(Inode(Dst() / "f"), inode);
+  EXPECT_EQ(ItemId(Dst() / "f"), inode);
   EXPECT_EQ(m_Stats->Get(Counter::FilesUnchanged), 1u);
   EXPECT_EQ(m_Stats->Get(Counter::FoldersPresent), 2u);
   EXPECT_EQ(m_Stats->Get(Counter::FilesRemoved), 0u);
@@ -300,8 +300,8 @@ TEST_F(MirrorCopyTest, TempvaultKeepsUnchangedLinksAndGivesChangedFilesAFreshCop
 
   EXPECT_EQ(Sorted(m_Lines), Sorted({"=d " + next.string(), "+f " + (next / "edited").string(),
                                      "=f " + (next / "kept").string()}));
-  EXPECT_EQ(Inode(next / "kept"), Inode(prev / "kept"));
-  EXPECT_NE(Inode(next / "edited"), Inode(prev / "edited"));
+  EXPECT_EQ(ItemId(next / "kept"), ItemId(prev / "kept"));
+  EXPECT_NE(ItemId(next / "edited"), ItemId(prev / "edited"));
   EXPECT_EQ(test::ReadBytes(next / "edited"), "new text");
   EXPECT_EQ(test::ReadBytes(prev / "edited"), "old text");
   test::ExpectSameTree(Src(), next);
@@ -331,8 +331,8 @@ TEST_F(MirrorCopyTest, UnchangedFirstNameWithNewNamesIsMarkedOnceBeforeItsFirstL
   // b and c come in the sort's order.
   if (lines.size() == 4 && lines[2] > lines[3]) std::swap(lines[2], lines[3]);
   EXPECT_EQ(lines, expected);
-  EXPECT_EQ(Inode(dst2 / "b"), Inode(Dst() / "a"));
-  EXPECT_EQ(Inode(dst2 / "c"), Inode(Dst() / "a"));
+  EXPECT_EQ(ItemId(dst2 / "b"), ItemId(Dst() / "a"));
+  EXPECT_EQ(ItemId(dst2 / "c"), ItemId(Dst() / "a"));
   EXPECT_EQ(m_Stats->Get(Counter::FilesLinked), 2u);
   EXPECT_EQ(m_Stats->Get(Counter::FilesUnchanged), 1u);
 }
@@ -344,12 +344,12 @@ TEST_F(MirrorCopyTest, RelinkingMakesEveryKnownNameOfTheDestinationFileANameOfTh
   SetMtime(Src() / "s", 1'234'567'890);
   FirstCopy();
   HardLink(Dst() / "s", Dst() / "s2");  // another name of the destination file
-  ASSERT_NE(Inode(Dst() / "s"), Inode(Src() / "s"));
+  ASSERT_NE(ItemId(Dst() / "s"), ItemId(Src() / "s"));
 
   ASSERT_EQ(MirrorCopy({TestAnchor(Src(), Dst())}, {TestAnchor(Dst(), Src())}, kFlags2Relink), kErrSuccess);
   EXPECT_EQ(FileLines(), std::vector<std::string>{"\u00b0f " + D("s")});
-  EXPECT_EQ(Inode(Dst() / "s"), Inode(Src() / "s"));
-  EXPECT_EQ(Inode(Dst() / "s2"), Inode(Src() / "s"));
+  EXPECT_EQ(ItemId(Dst() / "s"), ItemId(Src() / "s"));
+  EXPECT_EQ(ItemId(Dst() / "s2"), ItemId(Src() / "s"));
   EXPECT_TRUE(m_Failures.empty()) << test::DescribeFailures(m_Failures);
   ExpectCounters(*m_Stats, {{Counter::FoldersPresent, 1}, {Counter::FilesLinked, 2}, {Counter::BytesLinked, 20}});
 
@@ -366,12 +366,12 @@ TEST_F(MirrorCopyTest, RelinkingThatWouldReachTheLinkLimitIsLeftOut) {
   SetMtime(Src() / "s", 1'234'567'890);
   FirstCopy();
   HardLink(Dst() / "s", Dst() / "s2");
-  const test::FileId inode = Inode(Dst() / "s");
+  const test::FileId inode = ItemId(Dst() / "s");
   // One source name and two destination names reach a limit of three.
   ASSERT_EQ(MirrorCopy({TestAnchor(Src(), Dst())}, {TestAnchor(Dst(), Src())}, kFlags2Relink, 3), kErrSuccess);
   EXPECT_EQ(FileLines(), std::vector<std::string>{"\u00b0~f " + D("s")});
-  EXPECT_EQ(Inode(Dst() / "s"), inode);
-  EXPECT_EQ(Inode(Dst() / "s2"), inode);
+  EXPECT_EQ(ItemId(Dst() / "s"), inode);
+  EXPECT_EQ(ItemId(Dst() / "s2"), inode);
   ExpectCounters(*m_Stats, {{Counter::FoldersPresent, 1}});
 }
 

@@ -6,13 +6,14 @@
 #include <string>
 
 #include "tests/links/path_predicate_test.h"
+#include "tests/links/path_styles.h"
 #include "tests/support/case_name.h"
 
 namespace tnv {
 namespace {
 
-constexpr PathStyle kWin = PathStyle::Windows;
-constexpr PathStyle kPosix = PathStyle::Posix;
+using test::kPosix;
+using test::kWin;
 const std::u16string kGuid = u"{01234567-89ab-cdef-0123-456789abcdef}";
 
 using test::PathPredicateTest;

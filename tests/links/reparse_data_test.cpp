@@ -7,6 +7,7 @@
 
 #include "links/path_forms.h"
 #include "links/symlink.h"
+#include "tests/links/path_styles.h"
 
 namespace tnv {
 namespace {
@@ -107,7 +108,7 @@ TEST(ReparseData, OtherTagsAndDamagedDataReadAsNone) {
 }
 
 TEST(SymlinkSubstituteName, TrailingBackslashRules) {
-  constexpr PathStyle kWin = PathStyle::Windows;
+  using test::kWin;
   EXPECT_EQ(SymlinkSubstituteName(u"C:\\", false, kWin), u"\\??\\C:\\");
   EXPECT_EQ(SymlinkSubstituteName(u"C:\\d\\", false, kWin), u"\\??\\C:\\d");
   // Unlike a junction, a symbolic link to a volume root loses the backslash.

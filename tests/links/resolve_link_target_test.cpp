@@ -4,13 +4,14 @@
 #include <string>
 
 #include "links/link_target.h"
+#include "tests/links/path_styles.h"
 #include "tests/support/case_name.h"
 
 namespace tnv {
 namespace {
 
-constexpr PathStyle kWin = PathStyle::Windows;
-constexpr PathStyle kPosix = PathStyle::Posix;
+using test::kPosix;
+using test::kWin;
 
 struct ResolveCase {
   PathStyle m_Style;

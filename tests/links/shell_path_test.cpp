@@ -7,13 +7,14 @@
 
 #include "platform/text.h"
 #include "tests/links/path_predicate_test.h"
+#include "tests/links/path_styles.h"
 #include "tests/support/case_name.h"
 
 namespace tnv::shellpath {
 namespace {
 
-constexpr PathStyle kWin = PathStyle::Windows;
-constexpr PathStyle kPosix = PathStyle::Posix;
+using test::kPosix;
+using test::kWin;
 
 using test::PathPredicateTest;
 using test::PredicateCase;

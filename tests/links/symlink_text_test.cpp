@@ -6,13 +6,14 @@
 
 #include "links/symlink.h"
 #include "platform/text.h"
+#include "tests/links/path_styles.h"
 #include "tests/support/case_name.h"
 
 namespace tnv {
 namespace {
 
-constexpr PathStyle kWin = PathStyle::Windows;
-constexpr PathStyle kPosix = PathStyle::Posix;
+using test::kPosix;
+using test::kWin;
 
 struct TextCase {
   PathStyle m_Style;

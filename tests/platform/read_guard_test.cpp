@@ -16,6 +16,7 @@
 #include "platform/file.h"
 #include "platform/mapped_view.h"
 #include "platform/text.h"
+#include "tests/support/sanitizer.h"
 #include "tests/support/test_support.h"
 
 namespace tnv::platform {
@@ -124,7 +125,7 @@ TEST_F(TruncatedViewDeathTest, FaultOutsideAGuardedReadStillEndsTheProcess) {
     AddUp(&sum);
     std::fprintf(stderr, "read %u\n", sum.m_Total);
   };
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef TNV_TEST_ASAN
   // The sanitizer's own handler reports the fault and ends the process.
   EXPECT_DEATH(readUnguarded(), "");
 #else

@@ -18,7 +18,7 @@ namespace tnv::platform {
 namespace {
 
 // A file opened and mapped whole, as duplicate merging holds it.
-struct OpenFile {
+struct OpenedFile {
   FileHandle m_File;
   FileMapping m_Mapping;
   std::uint64_t m_Size = 0;
@@ -26,7 +26,7 @@ struct OpenFile {
 
 class ViewBatchTest : public ::testing::Test {
  protected:
-  void Open(const std::string& name, const std::string& content, OpenFile& out) {
+  void Open(const std::string& name, const std::string& content, OpenedFile& out) {
     const std::string path = (m_Temp / name).string();
     test::WriteBytes(path, content);
     ASSERT_EQ(OpenFileForMapping(Utf8ToUtf16(path), out.m_File, out.m_Size), kErrSuccess);
@@ -49,7 +49,7 @@ TEST_F(ViewBatchTest, ViewsOfManyFilesReadTheirOwnBytesUntilTheBatchGivesThemBac
   const std::string one = Content(1, 'a');
   const std::string two = Content(m_Page + 5, 'b');
   const std::string three = Content(3 * m_Page, 'c');
-  OpenFile a, b, c;
+  OpenedFile a, b, c;
   Open("a", one, a);
   Open("b", two, b);
   Open("c", three, c);
@@ -90,7 +90,7 @@ TEST_F(ViewBatchTest, ViewLongerThanTheBatchsRoomIsMappedToo) {
     out.seekp(static_cast<std::streamoff>(size - 3));
     out.write("end", 3);
   }
-  OpenFile large, small;
+  OpenedFile large, small;
   ASSERT_EQ(OpenFileForMapping(Utf8ToUtf16(path), large.m_File, large.m_Size), kErrSuccess);
   ASSERT_EQ(CreateReadOnlyMapping(large.m_File, large.m_Size, large.m_Mapping), kErrSuccess);
   Open("small", "xyz", small);
@@ -108,7 +108,7 @@ TEST_F(ViewBatchTest, ViewLongerThanTheBatchsRoomIsMappedToo) {
 // pages, after a small view that puts the batch's next address off step.
 TEST_F(ViewBatchTest, LongViewsAtAnyOffsetReadTheirBytes) {
   const std::string content = Content(5u << 20, 'm');
-  OpenFile small, large;
+  OpenedFile small, large;
   Open("small", "s", small);
   Open("large", content, large);
   ViewBatch batch;
@@ -123,7 +123,7 @@ TEST_F(ViewBatchTest, LongViewsAtAnyOffsetReadTheirBytes) {
 }
 
 TEST_F(ViewBatchTest, RangesPastTheMappingAreRefusedAsForASingleView) {
-  OpenFile f;
+  OpenedFile f;
   Open("f", Content(m_Page + 10, 'x'), f);
   ViewBatch batch;
   MappedView view;

@@ -16,7 +16,7 @@ constexpr std::uint64_t kMebi = std::uint64_t{1} << 20;
 constexpr std::uint64_t kGibi = std::uint64_t{1} << 30;
 constexpr std::uint64_t kTebi = std::uint64_t{1} << 40;
 
-const platform::DigitGrouping kPlain{};
+const platform::DigitGrouping kUngrouped{};
 const platform::DigitGrouping kThousands{u",", "\3"};
 
 struct CountCase {
@@ -28,7 +28,7 @@ struct CountCase {
 class FormatCountCase : public ::testing::TestWithParam<CountCase> {};
 
 TEST_P(FormatCountCase, PrintsUnitsAndGroups) {
-  EXPECT_EQ(FormatCount(GetParam().m_Value, kPlain), GetParam().m_Plain);
+  EXPECT_EQ(FormatCount(GetParam().m_Value, kUngrouped), GetParam().m_Plain);
   EXPECT_EQ(FormatCount(GetParam().m_Value, kThousands), GetParam().m_Grouped);
 }
 

@@ -16,7 +16,6 @@ using platform::RegistryHive;
 using platform::RegistryKey;
 using platform::RegistryView;
 
-constexpr std::u16string_view kKey = u"Software\\Tarnvell";
 
 // Starts one child process per body; all begin together when the pipe closes.
 // Returns the exit codes.

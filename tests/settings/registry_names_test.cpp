@@ -30,7 +30,6 @@ using platform::RegistryKey;
 using platform::RegistryValue;
 using platform::RegistryView;
 
-constexpr RegistryHive kHKLM = RegistryHive::LocalMachine;
 
 struct NameCase {
   const char* name;

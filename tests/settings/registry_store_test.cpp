@@ -21,8 +21,6 @@ using platform::RegistryHive;
 using platform::RegistryKey;
 using platform::RegistryView;
 
-constexpr RegistryHive kHKCU = RegistryHive::CurrentUser;
-constexpr RegistryHive kHKLM = RegistryHive::LocalMachine;
 constexpr RegistryHive kHKU = RegistryHive::Users;
 
 using RegistryStore = RegistryTestEnv;

@@ -19,6 +19,11 @@
 
 namespace tnv::test {
 
+// The two hives and the program's own key under short names, for the cases.
+inline constexpr platform::RegistryHive kHKCU = platform::RegistryHive::CurrentUser;
+inline constexpr platform::RegistryHive kHKLM = platform::RegistryHive::LocalMachine;
+inline constexpr std::u16string_view kKey = u"Software\\Tarnvell";
+
 class RegistryTestEnv : public ::testing::Test {
  protected:
   void SetUp() override { ::setenv("TARNVELL_REGISTRY_DIR", m_Dir.Str().c_str(), 1); }

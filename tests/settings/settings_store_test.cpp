@@ -12,9 +12,6 @@ namespace {
 
 using platform::RegistryView;
 
-constexpr RegistryHive kHKCU = RegistryHive::CurrentUser;
-constexpr RegistryHive kHKLM = RegistryHive::LocalMachine;
-constexpr std::u16string_view kKey = u"Software\\Tarnvell";
 // The user a writer names when it cannot name one: no hive is loaded for it.
 constexpr std::u16string_view kPlaceholderSid = u"S-0-0-00-0000000000-0000000000-0000000000-0000";
 

@@ -23,6 +23,13 @@ namespace fs = std::filesystem;
 
 const std::string kOracle = std::string(TNV_SOURCE_DIR) + "/tests/tools/dupes_oracle.py";
 
+// The system's Python, started directly: a python3 found through PATH can be a
+// version manager's shim, whose start costs seconds of shell scripts per run.
+std::vector<std::string> PythonCommand() {
+  if (::access("/usr/bin/python3", X_OK) == 0) return {"/usr/bin/python3"};
+  return {"/usr/bin/env", "python3"};
+}
+
 // What a read-only command must leave as it was: every name's identity,
 // link count, size, mode and last-write time.
 using Snapshot = std::map<std::string, std::tuple<ino_t, nlink_t, off_t, mode_t, long, long>>;
@@ -103,7 +110,8 @@ class GeneratedTrees {
   if (r.m_ExitCode != 0) return ::testing::AssertionFailure() << "tnv exit " << r.m_ExitCode << ": " << r.m_Stderr;
   const fs::path output = temp / "tnv.json";
   test::WriteBytes(output, r.m_Stdout);
-  std::vector<std::string> oracle{"/usr/bin/env", "python3", kOracle, output.string()};
+  std::vector<std::string> oracle = PythonCommand();
+  oracle.insert(oracle.end(), {kOracle, output.string()});
   oracle.insert(oracle.end(), options.begin(), options.end());
   oracle.insert(oracle.end(), trees.begin(), trees.end());
   const test::RunResult o = test::RunProgram(oracle);

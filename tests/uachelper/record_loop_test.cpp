@@ -99,10 +99,17 @@ TEST_F(RecordLoopTest, MalformedRecordStopsEverythingAfterIt) {
   EXPECT_EQ(Recorded()[0].m_Path1, u"1");
 }
 
-TEST_F(RecordLoopTest, FileEndingInsideARecordKeepsTheResult) {
+// A file cut short inside a record is damaged: the records before the cut
+// have run, the one it cuts does not, and the result says so.
+TEST_F(RecordLoopTest, FileEndingInsideARecordIsMalformed) {
   test::RecordedOutcome() = 0;
-  EXPECT_EQ(Run(ArgRecord(u'a', u"1", u"-", u"S-1") + u"-a \"2\" \"-\"\n"), 0u);
+  EXPECT_EQ(Run(ArgRecord(u'a', u"1", u"-", u"S-1") + u"-a \"2\" \"-\"\n"), kErrInvalidData);
   EXPECT_EQ(Recorded().size(), 1u);
+  for (const std::u16string cut : {u"-", u"-a \"2\" \"-", u"-a \"2\" \"-\"\n\n"}) {
+    Recorded().clear();
+    EXPECT_EQ(Run(ArgRecord(u'a', u"1", u"-", u"S-1") + cut), kErrInvalidData);
+    EXPECT_EQ(Recorded().size(), 1u);
+  }
 }
 
 TEST_F(RecordLoopTest, RemoveDirectoryResultFollowsTheLastCommand) {

@@ -443,7 +443,14 @@ int WriteArgumentFileFor(const TreeRun& run) {
       written.push_back(job.get());
     }
   }
-  const ErrorCode result = WriteArgumentFile(Utf8ToUtf16(run.m_Options.m_ArgumentFile), letter, written, target);
+  if (const std::optional<UncarriedText> uncarried = FindUncarriedText(written, target)) {
+    std::fprintf(stderr, "%s: cannot write '%s': '%s' %s, which an argument file cannot carry\n", run.m_Name.c_str(),
+                 run.m_Options.m_ArgumentFile.c_str(), Utf16ToUtf8(uncarried->m_Text).c_str(),
+                 uncarried->m_Why.c_str());
+    return kExitFailures;
+  }
+  const ErrorCode result =
+      WriteArgumentFile(Utf8ToUtf16(run.m_Options.m_ArgumentFile), letter, written, target, failures);
   if (result != kErrSuccess) {
     std::fprintf(stderr, "%s: cannot write '%s': %s\n", run.m_Name.c_str(), run.m_Options.m_ArgumentFile.c_str(),
                  ErrorText(result).c_str());

@@ -2,6 +2,7 @@
 
 #include "engine/model/path_contains.h"
 #include "links/path_style.h"
+#include "links/real_location.h"
 #include "platform/directory_walk.h"
 #include "platform/text.h"
 #include "platform/volumes.h"
@@ -38,25 +39,6 @@ std::u16string_view ParentOf(std::u16string_view path) {
   if (cut == 0 || (kNativePathStyle == PathStyle::Windows && cut == 2 && path[1] == u':'))
     return path.substr(0, cut + 1);  // the root keeps its separator
   return path.substr(0, cut);
-}
-
-// The real form of a path that may not exist yet: its nearest existing
-// ancestor resolved, the rest appended as written.
-std::u16string RealFormOf(const std::u16string& path) {
-  std::u16string head = path, tail;
-  while (!head.empty()) {
-    std::u16string real;
-    if (platform::RealPath(head, real) == kErrSuccess) {
-      if (!tail.empty() && !real.empty() && real.back() != kSeparator) real += kSeparator;
-      return real + tail;
-    }
-    const std::u16string_view parent = ParentOf(head);
-    if (parent.empty() || parent.size() >= head.size()) break;
-    const std::u16string_view name = LastComponent(head);
-    tail = tail.empty() ? std::u16string(name) : std::u16string(name) + kSeparator + tail;
-    head = std::u16string(parent);
-  }
-  return path;
 }
 
 }  // namespace
@@ -123,8 +105,8 @@ bool ResolveTreePairs(const TreeOptions& options, std::vector<TreePair>& out, st
               (parentExists ? " is not a directory" : " does not exist");
       return false;
     }
-    const std::u16string realSource = RealFormOf(source);
-    const std::u16string realDestination = RealFormOf(pair.m_Destination);
+    const std::u16string realSource = RealLocation(source);
+    const std::u16string realDestination = RealLocation(pair.m_Destination);
     if (PathsEqual(realSource, realDestination)) {
       error = "SOURCE " + Quoted(source) + " and " + destinationName + " " + Quoted(pair.m_Destination) +
               " are the same directory";
@@ -134,7 +116,10 @@ bool ResolveTreePairs(const TreeOptions& options, std::vector<TreePair>& out, st
       error = std::string(destinationName) + " " + Quoted(pair.m_Destination) + " is inside SOURCE " + Quoted(source);
       return false;
     }
-    if (command == TreeCommand::Move && PathContains(realSource, realDestination).has_value()) {
+    // A move into its own ancestor, or a mirror onto it, would remove the
+    // source with what the destination holds beyond it.
+    const bool removesAtDestination = command == TreeCommand::Move || command == TreeCommand::Mirror;
+    if (removesAtDestination && PathContains(realSource, realDestination).has_value()) {
       error = "SOURCE " + Quoted(source) + " is inside DEST " + Quoted(pair.m_Destination);
       return false;
     }

@@ -24,8 +24,8 @@ struct TreePair {
 // Refused, with a one-line message naming the path and the reason, and
 // nothing changed: a missing SOURCE, a SOURCE that is no directory, a DEST (or
 // VAULT) that exists and is no directory, a DEST whose parent folder is
-// missing, SOURCE equal to DEST, and DEST inside SOURCE (links resolved, so a
-// link cannot hide either).
+// missing, SOURCE equal to DEST, DEST inside SOURCE, and for move and mirror
+// SOURCE inside DEST (links resolved, so a link cannot hide any of them).
 [[nodiscard]] bool ResolveTreePairs(const TreeOptions& options, std::vector<TreePair>& out, std::string& error);
 
 // Whether `path` is an existing directory (links followed).
