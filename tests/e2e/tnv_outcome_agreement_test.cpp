@@ -88,7 +88,7 @@ long JsonFailed(const std::string& json) {
   return sum;
 }
 
-std::size_t FailureLines(const std::string& text) {
+std::size_t CountedFailureLines(const std::string& text) {
   std::size_t n = 0;
   std::istringstream lines(text);
   std::string line;
@@ -124,7 +124,7 @@ TEST_P(OutcomeAgreementTest, TnvCopyRunTwiceAgreesWithItself) {
   const RunResult table = Tnv({"copy", "-T", S("src"), S("dst")});
   for (const RunResult* r : {&json, &table}) {
     EXPECT_EQ(r->m_ExitCode, c.m_Failed == 0 ? 0 : 1) << r->m_Stderr;
-    EXPECT_EQ(FailureLines(r->m_Stderr), c.m_Failed) << r->m_Stderr;
+    EXPECT_EQ(CountedFailureLines(r->m_Stderr), c.m_Failed) << r->m_Stderr;
   }
   EXPECT_EQ(JsonNumber(json.m_Stdout, "", "failures"), static_cast<long>(c.m_Failed)) << json.m_Stdout;
   EXPECT_EQ(JsonFailed(json.m_Stdout), static_cast<long>(c.m_Failed)) << json.m_Stdout;
@@ -157,7 +157,7 @@ TEST_P(OutcomeAgreementTest, HelperRunTwiceAgreesWithItsLog) {
   if (!units.empty() && units[0] == kBom) units.erase(0, 1);
   std::string text;
   for (const char16_t u : units) text += u < 0x80 ? static_cast<char>(u) : '?';
-  EXPECT_EQ(FailureLines(text), c.m_Failed) << text;
+  EXPECT_EQ(CountedFailureLines(text), c.m_Failed) << text;
   EXPECT_EQ(FailedColumn(text), c.m_Failed) << text;
   if (c.m_Row != nullptr) {
     EXPECT_EQ(SkippedColumn(text, TableLabel(c.m_Row)), 1u) << text;

@@ -19,14 +19,14 @@ namespace {
 // The report's blocks of counters (report/report_table.h): one row each.
 enum class Block { Folders, Files, Symlinks, Junctions, MountPoints, Reparse };
 
-std::size_t At(Counter c) { return static_cast<std::size_t>(c); }
+std::size_t CounterIndex(Counter c) { return static_cast<std::size_t>(c); }
 
-Block BlockOf(Counter c) {
-  if (At(c) < At(Counter::FilesTotal)) return Block::Folders;
-  if (At(c) < At(Counter::SymlinksTotal)) return Block::Files;  // the bytes go with the files
-  if (At(c) < At(Counter::JunctionsTotal)) return Block::Symlinks;
-  if (At(c) < At(Counter::MountPointsTotal)) return Block::Junctions;
-  if (At(c) < At(Counter::ReparseTotal)) return Block::MountPoints;
+Block ReportBlockOf(Counter c) {
+  if (CounterIndex(c) < CounterIndex(Counter::FilesTotal)) return Block::Folders;
+  if (CounterIndex(c) < CounterIndex(Counter::SymlinksTotal)) return Block::Files;  // the bytes go with the files
+  if (CounterIndex(c) < CounterIndex(Counter::JunctionsTotal)) return Block::Symlinks;
+  if (CounterIndex(c) < CounterIndex(Counter::MountPointsTotal)) return Block::Junctions;
+  if (CounterIndex(c) < CounterIndex(Counter::ReparseTotal)) return Block::MountPoints;
   return Block::Reparse;
 }
 
@@ -46,7 +46,7 @@ Counter FilesOf(Counter bytes) {
   }
 }
 
-bool IsByteCounter(Counter c) { return At(c) >= At(Counter::BytesTotal) && At(c) < At(Counter::SymlinksTotal); }
+bool IsByteCounter(Counter c) { return CounterIndex(c) >= CounterIndex(Counter::BytesTotal) && CounterIndex(c) < CounterIndex(Counter::SymlinksTotal); }
 
 // The counters of the report's Failed column.
 bool CountsAFailure(Counter c) {
@@ -86,7 +86,7 @@ TEST_P(OutcomeRowTest, CountersBelongToOneBlock) {
   const std::vector<Counter> counters = CountersOf(GetParam());
   for (const Counter c : counters) {
     EXPECT_NE(c, Counter::Count);
-    EXPECT_EQ(BlockOf(c), BlockOf(counters.front())) << At(c) << " beside " << At(counters.front());
+    EXPECT_EQ(ReportBlockOf(c), ReportBlockOf(counters.front())) << CounterIndex(c) << " beside " << CounterIndex(counters.front());
   }
 }
 
@@ -97,8 +97,8 @@ TEST_P(OutcomeRowTest, BytesMoveOnlyWithTheirFiles) {
   }
   for (const Counter bytes : row.m_Bytes) {
     if (bytes == kNoCounter) continue;
-    ASSERT_TRUE(IsByteCounter(bytes)) << At(bytes) << " is counted by size";
-    EXPECT_NE(std::find(row.m_Items.begin(), row.m_Items.end(), FilesOf(bytes)), row.m_Items.end()) << At(bytes);
+    ASSERT_TRUE(IsByteCounter(bytes)) << CounterIndex(bytes) << " is counted by size";
+    EXPECT_NE(std::find(row.m_Items.begin(), row.m_Items.end(), FilesOf(bytes)), row.m_Items.end()) << CounterIndex(bytes);
   }
 }
 
@@ -116,7 +116,7 @@ TEST_P(OutcomeRowTest, ACountedFailureHasAFailureLineAndNoItemLine) {
   const OutcomeRow& row = GetParam();
   for (const Counter c : CountersOf(row)) {
     if (CountsAFailure(c)) {
-      EXPECT_NE(row.m_FailureKind, kNoFailure) << "counter " << At(c);
+      EXPECT_NE(row.m_FailureKind, kNoFailure) << "counter " << CounterIndex(c);
     }
   }
   if (row.m_FailureKind != kNoFailure) {
@@ -139,7 +139,7 @@ TEST(LinkOutcomes, EachBlockRecordsIntoItsOwnCounters) {
     for (const Outcome outcome : {o.m_Walked, o.m_WalkFailed, o.m_Created, o.m_Dangling, o.m_Present, o.m_Excluded,
                                   o.m_CreateFailed, o.m_FinalFailed, o.m_Removed, o.m_RemoveFailed}) {
       const Counter first = RowOf(outcome).m_Items[0];
-      EXPECT_EQ(BlockOf(first), BlockOf(LinkCounter(block, LinkSlot::Total))) << RowOf(outcome).m_Name;
+      EXPECT_EQ(ReportBlockOf(first), ReportBlockOf(LinkCounter(block, LinkSlot::Total))) << RowOf(outcome).m_Name;
     }
   }
 }
