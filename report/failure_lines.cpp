@@ -1,21 +1,8 @@
 // The failure lines of the operation log.
-#include <array>
-
 #include "platform/text.h"
 #include "report/operation_log.h"
 
 namespace tnv {
-namespace {
-
-// The code of each failure kind, by kind number. Kind 26 is a backslash and
-// "f", the mirror of kind 27's "/f".
-constexpr std::array<std::u16string_view, 34> kFailureCodes = {
-    u"nop", u"+f", u"*h", u"+d", u"+j", u"+s", u"+h", u"+r", u"-j", u"-m", u"-s", u"-d",
-    u"-f",  u"=f", u"=d", u"=j", u"=s", u"=h", u"?d", u"?j", u"?m", u"?s", u"?f", u"?r",
-    u"&j",  u"&m", u"\\f", u"/f", u"%f", u"%d", u"+t", u"+e", u"+p", u"\u00B0f",
-};
-
-}  // namespace
 
 std::u16string FailureLineText(const PathNameStatus& failure) {
   std::u16string line;

@@ -51,4 +51,17 @@ inline constexpr std::u16string_view kLogReparseRemoved = u"-r %s\n";         //
 inline constexpr std::u16string_view kLogMessageMerge =
     u"'Entering on the fly duplicate merge. This may take a while...\n";
 
+// Every format above: the outcome table (report/outcome_table.h) writes no
+// line that is not one of these.
+inline constexpr std::u16string_view kLogCodes[] = {
+    kLogDirCreated,        kLogDirPresent,         kLogDirRemoved,        kLogFileCopied,
+    kLogFileUnchanged,     kLogFileRemoved,        kLogGroupKept,         kLogRelinkSame,
+    kLogRelinked,          kLogRelinkAtLimit,      kLogGroupLinked,       kLogCloneLinked,
+    kLogLinkPresent,       kLogJunctionCreated,    kLogSymlinkCreated,    kLogMountPointCreated,
+    kLogJunctionDangling,  kLogSymlinkDangling,    kLogMountPointDangling, kLogJunctionPresent,
+    kLogSymlinkPresent,    kLogMountPointPresent,  kLogJunctionExcluded,  kLogSymlinkExcluded,
+    kLogMountPointExcluded, kLogReparseExcluded,   kLogJunctionRemoved,   kLogSymlinkRemoved,
+    kLogMountPointRemoved, kLogReparseRemoved,     kLogMessageMerge,
+};
+
 }  // namespace tnv

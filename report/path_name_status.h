@@ -3,6 +3,7 @@
 // code of the failure line in the operation log.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -64,5 +65,51 @@ inline constexpr std::uint32_t kFailCopyStream = 30;       // "+t" a named data 
 inline constexpr std::uint32_t kFailWriteEa = 31;          // "+e" extended attributes
 inline constexpr std::uint32_t kFailUnusedP = 32;          // "+p", no operation stores it
 inline constexpr std::uint32_t kFailRelink = 33;           // "°f"
+
+// The code of each failure kind in the log's failure lines, by kind number.
+// Kind 26 is a backslash and "f", the mirror of kind 27's "/f".
+inline constexpr std::array<std::u16string_view, 34> kFailureCodes = {
+    u"nop", u"+f", u"*h", u"+d", u"+j", u"+s", u"+h", u"+r", u"-j", u"-m", u"-s", u"-d",
+    u"-f",  u"=f", u"=d", u"=j", u"=s", u"=h", u"?d", u"?j", u"?m", u"?s", u"?f", u"?r",
+    u"&j",  u"&m", u"\\f", u"/f", u"%f", u"%d", u"+t", u"+e", u"+p", u"\u00B0f",
+};
+
+// Each named kind has the code its name promises, so the constants and the
+// lines cannot drift apart.
+static_assert(kFailureCodes[kFailNoOperation] == u"nop");
+static_assert(kFailureCodes[kFailCopyFile] == u"+f");
+static_assert(kFailureCodes[kFailHardlink] == u"*h");
+static_assert(kFailureCodes[kFailCreateDirectory] == u"+d");
+static_assert(kFailureCodes[kFailJunction] == u"+j");
+static_assert(kFailureCodes[kFailSymlink] == u"+s");
+static_assert(kFailureCodes[kFailCloneHardlink] == u"+h");
+static_assert(kFailureCodes[kFailUnknownReparse] == u"+r");
+static_assert(kFailureCodes[kFailRemoveJunction] == u"-j");
+static_assert(kFailureCodes[kFailRemoveMountPoint] == u"-m");
+static_assert(kFailureCodes[kFailRemoveSymlink] == u"-s");
+static_assert(kFailureCodes[kFailRemoveDirectory] == u"-d");
+static_assert(kFailureCodes[kFailRemoveOldFile] == u"-f" && kFailureCodes[kFailRemoveFile] == u"-f");
+static_assert(kFailureCodes[kFailUnchangedFile] == u"=f");
+static_assert(kFailureCodes[kFailUnchangedDirectory] == u"=d");
+static_assert(kFailureCodes[kFailUnchangedJunction] == u"=j");
+static_assert(kFailureCodes[kFailUnchangedSymlink] == u"=s");
+static_assert(kFailureCodes[kFailUnchangedHardlink] == u"=h");
+static_assert(kFailureCodes[kFailWalkDirectory] == u"?d");
+static_assert(kFailureCodes[kFailWalkJunction] == u"?j");
+static_assert(kFailureCodes[kFailWalkMountPoint] == u"?m");
+static_assert(kFailureCodes[kFailWalkSymlink] == u"?s");
+static_assert(kFailureCodes[kFailWalkFile] == u"?f");
+static_assert(kFailureCodes[kFailWalkReparse] == u"?r");
+static_assert(kFailureCodes[kFailFinalJunction] == u"&j");
+static_assert(kFailureCodes[kFailFinalMountPoint] == u"&m");
+static_assert(kFailureCodes[kFailMergeOpen] == u"\\f");
+static_assert(kFailureCodes[kFailMergeView] == u"/f");
+static_assert(kFailureCodes[kFailPercentFile] == u"%f");
+static_assert(kFailureCodes[kFailPercentDirectory] == u"%d");
+static_assert(kFailureCodes[kFailCopyStream] == u"+t");
+static_assert(kFailureCodes[kFailWriteEa] == u"+e");
+static_assert(kFailureCodes[kFailUnusedP] == u"+p");
+static_assert(kFailureCodes[kFailRelink] == u"\u00B0f");
+static_assert(kFailureCodes.size() == kFailRelink + 1, "every kind up to the last named one has a code");
 
 }  // namespace tnv

@@ -12,8 +12,7 @@
 #include "platform/file_names.h"
 #include "platform/last_error.h"
 #include "platform/links.h"
-#include "report/log_codes.h"
-#include "report/operation_log.h"
+#include "report/result_recorder.h"
 
 namespace tnv {
 namespace {
@@ -29,30 +28,20 @@ void Advance(ProgressChannel* channel, std::uint64_t points, std::uint64_t bytes
   channel->m_ItemsDone.fetch_add(items);
 }
 
-// The content copier's own records (named streams, extended attributes) go
-// into the operation's list; gives whether there were any.
-bool TakeCopierRecords(FailureList& own, FailureList& failures) {
-  const bool any = !own.empty();
-  for (PathNameStatus& record : own) failures.push_back(std::move(record));
-  own.clear();
-  return any;
-}
 
 // --- Directories -----------------------------------------------------------
 
 void CopyDirectory(FileInfoContainer& c, const OperationContext& op, const FileInfo& e, DestinationPath& destination,
                    OperationKind kind) {
-  CopyStatistics& statistics = op.m_Statistics;
-  FailureList& failures = op.m_Failures;
   const std::u16string_view target = destination.Path();
+  ResultRecorder record = op.Recorder();
   bool kept = false;
   if (kind == kOpMirrorCopy) {
     const FileInfo* reference = ReferenceAt(c, target);
     if (reference != nullptr && reference->m_Attributes == e.m_Attributes) {
       // Times and attributes are brought up to date when the directory times
       // are restored at the end.
-      statistics.Add(Counter::FoldersPresent);
-      op.m_Log.Item(kLogDirPresent, destination.Shown(), kLogLevelInfo);
+      record.Record(Outcome::FolderPresent, destination.Shown());
       return;
     }
     if (reference != nullptr) {
@@ -78,25 +67,16 @@ void CopyDirectory(FileInfoContainer& c, const OperationContext& op, const FileI
     }
   }
   if (kept || error == kErrSuccess) {
-    (void)TakeCopierRecords(own, failures);
     (void)SyncCompression(tree, e.m_Path.View(), target, e.m_Attributes,  // best effort, as the copier's own sync
                           tree.NameAttributes(target));
-    if (kept) {
-      statistics.Add(Counter::FoldersPresent);
-      op.m_Log.Item(kLogDirPresent, destination.Shown(), kLogLevelInfo);
-    } else {
-      statistics.Add(Counter::FoldersCreated);
-      op.m_Log.Item(kLogDirCreated, destination.Shown(), kLogLevelChange);
-    }
+    record.Record(kept ? Outcome::FolderPresent : Outcome::FolderCreated, destination.Shown(), 0, kErrSuccess, own);
     return;
   }
   if (error == kErrAlreadyExists) {
-    statistics.Add(Counter::FoldersPresent);
-    op.m_Log.Item(kLogDirPresent, destination.Shown(), kLogLevelInfo);
+    record.Record(Outcome::FolderPresent, destination.Shown());
     return;
   }
-  statistics.Add(Counter::FoldersCreateFailed);
-  if (!TakeCopierRecords(own, failures)) failures.emplace_back(kFailCreateDirectory, destination.Shown(), error);
+  record.Record(Outcome::FolderCreateFailed, destination.Shown(), 0, error, own);
 }
 
 // --- Files -----------------------------------------------------------------
@@ -135,8 +115,7 @@ void CopyDirectory(FileInfoContainer& c, const OperationContext& op, const FileI
 // hard-link limit.
 void Relink(FileInfoContainer& c, const OperationContext& op, GroupCopyState& state, FileInfo& e1,
             std::u16string_view d1, const FileInfo& reference) {
-  CopyStatistics& statistics = op.m_Statistics;
-  FailureList& failures = op.m_Failures;
+  ResultRecorder record = op.Recorder();
   const std::u16string shownD1(ShownPath(d1));
   const std::uint64_t size = e1.m_FileSize;
   if (!c.m_Options.m_FindFirstFileWalk) {
@@ -150,14 +129,12 @@ void Relink(FileInfoContainer& c, const OperationContext& op, GroupCopyState& st
   if (listed != kErrSuccess) {
     // The names cannot be known (a system without FindFirstFileNameW): the
     // file is left as it is and the failure shown.
-    statistics.Add(Counter::FilesLinkFailed);
-    statistics.Add(Counter::BytesLinkFailed, size);
-    failures.emplace_back(kFailRelink, shownD1, listed);
+    record.Record(Outcome::RelinkFailed, shownD1, size, listed);
     return;
   }
   const std::uint64_t linkCount = e1.LinkCount() == kLinkCountRefreshing ? 0 : e1.LinkCount();
   if (linkCount + names.size() >= c.m_MaxLinks) {
-    op.m_Log.Item(kLogRelinkAtLimit, shownD1, kLogLevelInfo);
+    record.Record(Outcome::RelinkAtLimit, shownD1);
     return;
   }
   DestinationTree& tree = DestinationOf(c);
@@ -166,40 +143,40 @@ void Relink(FileInfoContainer& c, const OperationContext& op, GroupCopyState& st
     (void)tree.RemoveFileForced(name, tree.NameAttributes(name));  // the link below tells
     const ErrorCode error = tree.MakeHardLink(e1.m_Path.View(), name);
     if (error == kErrSuccess) {
-      statistics.Add(Counter::FilesLinked);
-      statistics.Add(Counter::BytesLinked, size);
+      record.Record(Outcome::NameRelinked, ShownPath(name), size);
     } else {
       all = false;
-      statistics.Add(Counter::FilesLinkFailed);
-      statistics.Add(Counter::BytesLinkFailed, size);
-      failures.emplace_back(kFailRelink, ShownPath(name), error == kErrAlreadyExists ? kErrFileExists : error);
+      record.Record(Outcome::RelinkFailed, ShownPath(name), size, error);  // 183 is kept as 80
     }
   }
-  if (all) op.m_Log.Item(kLogRelinked, shownD1, kLogLevelInfo);
+  if (all) record.Record(Outcome::Relinked, shownD1);
 }
 
-// Clears D1 for a new or changed first name (kind 32). False when what is
-// there could not be removed.
-bool ClearFirstName(FileInfoContainer& c, const OperationContext& op, std::u16string_view d1, const FileInfo& e1,
-                    const FileInfo* reference, bool& replace) {
+// Clears D1 for a new or changed first name (kind 32). Gives 0, or why what
+// is there could not be removed; an item of another kind that stays is 80
+// (the name exists), and its removal may have recorded more into
+// `removalRecords`.
+[[nodiscard]] ErrorCode ClearFirstName(FileInfoContainer& c, const OperationContext& op, std::u16string_view d1,
+                                       const FileInfo& e1, const FileInfo* reference, bool& replace,
+                                       FailureList& removalRecords) {
   if (reference != nullptr && reference->m_Attributes != e1.m_Attributes) {
     if (DifferInCompression(reference->m_Attributes, e1.m_Attributes)) {
       replace = true;
-      return true;
+      return kErrSuccess;
     }
-    return RemoveDestinationItem(c, op, d1, *reference);
+    return RemoveDestinationItem(c, op.With(op.m_Statistics, removalRecords, op.m_Log), d1, *reference) ? kErrSuccess
+                                                                                                        : kErrFileExists;
   }
   // A name that is a hard link to an older copy (an earlier backup) loses
   // only this name: the older copy keeps its content.
   DestinationTree& tree = DestinationOf(c);
-  if (tree.RemoveFileForced(d1, reference != nullptr ? reference->m_Attributes : kAttrNormal)) return true;
+  if (tree.RemoveFileForced(d1, reference != nullptr ? reference->m_Attributes : kAttrNormal)) return kErrSuccess;
   ErrorCode error = platform::LastError();
-  if (error == kErrFileNotFound || error == kErrPathNotFound) return true;
+  if (error == kErrFileNotFound || error == kErrPathNotFound) return kErrSuccess;
   error = tree.SetNameAttributes(d1, kAttrNormal);
   if (error == kErrSuccess) error = tree.RemoveFile(d1);
-  if (error == kErrSuccess || error == kErrFileNotFound) return true;
-  op.m_Failures.emplace_back(kFailRemoveOldFile, ShownPath(d1), error);
-  return false;
+  if (error == kErrFileNotFound) return kErrSuccess;
+  return error;
 }
 
 }  // namespace
@@ -223,10 +200,9 @@ std::uint32_t DirectoryCopyFlags(const FileInfoContainer& c) {
 
 ErrorCode CopyDirectories(FileInfoContainer& c, const OperationContext& op, EntryIterator first, EntryIterator last,
                           OperationKind kind) {
-  CopyStatistics& statistics = op.m_Statistics;
-  FailureList& failures = op.m_Failures;
   ProgressChannel* const channel = op.m_Channel;
   SortParentsFirst(first, last);
+  ResultRecorder record = op.Recorder();
   DestinationPath destination;
   for (auto it = first; it != last; ++it) {
     const FileInfo& e = **it;
@@ -238,8 +214,7 @@ ErrorCode CopyDirectories(FileInfoContainer& c, const OperationContext& op, Entr
       return kErrRequestAborted;
     if (error != kErrSuccess) {
       // No destination could be built for the directory.
-      statistics.Add(Counter::FoldersCreateFailed);
-      failures.emplace_back(kFailCreateDirectory, ShownPath(e.m_Path.View()), error);
+      record.Record(Outcome::FolderCreateFailed, ShownPath(e.m_Path.View()), 0, error);
       continue;
     }
     CopyDirectory(c, op, e, destination, kind);
@@ -250,10 +225,10 @@ ErrorCode CopyDirectories(FileInfoContainer& c, const OperationContext& op, Entr
 
 ErrorCode CopyGroup(FileInfoContainer& c, const OperationContext& op, GroupCopyState& state, EntryIterator first,
                     EntryIterator last, OperationKind kind, ProgressRoutine progress) {
-  CopyStatistics& statistics = op.m_Statistics;
   FailureList& failures = op.m_Failures;
   ProgressChannel* const channel = op.m_Channel;
   DestinationPath& destination = state.m_Destination;
+  ResultRecorder record = op.Recorder();
   FileInfo& e1 = **first;
   const std::uint64_t size = e1.m_FileSize;
   bool copied = true;
@@ -267,9 +242,7 @@ ErrorCode CopyGroup(FileInfoContainer& c, const OperationContext& op, GroupCopyS
 
   if (d1Error != kErrSuccess) {
     // No destination could be built for the file.
-    statistics.Add(Counter::FilesFailed);
-    statistics.Add(Counter::BytesFailed, size);
-    failures.emplace_back(kFailCopyFile, ShownPath(e1.m_Path.View()), d1Error);
+    record.Record(Outcome::FileCopyFailed, ShownPath(e1.m_Path.View()), size, d1Error);
     Advance(channel, size, size, 1);
   } else {
     bool copy = true;
@@ -281,19 +254,23 @@ ErrorCode CopyGroup(FileInfoContainer& c, const OperationContext& op, GroupCopyS
         copy = false;
         Advance(channel, size, size, 1);
         if (!c.m_Options.m_Relink) {
-          statistics.Add(Counter::FilesUnchanged);
-          statistics.Add(Counter::BytesUnchanged, size);
-          op.m_Log.Item(kLogFileUnchanged, shownD1, kLogLevelInfo);
+          record.Record(Outcome::FileUnchanged, shownD1, size);
         } else if (e1.m_FileIndex == reference->m_FileIndex) {
-          op.m_Log.Item(kLogRelinkSame, shownD1, kLogLevelInfo);
+          record.Record(Outcome::RelinkSame, shownD1);
         } else {
           Relink(c, op, state, e1, d1, *reference);
         }
-      } else if (!ClearFirstName(c, op, d1, e1, reference, replace)) {
-        copy = false;
-        statistics.Add(Counter::FilesFailed);
-        statistics.Add(Counter::BytesFailed, size);
-        Advance(channel, size, size, 1);
+      } else {
+        FailureList removalRecords;
+        const ErrorCode blocked = ClearFirstName(c, op, d1, e1, reference, replace, removalRecords);
+        if (blocked != kErrSuccess) {
+          copy = false;
+          record.Record(Outcome::FileNotCleared, shownD1, size, blocked, removalRecords);
+          Advance(channel, size, size, 1);
+        } else {
+          // What a removal that cleared the way recorded all the same.
+          for (PathNameStatus& kept : removalRecords) failures.push_back(std::move(kept));
+        }
       }
     }
     if (copy) {
@@ -321,25 +298,15 @@ ErrorCode CopyGroup(FileInfoContainer& c, const OperationContext& op, GroupCopyS
         channel->m_ItemsDone.exchange(items + 1);
       }
       if (result == kErrSuccess && !replace) {
-        statistics.Add(Counter::FilesCopied);
-        statistics.Add(Counter::BytesCopied, size);
-        op.m_Log.Item(kLogFileCopied, shownD1, kLogLevelChange);
-        (void)TakeCopierRecords(own, failures);
+        record.Record(Outcome::FileCopied, shownD1, size, kErrSuccess, own);
       } else if (result == kErrSuccess || result == kErrAlreadyExists) {
         if (result == kErrAlreadyExists) copied = false;
-        statistics.Add(Counter::FilesUnchanged);
-        statistics.Add(Counter::BytesUnchanged, size);
-        op.m_Log.Item(kLogFileUnchanged, shownD1, kLogLevelInfo);
-        (void)TakeCopierRecords(own, failures);
+        record.Record(Outcome::FileUnchanged, shownD1, size, kErrSuccess, own);
+      } else if (result == kErrFileExists) {
+        // The destination exists and cannot be written: shown at D1.
+        record.Record(Outcome::FileCopyFailed, shownD1, size, kErrAccessDenied, own);
       } else {
-        statistics.Add(Counter::FilesFailed);
-        statistics.Add(Counter::BytesFailed, size);
-        if (!TakeCopierRecords(own, failures)) {
-          if (result == kErrFileExists)
-            failures.emplace_back(kFailCopyFile, shownD1, kErrAccessDenied);
-          else
-            failures.emplace_back(kFailCopyFile, ShownPath(e1.m_Path.View()), result);
-        }
+        record.Record(Outcome::FileCopyFailed, ShownPath(e1.m_Path.View()), size, result, own);
       }
     }
   }
@@ -359,12 +326,10 @@ ErrorCode CopyGroup(FileInfoContainer& c, const OperationContext& op, GroupCopyS
       return kErrRequestAborted;
     if (error == kErrSuccess) error = d1Error;
     if (error != kErrSuccess) {
-      statistics.Add(Counter::FilesLinkFailed);
-      statistics.Add(Counter::BytesLinkFailed, ek.m_FileSize);
-      failures.emplace_back(kFailHardlink,
-                            d1Error == kErrSuccess && error != kErrFilenameExcedRange ? destination.Shown()
-                                                                                       : ShownPath(ek.m_Path.View()),
-                            error);
+      record.Record(Outcome::GroupLinkFailed,
+                    d1Error == kErrSuccess && error != kErrFilenameExcedRange ? destination.Shown()
+                                                                               : ShownPath(ek.m_Path.View()),
+                    ek.m_FileSize, error);
       continue;
     }
     const std::u16string_view dk = destination.Path();
@@ -372,9 +337,7 @@ ErrorCode CopyGroup(FileInfoContainer& c, const OperationContext& op, GroupCopyS
       const FileInfo* reference = ReferenceAt(c, dk);
       if (reference != nullptr && reference->m_Attributes == ek.m_Attributes && IsUnchanged(ek, reference, c.m_TimeTolerance) &&
           !copied) {
-        statistics.Add(Counter::FilesLinkPresent);
-        statistics.Add(Counter::BytesLinkPresent, ek.m_FileSize);
-        op.m_Log.Item(kLogLinkPresent, destination.Shown(), kLogLevelInfo);
+        record.Record(Outcome::LinkPresent, destination.Shown(), ek.m_FileSize);
         continue;
       }
       if (reference == nullptr || reference->m_Attributes == ek.m_Attributes)
@@ -387,20 +350,14 @@ ErrorCode CopyGroup(FileInfoContainer& c, const OperationContext& op, GroupCopyS
     const ErrorCode linked = CreateHardlink(DestinationOf(c), d1, dk);
     if (linked == kErrSuccess) {
       if (!copied && firstLink) {
-        op.m_Log.Item(kLogGroupKept, shownD1, kLogLevelChange);
+        record.Record(Outcome::GroupKept, shownD1);
         firstLink = false;
       }
-      statistics.Add(Counter::FilesLinked);
-      statistics.Add(Counter::BytesLinked, ek.m_FileSize);
-      op.m_Log.Item(kLogGroupLinked, destination.Shown(), kLogLevelChange);
+      record.Record(Outcome::GroupLinked, destination.Shown(), ek.m_FileSize);
     } else if (linked == kErrAlreadyExists) {
-      statistics.Add(Counter::FilesLinkPresent);
-      statistics.Add(Counter::BytesLinkPresent, ek.m_FileSize);
-      op.m_Log.Item(kLogLinkPresent, destination.Shown(), kLogLevelInfo);
+      record.Record(Outcome::LinkPresent, destination.Shown(), ek.m_FileSize);
     } else {
-      statistics.Add(Counter::FilesLinkFailed);
-      statistics.Add(Counter::BytesLinkFailed, ek.m_FileSize);
-      failures.emplace_back(kFailHardlink, destination.Shown(), linked);
+      record.Record(Outcome::GroupLinkFailed, destination.Shown(), ek.m_FileSize, linked);
     }
   }
   return kErrSuccess;

@@ -7,8 +7,7 @@
 #include "engine/plan/prepare.h"
 #include "links/path_forms.h"
 #include "platform/links.h"
-#include "report/log_codes.h"
-#include "report/operation_log.h"
+#include "report/result_recorder.h"
 
 namespace tnv {
 namespace {
@@ -64,21 +63,17 @@ void DestinationPath::EnsureRoot(FileInfoContainer& container, const OperationCo
   if (mode != RootMode::Always && ((anchor.m_State & kAnchorStateCreated) != 0 || kind == kOpMirrorCopy)) return;
   const std::u16string_view root = Root();
   DestinationTree& tree = DestinationOf(container);
+  ResultRecorder record = op.Recorder();
   if (tree.NameExists(root)) {
-    if (mode == RootMode::Directories) {
-      op.m_Statistics.Add(Counter::FoldersPresent);
-      op.m_Log.Item(kLogDirPresent, ShownPath(root), kLogLevelInfo);
-    }
+    if (mode == RootMode::Directories) record.Record(Outcome::FolderPresent, ShownPath(root));
     return;
   }
   const ErrorCode error = tree.MakeRoot(root);
   if (error != kErrSuccess) {
-    op.m_Statistics.Add(Counter::FoldersCreateFailed);
-    op.m_Failures.emplace_back(kFailCreateDirectory, ShownPath(root), error);
+    record.Record(Outcome::FolderCreateFailed, ShownPath(root), 0, error);
     return;
   }
-  op.m_Statistics.Add(Counter::FoldersCreated);
-  op.m_Log.Item(kLogDirCreated, ShownPath(root), kLogLevelChange);
+  record.Record(Outcome::FolderCreated, ShownPath(root));
   if (mode == RootMode::Always) return;
   // Every anchor that leads to this root finds it made.
   for (AnchorPath& other : container.m_Anchors.m_Paths)

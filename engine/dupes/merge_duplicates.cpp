@@ -118,7 +118,9 @@ void HashCandidates(const FileInfoContainer& c, EntryIterator first, EntryIterat
 
 int MergeDuplicates(FileInfoContainer& c, std::size_t& linkStart, std::size_t& dirStart, FailureList& failures,
                     CopyStatistics& statistics, MergeReport* report) {
-  (void)statistics;  // the merge counts nothing; its failures are records
+  // The merge counts nothing; its failures are records.
+  const LogSink log = c.ItemLog();
+  ResultRecorder record(statistics, failures, log);
   if (report != nullptr) *report = MergeReport{};
   if (linkStart >= dirStart) return kMergeNothingToDo;
   const auto first = c.m_Entries.begin() + static_cast<std::ptrdiff_t>(linkStart);
@@ -133,7 +135,8 @@ int MergeDuplicates(FileInfoContainer& c, std::size_t& linkStart, std::size_t& d
                    [](const FileInfo* a, const FileInfo* b) { return a->m_FileIndex < b->m_FileIndex; });
   if (CheckLinkGroups(first, unidentified) != 0) {
     NumberFilesAlone(first, unidentified);
-    failures.push_back(UntrustedIndexFailure((*first)->m_Path.View()));
+    const PathNameStatus notice = UntrustedIndexFailure((*first)->m_Path.View());
+    record.Record(Outcome::UntrustedIndexes, notice.m_Path, 0, notice.m_Error);
   }
 
   // The last name of each file stands for it; the further names (S) go first.

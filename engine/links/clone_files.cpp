@@ -7,8 +7,7 @@
 #include "links/hardlink.h"
 #include "links/symlink.h"
 #include "platform/links.h"
-#include "report/log_codes.h"
-#include "report/operation_log.h"
+#include "report/result_recorder.h"
 
 namespace tnv {
 namespace {
@@ -23,10 +22,8 @@ class Cloner {
   Cloner(FileInfoContainer& container, const OperationContext& op)
       : m_C(container),
         m_Tree(DestinationOf(container)),
-        m_Statistics(op.m_Statistics),
-        m_Failures(op.m_Failures),
+        m_Record(op.m_Statistics, op.m_Failures, op.m_Log),
         m_Progress(op.m_Channel),
-        m_Log(op.m_Log),
         m_Destination(container.m_Anchors, kCloneBufferSize),
         m_Member(container.m_Anchors, kCloneBufferSize) {}
 
@@ -75,25 +72,17 @@ class Cloner {
     const ErrorCode error =
         outcome == EntryDestination::Outcome::TooLong ? kErrFilenameExcedRange : kErrPathNotFound;
     const bool symlink = m_C.m_Options.m_SymlinkToSource;
-    if (symlink) {
-      m_Statistics.Add(Counter::SymlinksCreateFailed);
-    } else {
-      m_Statistics.Add(Counter::FilesLinkFailed);
-      m_Statistics.Add(Counter::BytesLinkFailed, entry.m_FileSize);
-    }
-    m_Failures.emplace_back(symlink ? kFailSymlink : kFailCloneHardlink, path.Shown(entry.m_Path.View()), error);
+    m_Record.Record(symlink ? Outcome::SymlinkCreateFailed : Outcome::CloneLinkFailed,
+                    path.Shown(entry.m_Path.View()), entry.m_FileSize, error);
     return false;
   }
 
   void MakeRoot(std::u16string_view root) {
     if (root.empty() || m_Tree.NameExists(root)) return;
-    if (m_Tree.MakeRoot(root) == kErrSuccess) {
-      m_Statistics.Add(Counter::FoldersCreated);
-      m_Log.Item(kLogDirCreated, m_Destination.Shown(root), kLogLevelChange);
-    } else {
-      // The entries below it then fail one by one.
-      m_Statistics.Add(Counter::FoldersCreateFailed);
-    }
+    const ErrorCode error = m_Tree.MakeRoot(root);
+    // When it fails, the entries below it fail one by one too.
+    m_Record.Record(error == kErrSuccess ? Outcome::FolderCreated : Outcome::FolderCreateFailed,
+                    m_Destination.Shown(root), 0, error);
   }
 
   void SymlinkClone(const FileInfo& entry) {
@@ -105,15 +94,11 @@ class Cloner {
     const ErrorCode error = CreateSymlink(m_Tree, link, entry.m_Path.View(), mode);
     const std::u16string_view shown = m_Destination.Shown(m_Destination.Path());
     if (error == kErrSuccess) {
-      m_Statistics.Add(Counter::FilesLinked);
-      m_Statistics.Add(Counter::BytesLinked, entry.m_FileSize);
-      m_Log.Item(kLogSymlinkCreated, shown, kLogLevelChange);
+      m_Record.Record(Outcome::CloneSymlinked, shown, entry.m_FileSize);
     } else if (error == kErrAlreadyExists) {
-      m_Statistics.Add(Counter::SymlinksPresent);
-      m_Log.Item(kLogSymlinkPresent, shown, kLogLevelInfo);
+      m_Record.Record(Outcome::SymlinkPresent, shown);
     } else {
-      m_Statistics.Add(Counter::SymlinksCreateFailed);
-      m_Failures.emplace_back(kFailSymlink, shown, error);
+      m_Record.Record(Outcome::SymlinkCreateFailed, shown, 0, error);
     }
   }
 
@@ -126,17 +111,11 @@ class Cloner {
   void CountLink(ErrorCode error, const EntryDestination& path, const FileInfo& entry) {
     const std::u16string_view shown = path.Shown(path.Path());
     if (error == kErrSuccess) {
-      m_Statistics.Add(Counter::FilesLinked);
-      m_Statistics.Add(Counter::BytesLinked, entry.m_FileSize);
-      m_Log.Item(kLogCloneLinked, shown, kLogLevelChange);
+      m_Record.Record(Outcome::CloneLinked, shown, entry.m_FileSize);
     } else if (error == kErrAlreadyExists) {
-      m_Statistics.Add(Counter::FilesLinkPresent);
-      m_Statistics.Add(Counter::BytesLinkPresent, entry.m_FileSize);
-      m_Log.Item(kLogLinkPresent, shown, kLogLevelInfo);
+      m_Record.Record(Outcome::LinkPresent, shown, entry.m_FileSize);
     } else {
-      m_Statistics.Add(Counter::FilesLinkFailed);
-      m_Statistics.Add(Counter::BytesLinkFailed, entry.m_FileSize);
-      m_Failures.emplace_back(kFailCloneHardlink, shown, error);
+      m_Record.Record(Outcome::CloneLinkFailed, shown, entry.m_FileSize, error);
     }
   }
 
@@ -147,10 +126,8 @@ class Cloner {
 
   FileInfoContainer& m_C;
   DestinationTree& m_Tree;
-  CopyStatistics& m_Statistics;
-  FailureList& m_Failures;
+  ResultRecorder m_Record;
   ProgressChannel* m_Progress;
-  const LogSink& m_Log;
   EntryDestination m_Destination;
   EntryDestination m_Member;
 };
@@ -164,20 +141,20 @@ EntryIterator Cloner::LinkLimitCopy(EntryIterator it, EntryIterator last, bool b
     if (m_C.m_Options.m_NoStreams) flags |= FCOPY_NO_STREAMS;
     if (m_C.m_Options.m_NoEa) flags |= FCOPY_NO_EA;
     const CancelFlag noCancel{0};
+    FailureList own;
     const ErrorCode copied = CopyFileFull(m_Tree, entry.m_Path.View(), m_Destination.Path(), nullptr, nullptr,
-                                          &noCancel, flags, m_C.m_Scratch, m_C.m_TimeTolerance, m_Failures);
+                                          &noCancel, flags, m_C.m_Scratch, m_C.m_TimeTolerance, own);
     const std::u16string_view shown = m_Destination.Shown(m_Destination.Path());
     if (copied == kErrSuccess) {
-      m_Statistics.Add(Counter::FilesCopied);
-      m_Statistics.Add(Counter::BytesCopied, entry.m_FileSize);
-      m_Log.Item(kLogFileCopied, shown, kLogLevelChange);
+      m_Record.Record(Outcome::FileCopied, shown, entry.m_FileSize, copied, own);
     } else if (copied == kErrAlreadyExists) {
-      m_Statistics.Add(Counter::FilesUnchanged);
-      m_Statistics.Add(Counter::BytesUnchanged, entry.m_FileSize);
-      m_Log.Item(kLogFileUnchanged, shown, kLogLevelInfo);
+      m_Record.Record(Outcome::FileUnchanged, shown, entry.m_FileSize, copied, own);
+    } else if (copied == kErrFileExists) {
+      // The destination exists and cannot be written: shown there, as the tree copy does.
+      m_Record.Record(Outcome::FileCopyFailed, shown, entry.m_FileSize, kErrAccessDenied, own);
     } else {
-      m_Statistics.Add(Counter::FilesFailed);
-      m_Statistics.Add(Counter::BytesFailed, entry.m_FileSize);
+      m_Record.Record(Outcome::FileCopyFailed, m_Destination.Shown(entry.m_Path.View()), entry.m_FileSize, copied,
+                      own);
     }
   }
   // Whatever the copy's outcome, the other names of the group are linked to

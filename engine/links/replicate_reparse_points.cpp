@@ -18,8 +18,7 @@
 #include "platform/copy_item.h"
 #include "platform/links.h"
 #include "platform/remove_directory.h"
-#include "report/log_codes.h"
-#include "report/operation_log.h"
+#include "report/result_recorder.h"
 
 namespace tnv {
 namespace {
@@ -34,37 +33,20 @@ constexpr OpenOptions kLinkItselfForBackup = OpenOptions::BackupSemantics | Open
 // The file system refused the reparse data of a link (reported as 161).
 constexpr ErrorCode kErrReparseDataRefused = 4392;
 
-LinkBlock BlockOf(LinkKind kind) {
+// The outcomes of one link kind; a reparse point that is no link has only
+// "left out" and "cannot be replicated".
+LinkOutcomes OutcomesOfLink(LinkKind kind) {
   switch (kind) {
     case LinkKind::Junction:
-      return LinkBlock::Junction;
+      return OutcomesOf(LinkBlock::Junction);
     case LinkKind::MountPoint:
-      return LinkBlock::MountPoint;
-    default:
-      return LinkBlock::Symlink;
-  }
-}
-
-// The codes of one link kind: made, made dangling, present, left out.
-struct LinkCodes {
-  std::u16string_view m_Created;
-  std::u16string_view m_Dangling;
-  std::u16string_view m_Present;
-  std::u16string_view m_Excluded;
-};
-
-LinkCodes CodesOf(LinkKind kind) {
-  switch (kind) {
-    case LinkKind::Junction:
-      return {kLogJunctionCreated, kLogJunctionDangling, kLogJunctionPresent, kLogJunctionExcluded};
-    case LinkKind::MountPoint:
-      return {kLogMountPointCreated, kLogMountPointDangling, kLogMountPointPresent, kLogMountPointExcluded};
+      return OutcomesOf(LinkBlock::MountPoint);
     case LinkKind::SymbolicLink:
-      return {kLogSymlinkCreated, kLogSymlinkDangling, kLogSymlinkPresent, kLogSymlinkExcluded};
+      return OutcomesOf(LinkBlock::Symlink);
     case LinkKind::None:
       break;
   }
-  return {{}, {}, {}, kLogReparseExcluded};
+  return OutcomesOf(LinkBlock::Reparse);
 }
 
 class Replicator {
@@ -75,6 +57,7 @@ class Replicator {
         m_Tree(DestinationOf(container)),
         m_Statistics(op.m_Statistics),
         m_Failures(op.m_Failures),
+        m_Record(op.m_Statistics, op.m_Failures, op.m_Log),
         m_Progress(op.m_Channel),
         m_Kind(kind),
         m_InPlace(container.m_Anchors, kPathBufferChars) {}
@@ -134,6 +117,7 @@ class Replicator {
   DestinationTree& m_Tree;
   CopyStatistics& m_Statistics;
   FailureList& m_Failures;
+  ResultRecorder m_Record;
   ProgressChannel* m_Progress;
   OperationKind m_Kind;
   std::unordered_map<const FileInfo*, ReadLink> m_Read;  // deferred links as they read
@@ -207,9 +191,8 @@ ErrorCode Replicator::HandleEntry(FileInfo& entry) {
   ReadOnce(link);
   if (link.m_Kind == LinkKind::None) {
     // A kind of reparse point that cannot be replicated.
-    m_Statistics.Add(Counter::ReparseCreateFailed);
-    m_Failures.emplace_back(kFailUnknownReparse, WithoutLongPathPrefix(entry.m_Path.View(), style),
-                            kErrReparseTagInvalid);
+    m_Record.Record(Outcome::ReparseCreateFailed, WithoutLongPathPrefix(entry.m_Path.View(), style), 0,
+                    kErrReparseTagInvalid);
     return kErrSuccess;
   }
   if (m_Kind != kOpSmartCopy && m_Kind != kOpMirrorCopy && m_Kind != kOpSmartMove) return kErrSuccess;
@@ -300,8 +283,7 @@ bool Replicator::Spliced(const FileInfo& entry) const {
 
 void Replicator::Crop(const Link& link, std::u16string_view destination) {
   const std::u16string_view shown = WithoutLongPathPrefix(link.m_Entry->m_Path.View(), m_C.m_Anchors.Style());
-  m_Op.m_Log.Item(CodesOf(link.m_Kind).m_Excluded, shown, kLogLevelInfo);
-  m_Statistics.Add(LinkCounter(BlockOf(link.m_Kind), LinkSlot::Excluded));
+  m_Record.Record(OutcomesOfLink(link.m_Kind).m_Excluded, shown);
   if (m_Kind != kOpMirrorCopy || destination.empty()) return;
   // What an earlier mirror made there goes.
   const FileInfo* held = ReferenceAt(m_C, destination);
@@ -378,7 +360,10 @@ ErrorCode Replicator::MakeLink(Link& link, std::u16string_view destination) {
     }
     state.m_LastPass = false;
     const ErrorCode made = Create(link, destination, true);
-    if (made != kErrSuccess) {
+    // The name is there already (a dangling link made by an earlier run):
+    // present, as the first pass takes 183.
+    if (made == kErrAlreadyExists) result = kErrAlreadyExists;
+    if (made != kErrSuccess && made != kErrAlreadyExists) {
       // Refused even without its target: a failure of the final pass, never
       // an "&" line. Refused reparse data reads as an invalid target path.
       PassOf(entry).m_Deferred = false;
@@ -439,35 +424,26 @@ ErrorCode Replicator::MoveInPlace(Link& link, std::u16string_view destination) {
 // A link that could not be made: "+s" for a symbolic link, "+j" for a
 // junction or mount point.
 void Replicator::Fail(const Link& link, std::u16string_view shown, ErrorCode error) {
-  m_Statistics.Add(LinkCounter(BlockOf(link.m_Kind), LinkSlot::CreateFailed));
-  m_Failures.emplace_back(link.m_Kind == LinkKind::SymbolicLink ? kFailSymlink : kFailJunction, shown, error);
+  m_Record.Record(OutcomesOfLink(link.m_Kind).m_CreateFailed, shown, 0, error);
 }
 
 // A link whose target path was not valid ("&j", "&m"; "+s" for a symbolic
 // link), or that the final pass could not make even without its target.
 void Replicator::FailFinal(const Link& link, std::u16string_view shown, ErrorCode error) {
-  m_Statistics.Add(LinkCounter(BlockOf(link.m_Kind), LinkSlot::CreateFailed));
-  std::uint32_t kind = kFailSymlink;
-  if (link.m_Kind == LinkKind::Junction) kind = kFailFinalJunction;
-  if (link.m_Kind == LinkKind::MountPoint) kind = kFailFinalMountPoint;
-  m_Failures.emplace_back(kind, shown, error);
+  m_Record.Record(OutcomesOfLink(link.m_Kind).m_FinalFailed, shown, 0, error);
 }
 
 void Replicator::Report(const Link& link, std::u16string_view shown, ErrorCode result) {
-  const LinkBlock block = BlockOf(link.m_Kind);
-  const LinkCodes codes = CodesOf(link.m_Kind);
+  const LinkOutcomes outcomes = OutcomesOfLink(link.m_Kind);
   switch (result) {
     case kErrSuccess:
-      m_Statistics.Add(LinkCounter(block, LinkSlot::Created));
-      m_Op.m_Log.Item(codes.m_Created, shown, kLogLevelChange);
+      m_Record.Record(outcomes.m_Created, shown);
       break;
     case kErrPathNotFound:
-      m_Statistics.Add(LinkCounter(block, LinkSlot::Dangling));
-      m_Op.m_Log.Item(codes.m_Dangling, shown, kLogLevelChange);
+      m_Record.Record(outcomes.m_Dangling, shown);
       break;
     case kErrAlreadyExists:
-      m_Statistics.Add(LinkCounter(block, LinkSlot::Present));
-      m_Op.m_Log.Item(codes.m_Present, shown, kLogLevelInfo);
+      m_Record.Record(outcomes.m_Present, shown);
       break;
     case kErrBadPathname:  // the target path is not valid
       FailFinal(link, shown, result);

@@ -7,8 +7,7 @@
 #include "links/link_target.h"
 #include "platform/copy_item.h"
 #include "platform/last_error.h"
-#include "report/log_codes.h"
-#include "report/operation_log.h"
+#include "report/result_recorder.h"
 
 namespace tnv {
 namespace {
@@ -50,22 +49,17 @@ std::uint64_t ProgressWeight(std::uint32_t entryKind) {
   }
 }
 
-// The counter block, removal log line and failure kind of a link kind.
-struct LinkRemoval {
-  LinkBlock m_Block;
-  std::u16string_view m_Log;
-  std::uint32_t m_FailureKind;
-};
-bool RemovalOf(LinkKind kind, LinkRemoval& out) {
+// The outcomes of a link kind; false for a reparse point that is no link.
+bool OutcomesOfLink(LinkKind kind, LinkOutcomes& out) {
   switch (kind) {
     case LinkKind::Junction:
-      out = {LinkBlock::Junction, kLogJunctionRemoved, kFailRemoveJunction};
+      out = OutcomesOf(LinkBlock::Junction);
       return true;
     case LinkKind::MountPoint:
-      out = {LinkBlock::MountPoint, kLogMountPointRemoved, kFailRemoveMountPoint};
+      out = OutcomesOf(LinkBlock::MountPoint);
       return true;
     case LinkKind::SymbolicLink:
-      out = {LinkBlock::Symlink, kLogSymlinkRemoved, kFailRemoveSymlink};
+      out = OutcomesOf(LinkBlock::Symlink);
       return true;
     default:
       return false;
@@ -87,36 +81,22 @@ bool RemovalOf(LinkKind kind, LinkRemoval& out) {
   return tree.RemoveFile(path);
 }
 
-void Log(const OperationContext& op, std::u16string_view format, std::u16string_view path) {
-  op.m_Log.Item(format, ShownPath(path), kLogLevelChange);
-}
-
 void RemoveExtraItem(FileInfoContainer& c, const OperationContext& op, const FileInfo& e, std::uint32_t entryKind) {
-  CopyStatistics& statistics = op.m_Statistics;
-  FailureList& failures = op.m_Failures;
   const std::u16string_view path = e.m_Path.View();
   DestinationTree& tree = DestinationOf(c);
+  ResultRecorder record = op.Recorder();
   switch (entryKind) {
     case kRemoveDirectories: {
       const ErrorCode error = RemoveDirectoryRetried(tree, path);
-      if (error == kErrSuccess) {
-        statistics.Add(Counter::FoldersRemoved);
-        Log(op, kLogDirRemoved, path);
-      } else {
-        statistics.Add(Counter::FoldersRemoveFailed);
-        failures.emplace_back(kFailRemoveDirectory, ShownPath(path), error);
-      }
+      record.Record(error == kErrSuccess ? Outcome::FolderRemoved : Outcome::FolderRemoveFailed, ShownPath(path), 0,
+                    error);
       return;
     }
     case kRemoveFiles:
       if (tree.RemoveFileForced(path, e.m_Attributes)) {
-        statistics.Add(Counter::FilesRemoved);
-        statistics.Add(Counter::BytesRemoved, e.m_FileSize);
-        Log(op, kLogFileRemoved, path);
+        record.Record(Outcome::FileRemoved, ShownPath(path), e.m_FileSize);
       } else {
-        const ErrorCode error = platform::LastError();
-        statistics.Add(Counter::FilesRemoveFailed);
-        failures.emplace_back(kFailRemoveFile, ShownPath(path), error);
+        record.Record(Outcome::FileRemoveFailed, ShownPath(path), 0, platform::LastError());
       }
       return;
     case kRemoveReparsePoints: {
@@ -124,25 +104,15 @@ void RemoveExtraItem(FileInfoContainer& c, const OperationContext& op, const Fil
       if ((tree.NameAttributes(path) & kAttrDirectory) != 0) {
         const LinkKind kind = tree.ReadLink(path, nullptr);
         const ErrorCode error = RemoveDirectoryRetried(tree, path);
-        LinkRemoval removal{};
-        if (!RemovalOf(kind, removal)) return;  // neither counted nor logged
-        if (error == kErrSuccess) {
-          statistics.Add(LinkCounter(removal.m_Block, LinkSlot::Removed));
-          Log(op, removal.m_Log, path);
-        } else {
-          statistics.Add(LinkCounter(removal.m_Block, LinkSlot::RemoveFailed));
-          failures.emplace_back(removal.m_FailureKind, ShownPath(path), error);
-        }
+        LinkOutcomes outcomes{};
+        if (!OutcomesOfLink(kind, outcomes)) return;  // neither counted nor logged
+        record.Record(error == kErrSuccess ? outcomes.m_Removed : outcomes.m_RemoveFailed, ShownPath(path), 0,
+                      error);
         return;
       }
       const ErrorCode error = DeleteFileRetried(tree, path);
-      if (error == kErrSuccess) {
-        statistics.Add(Counter::SymlinksRemoved);
-        Log(op, kLogSymlinkRemoved, path);
-      } else {
-        statistics.Add(Counter::SymlinksRemoveFailed);
-        failures.emplace_back(kFailRemoveSymlink, ShownPath(path), error);
-      }
+      record.Record(error == kErrSuccess ? Outcome::SymlinkRemoved : Outcome::SymlinkRemoveFailed, ShownPath(path), 0,
+                    error);
       return;
     }
     default:
@@ -198,13 +168,12 @@ ErrorCode RemoveExtraItems(FileInfoContainer& c, const OperationContext& op, Ent
 
 bool RemoveDestinationItem(FileInfoContainer& c, const OperationContext& op, std::u16string_view path,
                            const FileInfo& existing) {
-  CopyStatistics& statistics = op.m_Statistics;
   DestinationTree& tree = DestinationOf(c);
+  ResultRecorder record = op.Recorder();
   switch (existing.m_Attributes & (kAttrDirectory | kAttrNormal | kAttrReparsePoint)) {
     case kAttrDirectory:
       // Counted and logged before the removal; they stay when it fails.
-      statistics.Add(Counter::FoldersRemoved);
-      Log(op, kLogDirRemoved, path);
+      record.Record(Outcome::FolderRemoved, ShownPath(path));
       return tree.RemoveDirectory(path) == kErrSuccess;
     case kAttrNormal: {
       bool deleted = tree.RemoveFileForced(path, tree.NameAttributes(path));
@@ -216,31 +185,24 @@ bool RemoveDestinationItem(FileInfoContainer& c, const OperationContext& op, std
           deleted = error == kErrSuccess;
         }
         if (!deleted) {
-          op.m_Failures.emplace_back(kFailRemoveOldFile, ShownPath(path), error);
-          statistics.Add(Counter::FilesRemoveFailed);
+          record.Record(Outcome::FileRemoveFailed, ShownPath(path), 0, error);
           return false;
         }
       }
-      // Deleted, or already gone.
-      statistics.Add(Counter::FilesRemoved);
-      Log(op, kLogFileRemoved, path);
+      // Deleted, or already gone; a removal out of the way counts no bytes.
+      record.Record(Outcome::FileCleared, ShownPath(path));
       return true;
     }
     case kAttrReparsePoint:
-      statistics.Add(Counter::SymlinksRemoved);
-      Log(op, kLogSymlinkRemoved, path);
+      // Counted and logged before the removal, as a directory.
+      record.Record(Outcome::SymlinkRemoved, ShownPath(path));
       return tree.RemoveFile(path) == kErrSuccess;
     case kAttrReparsePoint | kAttrDirectory: {
       const LinkKind kind = tree.ReadLink(path, nullptr);
       if (tree.RemoveDirectory(path) != kErrSuccess) return false;
-      LinkRemoval removal{};
-      if (RemovalOf(kind, removal)) {
-        statistics.Add(LinkCounter(removal.m_Block, LinkSlot::Removed));
-        Log(op, removal.m_Log, path);
-      } else {
-        statistics.Add(Counter::ReparseRemoved);
-        Log(op, kLogReparseRemoved, path);
-      }
+      LinkOutcomes outcomes = OutcomesOf(LinkBlock::Reparse);
+      (void)OutcomesOfLink(kind, outcomes);  // any other kind is removed as another reparse point
+      record.Record(outcomes.m_Removed, ShownPath(path));
       return true;
     }
     default:

@@ -15,6 +15,7 @@
 #include "report/copy_statistics.h"
 #include "report/path_name_status.h"
 #include "report/progress_channel.h"
+#include "report/result_recorder.h"
 
 namespace tnv {
 
@@ -31,7 +32,7 @@ using LogCapture = std::vector<CapturedLogItem>;
 // back (a copy thread's lines wait there until they can be written in the
 // order one worker would write them); or nowhere. Cheap to copy; it refers to
 // the log, its JSON state and the capture, which must outlive it.
-class LogSink {
+class LogSink : public ItemLines {
  public:
   // Writes nothing.
   LogSink() = default;
@@ -47,6 +48,10 @@ class LogSink {
   void Item(std::u16string_view format, std::u16string_view path, std::uint32_t level) const;
   // Writes lines held back earlier, in their order.
   void Write(const LogCapture& lines) const;
+  // The same as Item, for the result recorder.
+  void WriteItem(std::u16string_view format, std::u16string_view path, std::uint32_t level) const override {
+    Item(format, path, level);
+  }
 
  private:
   Utf16Writer* m_Log = nullptr;
@@ -67,6 +72,9 @@ struct OperationContext {
   OperationContext With(CopyStatistics& statistics, FailureList& failures, LogSink log) const {
     return OperationContext{m_Options, statistics, failures, m_Channel, log};
   }
+  // Records each item's outcome into this operation's counters, failure
+  // list and log.
+  ResultRecorder Recorder() const { return ResultRecorder(m_Statistics, m_Failures, m_Log); }
   bool Cancelled() const { return m_Channel != nullptr && m_Channel->Cancelled(); }
   // The cancel flag the content copier polls (none without a channel).
   const std::atomic<std::uint32_t>* CancelFlag() const { return m_Channel != nullptr ? &m_Channel->m_Cancel : nullptr; }

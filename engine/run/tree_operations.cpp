@@ -16,8 +16,8 @@
 #include "platform/copy_item.h"
 #include "platform/os_version.h"
 #include "platform/test_pause.h"
-#include "report/log_codes.h"
 #include "report/operation_log.h"
+#include "report/result_recorder.h"
 
 namespace tnv {
 namespace {
@@ -32,6 +32,7 @@ void CommonHead(FileInfoContainer& container, const OperationContext& op, Operat
   // operation starts.
   const DestinationTree& tree = DestinationOf(container);
   (void)Prepare(container, kind, op.m_Statistics);  // -1 when the driver prepared already
+  ResultRecorder record = op.Recorder();
   // Merging links the source's duplicates together, a change a plan must
   // not make.
   const bool merging = mayMerge && container.m_Options.m_MergeDuplicates && !tree.Plans();
@@ -42,10 +43,13 @@ void CommonHead(FileInfoContainer& container, const OperationContext& op, Operat
     // and (unless merging groups them anew) the user is told that the
     // volume's hard links could not be kept.
     NumberFilesAlone(files, dirs);
-    if (!merging) op.m_Failures.push_back(UntrustedIndexFailure((*files)->m_Path.View()));
+    if (!merging) {
+      const PathNameStatus notice = UntrustedIndexFailure((*files)->m_Path.View());
+      record.Record(Outcome::UntrustedIndexes, notice.m_Path, 0, notice.m_Error);
+    }
   }
   if (!merging) return;
-  op.m_Log.Item(kLogMessageMerge, u" ", kLogLevelInfo);
+  record.Record(Outcome::MergeMessage, u" ");
   (void)MergeDuplicates(container, container.m_LinkStart, container.m_DirStart, op.m_Failures, op.m_Statistics);
   files = container.m_Entries.begin() + static_cast<std::ptrdiff_t>(container.m_LinkStart);
   dirs = container.m_Entries.begin() + static_cast<std::ptrdiff_t>(container.m_DirStart);

@@ -34,21 +34,14 @@ constexpr std::uint64_t kStackReserve = 256 * 1024;
 
 constexpr char16_t kSep = Separator(kNativePathStyle);
 
-std::uint32_t FailureKindOf(LinkKind kind) {
+// The walk's outcomes of a link kind; a reparse point that is no link counts
+// as another reparse point, and one that cannot be listed as a folder.
+LinkOutcomes WalkOutcomesOf(LinkKind kind) {
   switch (kind) {
-    case LinkKind::Junction: return kFailWalkJunction;
-    case LinkKind::MountPoint: return kFailWalkMountPoint;
-    case LinkKind::SymbolicLink: return kFailWalkSymlink;
-    default: return kFailWalkDirectory;
-  }
-}
-
-LinkBlock BlockOf(LinkKind kind) {
-  switch (kind) {
-    case LinkKind::Junction: return LinkBlock::Junction;
-    case LinkKind::MountPoint: return LinkBlock::MountPoint;
-    case LinkKind::SymbolicLink: return LinkBlock::Symlink;
-    default: return LinkBlock::Reparse;
+    case LinkKind::Junction: return OutcomesOf(LinkBlock::Junction);
+    case LinkKind::MountPoint: return OutcomesOf(LinkBlock::MountPoint);
+    case LinkKind::SymbolicLink: return OutcomesOf(LinkBlock::Symlink);
+    default: return OutcomesOf(LinkBlock::Reparse);
   }
 }
 
@@ -74,7 +67,7 @@ class TreeWalk {
  public:
   TreeWalk(FileInfoContainer& container, CopyStatistics& statistics, FailureList& failures,
            ProgressChannel* channel)
-      : m_C(container), m_Statistics(statistics), m_Failures(failures), m_Channel(channel) {}
+      : m_C(container), m_Log(container.ItemLog()), m_Record(statistics, failures, m_Log), m_Channel(channel) {}
 
   [[nodiscard]] ErrorCode Run(const std::vector<AnchorPath>& anchors);
 
@@ -86,10 +79,12 @@ class TreeWalk {
   [[nodiscard]] ErrorCode HandleFile(DirectoryListing& listing, const NativeChar* name, ItemStatus& status);
   // `unroll`: an outer link is walked through.
   LinkDecision ExamineDirectoryLink(std::uint32_t& attributes, bool unroll);
-  void CountFailedFile(std::uint64_t size);
   void ResolveAgainstItem(LinkKind kind, std::u16string& target) const;
   FileInfo* NewEntry(std::uint32_t attributes);
-  void AddFailure(std::uint32_t kind, ErrorCode error);
+  // Records an outcome of the item the path names.
+  void Record(Outcome outcome, std::uint64_t size = 0, ErrorCode error = kErrSuccess) {
+    m_Record.Record(outcome, PathWithoutPrefix(), size, error);
+  }
   [[nodiscard]] ErrorCode CheckStack();
 
   std::u16string_view Path() const { return {m_Path, m_PathLength}; }
@@ -105,8 +100,8 @@ class TreeWalk {
   void RestoreSerial() { (void)m_C.m_SerialCache.LookupSerial(m_Place.m_Root, m_C.m_VolumeSerial); }
 
   FileInfoContainer& m_C;
-  CopyStatistics& m_Statistics;
-  FailureList& m_Failures;
+  LogSink m_Log;  // before m_Record, which refers to it
+  ResultRecorder m_Record;
   ProgressChannel* m_Channel;
   bool m_FindFirstForm = false;
 
@@ -167,18 +162,6 @@ bool TreeWalk::AppendName(const NativeChar* name, std::size_t length) {
   return true;
 }
 
-void TreeWalk::AddFailure(std::uint32_t kind, ErrorCode error) {
-  m_Failures.emplace_back(kind, PathWithoutPrefix(), error);
-}
-
-// Every file with a failure record is a file that failed.
-void TreeWalk::CountFailedFile(std::uint64_t size) {
-  m_Statistics.Add(Counter::FilesTotal);
-  m_Statistics.Add(Counter::FilesFailed);
-  m_Statistics.Add(Counter::BytesTotal, size);
-  m_Statistics.Add(Counter::BytesFailed, size);
-}
-
 // The entry is listed when the walk ends (see m_FirstEntry).
 FileInfo* TreeWalk::NewEntry(std::uint32_t attributes) {
   FileInfo* entry = m_C.NewEntry(Path());
@@ -226,10 +209,7 @@ LinkDecision TreeWalk::ExamineDirectoryLink(std::uint32_t& attributes, bool unro
   if (needle.empty() || needle.back() != kSep) needle.push_back(kSep);
   if (d.m_Kind != LinkKind::MountPoint && (d.m_Kind != LinkKind::None || !target.empty())) {
     if (PathContains(Path(), needle) || Path() == target) {
-      const std::uint32_t kind = d.m_Kind == LinkKind::None ? kFailWalkReparse : FailureKindOf(d.m_Kind);
-      AddFailure(kind, kErrCircularDependency);
-      m_Statistics.Add(LinkCounter(BlockOf(d.m_Kind), LinkSlot::Total));
-      m_Statistics.Add(LinkCounter(BlockOf(d.m_Kind), LinkSlot::CreateFailed));
+      Record(WalkOutcomesOf(d.m_Kind).m_WalkFailed, 0, kErrCircularDependency);
       d.m_Cycle = true;
       return d;
     }
@@ -283,9 +263,7 @@ ErrorCode TreeWalk::HandleDirectory(DirectoryListing& listing, const NativeChar*
       ItemStatus targetStatus;
       const ErrorCode error = platform::StatusOfPath(m_Place.m_Root, true, targetStatus);
       if (error != kErrSuccess) {
-        AddFailure(FailureKindOf(d.m_Kind), error);
-        m_Statistics.Add(LinkCounter(BlockOf(d.m_Kind), LinkSlot::Total));
-        m_Statistics.Add(LinkCounter(BlockOf(d.m_Kind), LinkSlot::CreateFailed));
+        Record(WalkOutcomesOf(d.m_Kind).m_WalkFailed, 0, error);
         made = false;
       }
     }
@@ -295,10 +273,7 @@ ErrorCode TreeWalk::HandleDirectory(DirectoryListing& listing, const NativeChar*
       entry->m_FileSize = status.m_LastAccessTime;
       entry->m_LastWriteTime = status.m_LastWriteTime;
       entry->SetTarget(d.m_Text);
-      if ((attributes & kAttrReparsePoint) != 0)
-        m_Statistics.Add(LinkCounter(BlockOf(d.m_Kind), LinkSlot::Total));
-      else
-        m_Statistics.Add(Counter::FoldersTotal);
+      Record((attributes & kAttrReparsePoint) != 0 ? WalkOutcomesOf(d.m_Kind).m_Walked : Outcome::FolderWalked);
       if (d.m_Descend) result = WalkDirectory(&listing, name, d.m_Unrolled);
     }
   }
@@ -337,12 +312,16 @@ ErrorCode TreeWalk::HandleFile(DirectoryListing& listing, const NativeChar* name
   }
 
   ErrorCode result = kErrSuccess;
+  // A file that fails is counted as one; a link whose own status fails is not.
+  Outcome failed = Outcome::FileUnexamined;
+  std::uint64_t failedSize = 0;
   if (unroll) {
     ItemStatus target;
     result = listing.StatusByOpening(name, true, target);
     if (result != kErrSuccess || (target.m_Attributes & kAttrDirectory) != 0) {
       if (result == kErrSuccess) result = kErrDirectory;
-      CountFailedFile(status.m_Size);
+      failed = Outcome::FileWalkFailed;
+      failedSize = status.m_Size;
     } else if (static_cast<std::int64_t>(target.m_Size) >= m_C.m_MinSize &&
                static_cast<std::int64_t>(target.m_Size) <= m_C.m_MaxSize) {
       FileInfo* entry = NewEntry(ATTR_UNROLLED);
@@ -365,17 +344,15 @@ ErrorCode TreeWalk::HandleFile(DirectoryListing& listing, const NativeChar* name
       entry->m_FileSize = status.m_LastAccessTime;
       entry->m_LastWriteTime = status.m_LastWriteTime;
       entry->SetTarget(text);
-      if (kind == LinkKind::SymbolicLink) {
-        m_Statistics.Add(Counter::SymlinksTotal);
-        m_Statistics.Add(Counter::SymlinksWalked);
-      } else {
-        m_Statistics.Add(Counter::ReparseTotal);
-      }
+      Record(kind == LinkKind::SymbolicLink ? Outcome::FileSymlinkWalked : Outcome::ReparseWalked);
     }
   } else {
     if (m_FindFirstForm) {
       result = listing.StatusByOpening(name, false, status);
-      if (result != kErrSuccess) CountFailedFile(status.m_Size);
+      if (result != kErrSuccess) {
+        failed = Outcome::FileWalkFailed;
+        failedSize = status.m_Size;
+      }
     }
     if (result == kErrSuccess && static_cast<std::int64_t>(status.m_Size) >= m_C.m_MinSize &&
         static_cast<std::int64_t>(status.m_Size) <= m_C.m_MaxSize) {
@@ -385,12 +362,10 @@ ErrorCode TreeWalk::HandleFile(DirectoryListing& listing, const NativeChar* name
       entry->m_LastWriteTime = status.m_LastWriteTime;
       entry->m_VolumeSerial = m_C.m_VolumeSerial;
       if (m_FindFirstForm) entry->SetLinkCount(status.m_LinkCount);
-      m_Statistics.Add(Counter::FilesTotal);
-      m_Statistics.Add(Counter::FilesWalked);
-      m_Statistics.Add(Counter::BytesTotal, status.m_Size);
+      Record(Outcome::FileWalked, status.m_Size);
     }
   }
-  if (result != kErrSuccess) AddFailure(kFailWalkFile, result);
+  if (result != kErrSuccess) Record(failed, failedSize, result);
   return kErrSuccess;
 }
 
@@ -401,7 +376,7 @@ ErrorCode TreeWalk::WalkDirectory(const DirectoryListing* parent, const NativeCh
   const ErrorCode opened = parent == nullptr ? listing.Open(Path(), true) : listing.OpenAt(*parent, name, follow);
   if (opened != kErrSuccess) {
     std::u16string ignored;
-    AddFailure(FailureKindOf(ReadWalkLink(Path(), ignored)), opened);
+    Record(WalkOutcomesOf(ReadWalkLink(Path(), ignored)).m_Unlisted, 0, opened);
     return kErrSuccess;
   }
 
@@ -416,17 +391,17 @@ ErrorCode TreeWalk::WalkDirectory(const DirectoryListing* parent, const NativeCh
     if (!AppendName(item, length)) {
       // The full path would not fit the path buffer: recorded, not entered.
       CutPath(level);
-      m_Failures.emplace_back(isDirectory ? kFailWalkDirectory : kFailWalkFile,
-                              WithoutLongPathPrefix(Path()), kErrFilenameExcedRange);
-      m_Failures.back().m_Path.push_back(kSep);
-      m_Failures.back().m_Path.append(platform::NativeNameToUtf16(platform::NativeName(item, length)));
+      std::u16string tooLong(WithoutLongPathPrefix(Path()));
+      tooLong.push_back(kSep);
+      tooLong.append(platform::NativeNameToUtf16(platform::NativeName(item, length)));
+      m_Record.Record(isDirectory ? Outcome::FolderUnlisted : Outcome::FileUnexamined, tooLong, 0,
+                      kErrFilenameExcedRange);
       continue;
     }
     if (statError != kErrSuccess) {
       // Gone between listing and query, or its status refused (a folder
       // that may be read but not searched).
-      AddFailure(kFailWalkFile, statError);
-      CountFailedFile(0);
+      Record(Outcome::FileWalkFailed, 0, statError);
       CutPath(level);
       continue;
     }
@@ -447,7 +422,7 @@ ErrorCode TreeWalk::WalkDirectory(const DirectoryListing* parent, const NativeCh
     CutPath(level);
     if (result != kErrSuccess) return result;
   }
-  if (listError != kErrSuccess) AddFailure(kFailWalkDirectory, listError);
+  if (listError != kErrSuccess) Record(Outcome::FolderUnlisted, 0, listError);
   return kErrSuccess;
 }
 
@@ -514,7 +489,7 @@ ErrorCode TreeWalk::WalkAnchor(const AnchorPath& anchor) {
   entry->m_FileSize = followed.m_LastAccessTime;
   entry->m_LastWriteTime = followed.m_LastWriteTime;
   m_NewRoots.push_back(entry);
-  m_Statistics.Add(Counter::FoldersTotal);
+  Record(Outcome::FolderWalked);
 
   return WalkDirectory(nullptr, nullptr, true);
 }

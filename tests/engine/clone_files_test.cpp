@@ -89,9 +89,14 @@ TEST_F(CloneFilesTest, RootThatCannotBeMadeFailsEachFileBelowIt) {
   ASSERT_EQ(Clone(), 0u);
   EXPECT_EQ(m_Stats.Get(Counter::FoldersCreateFailed), 1u);
   EXPECT_EQ(m_Stats.Get(Counter::FilesLinkFailed), 2u);
-  ASSERT_EQ(m_Failures.size(), 2u);
+  // The root counted as failed has its own failure line, then each file.
+  ASSERT_EQ(m_Failures.size(), 3u);
+  EXPECT_EQ(m_Failures[0].m_Kind, kFailCreateDirectory);
+  EXPECT_EQ(U8(m_Failures[0].m_Path), m_Dst.string());
   for (const PathNameStatus& f : m_Failures) {
-    EXPECT_EQ(f.m_Kind, kFailCloneHardlink);
+    if (&f != &m_Failures[0]) {
+      EXPECT_EQ(f.m_Kind, kFailCloneHardlink);
+    }
     EXPECT_NE(f.m_Error, 0u);
     EXPECT_NE(f.m_Error, kErrAlreadyExists);
   }
@@ -167,6 +172,28 @@ TEST_F(CloneFilesTest, FileNearTheLinkLimitIsCopiedOnceAndTheRestLinkedToTheCopy
   EXPECT_EQ(again.Get(Counter::FilesUnchanged), 1u);
   EXPECT_EQ(again.Get(Counter::FilesLinkPresent), 4u);
   EXPECT_TRUE(m_Failures.empty()) << FailureText();
+}
+
+// The same group, its first name gone before the copy: the copy that fails
+// is counted and has its failure line; the names that would be linked to it
+// fail too, each with its own.
+TEST_F(CloneFilesTest, FailedCopyNearTheLinkLimitHasItsFailureLine) {
+  test::WriteBytes(m_Src / "n0", "near the limit");
+  for (int i = 1; i < 5; ++i) ASSERT_FALSE(test::MakeHardLink(m_Src / "n0", m_Src / ("n" + std::to_string(i))));
+  test::AddJobFlags(m_C, kFlagFindFirstFileWalk);
+  WalkAndPrepare(kOpSmartClone);
+  (*LinkStart())->m_GroupSize = 5;
+  m_C.m_MaxLinks = 9;
+  const fs::path first(U8((*LinkStart())->m_Path.View()));
+  fs::remove(first);
+  ASSERT_EQ(Clone(), 0u);
+  EXPECT_EQ(m_Stats.Get(Counter::FilesFailed), 1u);
+  EXPECT_EQ(m_Stats.Get(Counter::FilesLinkFailed), 4u);
+  ASSERT_EQ(m_Failures.size(), 5u) << FailureText();
+  EXPECT_EQ(m_Failures[0].m_Kind, kFailCopyFile);
+  EXPECT_EQ(U8(m_Failures[0].m_Path), first.string());
+  EXPECT_EQ(m_Failures[0].m_Error, kErrFileNotFound);
+  for (std::size_t i = 1; i < m_Failures.size(); ++i) EXPECT_EQ(m_Failures[i].m_Kind, kFailCloneHardlink) << i;
 }
 
 TEST_F(CloneFilesTest, CancelFinishesTheRangeAndThenSaysSo) {

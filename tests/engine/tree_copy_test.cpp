@@ -256,6 +256,23 @@ TEST_F(MirrorCopyTest, ItemThatDiffersOnlyInTheCompressedBitIsKept) {
   EXPECT_EQ(m_Stats->Get(Counter::FilesRemoved), 0u);
 }
 
+// A folder with content stands where a file must go: the copy cannot clear
+// it, and the file that is counted as failed has its failure line.
+TEST_F(MirrorCopyTest, FileBlockedByAFolderThatStaysHasItsFailureLine) {
+  fs::create_directories(Src());
+  test::WriteBytes(Src() / "a.txt", "new");
+  fs::create_directories(Dst() / "a.txt");
+  test::WriteBytes(Dst() / "a.txt" / "keep.txt", "mine");
+  ASSERT_EQ(MirrorCopy({TestAnchor(Src(), Dst())}, {TestAnchor(Dst(), Src())}), kErrSuccess);
+  EXPECT_EQ(test::ReadBytes(Dst() / "a.txt" / "keep.txt"), "mine");
+  EXPECT_EQ(m_Stats->Get(Counter::FilesFailed), 1u);
+  EXPECT_EQ(m_Stats->Get(Counter::BytesFailed), 3u);
+  ASSERT_EQ(m_Failures.size(), 1u);
+  EXPECT_EQ(m_Failures[0].m_Kind, kFailRemoveOldFile);
+  EXPECT_EQ(U8(m_Failures[0].m_Path), D("a.txt"));
+  EXPECT_EQ(m_Failures[0].m_Error, kErrFileExists);
+}
+
 TEST_F(MirrorCopyTest, TempvaultKeepsUnchangedLinksAndGivesChangedFilesAFreshCopy) {
   // The previous backup, and the new one cloned from it with hard links.
   const fs::path prev = m_Temp / "prev";

@@ -1,0 +1,30 @@
+#include "report/result_recorder.h"
+
+#include <utility>
+
+namespace tnv {
+
+void ResultRecorder::Write(const OutcomeRow& row, std::u16string_view path, std::uint64_t size, ErrorCode error,
+                           bool failureLine) {
+  for (const Counter counter : row.m_Items)
+    if (counter != kNoCounter) m_Statistics.Add(counter);
+  for (const Counter counter : row.m_Bytes)
+    if (counter != kNoCounter) m_Statistics.Add(counter, size);
+  if (!row.m_Log.empty()) m_Log.WriteItem(row.m_Log, path, row.m_Level);
+  if (failureLine && row.m_FailureKind != kNoFailure)
+    m_Failures.emplace_back(row.m_FailureKind, path, error == kErrAlreadyExists ? kErrFileExists : error);
+}
+
+void ResultRecorder::Record(Outcome outcome, std::u16string_view path, std::uint64_t size, ErrorCode error) {
+  Write(RowOf(outcome), path, size, error, true);
+}
+
+void ResultRecorder::Record(Outcome outcome, std::u16string_view path, std::uint64_t size, ErrorCode error,
+                            FailureList& stepRecords) {
+  const bool told = !stepRecords.empty();
+  for (PathNameStatus& record : stepRecords) m_Failures.push_back(std::move(record));
+  stepRecords.clear();
+  Write(RowOf(outcome), path, size, error, !told);
+}
+
+}  // namespace tnv

@@ -1,0 +1,196 @@
+// What a tree command says about failed items agrees with itself, run as a
+// user runs it: the Failed column of the report, the failure lines, the JSON
+// "failures" and the exit status; and an item that is already as it should
+// be (a dangling link made by an earlier run) is counted as present, never
+// as failed. The same cases run through tnv and through the elevated helper
+// with an argument file, whose log is read back as UTF-16 text.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/tnv_fixture.h"
+#include "tests/support/tree_oracle.h"
+#include "tests/report/log_file_support.h"
+
+namespace tnv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+#ifdef TNV_EXE_tnv
+
+struct AgreementCase {
+  const char* m_Name;
+  // Builds "src" (and what stands in "dst" already) in the test's folder.
+  std::function<void(const fs::path& folder)> m_Make;
+  std::size_t m_Failed;    // failed items of the run checked, the second one
+  const char* m_Row;       // the report row whose Skipped column holds the present item, or null
+  const char* m_LinkName;  // a link below src whose copy must keep the source's text, or null
+};
+
+void PrintTo(const AgreementCase& c, std::ostream* out) { *out << c.m_Name; }
+
+// The numbers of a report table row ("  Symlink:    1   -   0 ..."); "-"
+// reads as 0. The row of the last table in `text`.
+std::vector<unsigned long> TableRow(const std::string& text, const std::string& label) {
+  std::vector<unsigned long> numbers;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() < 9 || line.substr(0, 9).find(label) == std::string::npos) continue;
+    numbers.clear();
+    std::istringstream cells(line.substr(9));
+    std::string cell;
+    while (cells >> cell) numbers.push_back(cell == "-" ? 0 : std::stoul(cell));
+  }
+  return numbers;
+}
+
+// The table's Failed column (its last), summed over every row but the bytes.
+unsigned long FailedColumn(const std::string& text) {
+  unsigned long sum = 0;
+  for (const char* label : {"Folder:", "File:", "Junction:", "MountPnt:", "RparsUkn:", "Symlink:"}) {
+    const std::vector<unsigned long> row = TableRow(text, label);
+    if (!row.empty()) sum += row.back();
+  }
+  return sum;
+}
+
+// The column after Linked: Skipped.
+unsigned long SkippedColumn(const std::string& text, const std::string& label) {
+  const std::vector<unsigned long> row = TableRow(text, label);
+  return row.size() > 3 ? row[3] : 0;
+}
+
+// One number of the JSON report: "row":{..."column":N...}.
+long JsonNumber(const std::string& json, const std::string& row, const std::string& column) {
+  std::size_t at = 0;
+  if (!row.empty()) {
+    at = json.find("\"" + row + "\":{");
+    if (at == std::string::npos) return -1;
+  }
+  const std::string key = "\"" + column + "\":";
+  at = json.find(key, at);
+  if (at == std::string::npos) return -1;
+  return std::stol(json.substr(at + key.size()));
+}
+
+long JsonFailed(const std::string& json) {
+  long sum = 0;
+  for (const char* row : {"folders", "files", "symlinks", "junctions", "mountPoints", "otherReparsePoints"})
+    for (const char* column : {"failed", "linkFailed", "removeFailed"})
+      if (const long n = JsonNumber(json, row, column); n > 0) sum += n;
+  return sum;
+}
+
+std::size_t CountedFailureLines(const std::string& text) {
+  std::size_t n = 0;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line))
+    if (!line.empty() && line[0] == '!') ++n;
+  return n;
+}
+
+// The report row names of the JSON object, by the table's labels.
+std::string TableLabel(const std::string& row) {
+  if (row == "symlinks") return "Symlink:";
+  if (row == "junctions") return "Junction:";
+  return "File:";
+}
+
+class OutcomeAgreementTest : public TnvFixture, public ::testing::WithParamInterface<AgreementCase> {
+ protected:
+  void SetUp() override {
+    TnvFixture::SetUp();
+    GetParam().m_Make(m_Temp.Path());
+  }
+  // The copy keeps what a link below src says.
+  void ExpectLinkKept(const fs::path& copy) {
+    if (GetParam().m_LinkName == nullptr) return;
+    EXPECT_EQ(fs::read_symlink(copy / GetParam().m_LinkName), fs::read_symlink(P("src") / GetParam().m_LinkName));
+  }
+};
+
+TEST_P(OutcomeAgreementTest, TnvCopyRunTwiceAgreesWithItself) {
+  const AgreementCase& c = GetParam();
+  (void)Tnv({"copy", "--quiet", "-T", S("src"), S("dst")});  // the first run; the second is checked
+  const RunResult json = Tnv({"copy", "--json", "-T", S("src"), S("dst")});
+  const RunResult table = Tnv({"copy", "-T", S("src"), S("dst")});
+  for (const RunResult* r : {&json, &table}) {
+    EXPECT_EQ(r->m_ExitCode, c.m_Failed == 0 ? 0 : 1) << r->m_Stderr;
+    EXPECT_EQ(CountedFailureLines(r->m_Stderr), c.m_Failed) << r->m_Stderr;
+  }
+  EXPECT_EQ(JsonNumber(json.m_Stdout, "", "failures"), static_cast<long>(c.m_Failed)) << json.m_Stdout;
+  EXPECT_EQ(JsonFailed(json.m_Stdout), static_cast<long>(c.m_Failed)) << json.m_Stdout;
+  EXPECT_EQ(FailedColumn(table.m_Stdout), c.m_Failed) << table.m_Stdout;
+  if (c.m_Row != nullptr) {
+    EXPECT_EQ(JsonNumber(json.m_Stdout, c.m_Row, "skipped"), 1) << json.m_Stdout;
+    EXPECT_EQ(SkippedColumn(table.m_Stdout, TableLabel(c.m_Row)), 1u) << table.m_Stdout;
+  }
+  ExpectLinkKept(P("dst"));
+}
+
+#ifdef TNV_EXE_TnvUacHelper
+TEST_P(OutcomeAgreementTest, HelperRunTwiceAgreesWithItsLog) {
+  const AgreementCase& c = GetParam();
+  ASSERT_EQ(Tnv({"copy", "--argument-file", S("args"), "--log", S("unused.log"), "-T", S("src"), S("dst")})
+                .m_ExitCode,
+            0);
+  const auto helper = [&] {
+    return RunProgram({TNV_EXE_TnvUacHelper, S("args")}, {{"TARNVELL_REGISTRY_DIR", S("registry")},
+                                                          {"TMPDIR", S("tmp")}});
+  };
+  (void)helper();
+  const fs::path log = P("tmp") / "Tarnvell.log";
+  fs::remove(log);  // the second run's log alone
+  const RunResult second = helper();
+  // A multi-item command leaves the helper's result as it was: 1, none ran.
+  EXPECT_EQ(second.m_ExitCode, 1) << second.m_Stderr;
+  ASSERT_TRUE(fs::exists(log));
+  std::u16string units = ReadUtf16Units(log);
+  if (!units.empty() && units[0] == kBom) units.erase(0, 1);
+  std::string text;
+  for (const char16_t u : units) text += u < 0x80 ? static_cast<char>(u) : '?';
+  EXPECT_EQ(CountedFailureLines(text), c.m_Failed) << text;
+  EXPECT_EQ(FailedColumn(text), c.m_Failed) << text;
+  if (c.m_Row != nullptr) {
+    EXPECT_EQ(SkippedColumn(text, TableLabel(c.m_Row)), 1u) << text;
+  }
+  ExpectLinkKept(P("dst"));
+}
+#endif
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OutcomeAgreementTest,
+    ::testing::Values(
+        AgreementCase{"DanglingSymbolicLinkIsPresentTheSecondTime",
+                      [](const fs::path& folder) {
+                        MakeFile(folder / "src" / "f", "kept\n");
+                        MakeSymlink((folder / "gone").string(), folder / "src" / "dangling");
+                      },
+                      0, "symlinks", "dangling"},
+        AgreementCase{"DanglingJunctionIsPresentTheSecondTime",
+                      [](const fs::path& folder) {
+                        fs::create_directories(folder / "src");
+                        MakeSymlink("/." + (folder / "gone-folder").string(), folder / "src" / "junction");
+                      },
+                      0, "junctions", "junction"},
+        AgreementCase{"FileWhereAFolderStandsFailsWithItsLine",
+                      [](const fs::path& folder) {
+                        MakeFile(folder / "src" / "a.txt", "new\n");
+                        MakeFile(folder / "src" / "b.txt", "fine\n");
+                        MakeFile(folder / "dst" / "a.txt" / "keep.txt", "mine\n");
+                      },
+                      1, nullptr, nullptr}),
+    [](const testing::TestParamInfo<AgreementCase>& row) { return std::string(row.param.m_Name); });
+
+#endif
+
+}  // namespace
+}  // namespace tnv::test
