@@ -55,8 +55,6 @@ class Replicator {
       : m_C(container),
         m_Op(op),
         m_Tree(DestinationOf(container)),
-        m_Statistics(op.m_Statistics),
-        m_Failures(op.m_Failures),
         m_Record(op.m_Statistics, op.m_Failures, op.m_Log),
         m_Progress(op.m_Channel),
         m_Kind(kind),
@@ -115,8 +113,6 @@ class Replicator {
   FileInfoContainer& m_C;
   const OperationContext& m_Op;
   DestinationTree& m_Tree;
-  CopyStatistics& m_Statistics;
-  FailureList& m_Failures;
   ResultRecorder m_Record;
   ProgressChannel* m_Progress;
   OperationKind m_Kind;
