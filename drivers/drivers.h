@@ -53,6 +53,9 @@ struct DriverContext {
 struct DriverOutcome {
   bool m_Cancelled = false;
   bool m_LogWritten = false;  // the log was open and received failures and report
+  // A mirror whose removal was over the destination's m_RemovalLimit: the
+  // items it would have removed (none were).
+  std::uint64_t m_RemovalsWithheld = 0;
 };
 
 // s (kind 128) and t (kind 4) over one container.

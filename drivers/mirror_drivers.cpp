@@ -98,6 +98,7 @@ DriverOutcome MirrorPairDriver(FileInfoContainer& source, FileInfoContainer& des
     destination.m_Log = log.File();
     WorkDone overall;
     outcome.m_Cancelled = RunMirror(destination, source, statistics, failures, overall, context.m_Bar);
+    outcome.m_RemovalsWithheld = destination.m_RemovalsWithheld;
   }
   (void)context.m_Bar.PlaceWindow(context.m_Rect);
   source.m_Log = nullptr;

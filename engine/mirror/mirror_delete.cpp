@@ -4,6 +4,7 @@
 
 #include "engine/destination/destination_path.h"
 #include "engine/destination/destination_tree.h"
+#include "engine/model/path_contains.h"
 #include "links/link_target.h"
 #include "platform/copy_item.h"
 #include "platform/last_error.h"
@@ -21,7 +22,7 @@ KeepRule ChooseKeepRule(const FileInfoContainer& c) {
   return KeepRule::LinksAndDirectories;
 }
 
-bool Keeps(KeepRule rule, const FileInfo* source, const FileInfo& destination) {
+bool RuleKeeps(KeepRule rule, const FileInfo* source, const FileInfo& destination) {
   if (source == nullptr) return false;
   switch (rule) {
     case KeepRule::SamePath:
@@ -125,18 +126,66 @@ std::u16string_view WithoutTrailingSeparator(std::u16string_view path) {
   return path;
 }
 
+// Whether `sourcePath` is a folder the source's walk could not list whole, or
+// lies below one: the source may well hold it, so its counterpart stays.
+bool UnknownAtSource(const FileInfoContainer& source, std::u16string_view sourcePath) {
+  for (const std::u16string& folder : source.m_UnlistedFolders) {
+    if (PathContains(sourcePath, folder).has_value()) return true;
+  }
+  return false;
+}
+
+// The one decision of what the destination holds beyond its source: for a
+// destination entry, the path each anchor leads back to at the source (the
+// candidate), and whether one of them keeps the entry.
+class KeepTest {
+ public:
+  explicit KeepTest(const FileInfoContainer& destination)
+      : m_C(destination), m_Rule(ChooseKeepRule(destination)) {
+    m_Candidate.reserve(2 * kPathBufferChars);
+  }
+
+  // `onCandidate` sees each candidate path as it is tried.
+  template <typename OnCandidate>
+  bool Keeps(const FileInfo& e, OnCandidate&& onCandidate) {
+    const std::u16string_view path = e.m_Path.View();
+    const std::u16string_view relative = path.substr(std::min<std::size_t>(e.m_RootLength, path.size()));
+    bool kept = false;
+    for (std::size_t i = 0; i < m_C.m_Anchors.Size() && !kept; ++i) {
+      if (i != m_BaseAnchor) {
+        // The destination container's anchors lead back: this is the source root.
+        m_Candidate.assign(WithoutTrailingSeparator(m_C.m_Anchors[i].m_Destination));
+        m_BaseLength = m_Candidate.size();
+        m_BaseAnchor = i;
+      }
+      m_Candidate.resize(m_BaseLength);
+      m_Candidate.append(relative);
+      onCandidate(std::u16string_view(m_Candidate));
+      if (m_Rule != KeepRule::Nothing) {
+        const FileInfoContainer& source = *m_C.m_Reference;
+        kept = RuleKeeps(m_Rule, FindByPath(source, m_Candidate), e) || UnknownAtSource(source, m_Candidate);
+      }
+    }
+    m_Candidate.resize(m_BaseLength);
+    return kept;
+  }
+
+ private:
+  const FileInfoContainer& m_C;
+  const KeepRule m_Rule;
+  std::u16string m_Candidate;
+  std::size_t m_BaseLength = 0;
+  std::size_t m_BaseAnchor = static_cast<std::size_t>(-1);  // the anchor whose base the buffer holds
+};
+
 }  // namespace
 
 ErrorCode RemoveExtraItems(FileInfoContainer& c, const OperationContext& op, EntryIterator first, EntryIterator last,
                            std::uint32_t entryKind) {
   ProgressChannel* const channel = op.m_Channel;
-  const KeepRule rule = ChooseKeepRule(c);
   const std::uint64_t weight = ProgressWeight(entryKind);
   ErrorCode result = kErrSuccess;
-  std::u16string candidate;
-  candidate.reserve(2 * kPathBufferChars);
-  std::size_t baseLength = 0;
-  std::size_t baseAnchor = static_cast<std::size_t>(-1);  // the anchor whose base the buffer holds
+  KeepTest keep(c);
   for (auto it = first; it != last; ++it) {
     const FileInfo& e = **it;
     if (channel != nullptr) {
@@ -144,26 +193,23 @@ ErrorCode RemoveExtraItems(FileInfoContainer& c, const OperationContext& op, Ent
       channel->m_BytesDone.fetch_add(1);
       channel->m_ItemsDone.fetch_add(1);
     }
-    const std::u16string_view path = e.m_Path.View();
-    const std::u16string_view relative = path.substr(std::min<std::size_t>(e.m_RootLength, path.size()));
-    bool kept = false;
-    for (std::size_t i = 0; i < c.m_Anchors.Size() && !kept; ++i) {
-      if (i != baseAnchor) {
-        // The destination container's anchors lead back: this is the source root.
-        candidate.assign(WithoutTrailingSeparator(c.m_Anchors[i].m_Destination));
-        baseLength = candidate.size();
-        baseAnchor = i;
-      }
-      candidate.resize(baseLength);
-      candidate.append(relative);
-      if (channel != nullptr && ReportItem(channel, ShownPath(path), ShownPath(candidate)) == kErrRequestAborted)
+    const bool kept = keep.Keeps(e, [&](std::u16string_view candidate) {
+      if (channel != nullptr &&
+          ReportItem(channel, ShownPath(e.m_Path.View()), ShownPath(candidate)) == kErrRequestAborted)
         result = kErrRequestAborted;  // the range is finished all the same
-      if (rule != KeepRule::Nothing) kept = Keeps(rule, FindByPath(*c.m_Reference, candidate), e);
-    }
+    });
     if (!kept) RemoveExtraItem(c, op, e, entryKind);
-    candidate.resize(baseLength);
   }
   return result;
+}
+
+std::uint64_t CountExtraItems(const FileInfoContainer& c, EntryIterator first, EntryIterator last) {
+  std::uint64_t count = 0;
+  KeepTest keep(c);
+  for (auto it = first; it != last; ++it) {
+    if (!keep.Keeps(**it, [](std::u16string_view) {})) ++count;
+  }
+  return count;
 }
 
 bool RemoveDestinationItem(FileInfoContainer& c, const OperationContext& op, std::u16string_view path,

@@ -30,11 +30,18 @@ inline constexpr std::uint32_t kRemoveDirectories = 16;
 //   3  m_LinkFiles and m_SymlinkToSource set: ... and the entry is a directory or
 //      a reparse point (files are never kept);
 //   4  no reference container: nothing is kept.
+// Under rules 1 to 3 an entry whose candidate path is one of the source's
+// m_UnlistedFolders, or lies below one, is kept too: the source's walk could
+// not see what is there.
 // Counts, logs ("-f", "-d", "-j", "-m", "-s") and records failures (kinds 8
 // to 12). 0, or 1235 when the channel reported a cancel (the range is still
 // finished).
 [[nodiscard]] ErrorCode RemoveExtraItems(FileInfoContainer& container, const OperationContext& op, EntryIterator first,
                                          EntryIterator last, std::uint32_t entryKind);
+
+// How many entries of [first, last) RemoveExtraItems would remove, by the
+// same keep rules; nothing is touched, counted or reported.
+std::uint64_t CountExtraItems(const FileInfoContainer& container, EntryIterator first, EntryIterator last);
 
 // Removes the item at `path` that `existing` describes (its attribute word
 // masked with 0x490 says what it is), counting and logging it into the

@@ -44,6 +44,7 @@ int FileInfoContainer::Clear() {
   m_Entries.clear();
   m_FillOrder.clear();
   m_Roots.clear();
+  m_UnlistedFolders.clear();
   m_Pool.Release();  // every entry once, with its texts and mapped view
   m_Scratch.clear();
   m_Scratch.shrink_to_fit();

@@ -39,6 +39,9 @@ struct PathIndexEntry {
   FileInfo* m_Entry;
 };
 
+// m_RemovalLimit of a container whose removals are not limited.
+inline constexpr std::uint64_t kNoRemovalLimit = std::numeric_limits<std::uint64_t>::max();
+
 class FileInfoContainer {
  public:
   // `style` is how the container's paths are spelled (its anchors and serial
@@ -52,7 +55,7 @@ class FileInfoContainer {
 
   // Frees every entry (each exactly once, whichever lists hold it), the
   // scratch buffer and the compiled patterns, and empties the entry lists,
-  // the path index and the pattern texts. Result 0.
+  // the path index, the unlisted folders and the pattern texts. Result 0.
   int Clear();
 
   // A new entry, every field zero or none, owned by the container. It
@@ -105,6 +108,11 @@ class FileInfoContainer {
   std::vector<FileInfo*> m_Roots;       // one directory entry per walked source root
   std::vector<PathIndexEntry> m_PathIndex;  // fill order
   std::vector<std::uint64_t> m_PathSlots;   // hash table over m_PathIndex (BuildPathIndex)
+  // Folders whose listing the walk could not finish (not opened, cut short,
+  // or an item's status refused), with their entries' path text: what lies
+  // below them is unknown, not absent, so a mirror removes nothing at their
+  // counterparts (engine/mirror).
+  std::vector<std::u16string> m_UnlistedFolders;
 
   // Boundaries in m_Entries (positions), set by Prepare: reparse points and
   // resolved unrolled links before m_LinkStart; files on identity volumes,
@@ -139,6 +147,11 @@ class FileInfoContainer {
   std::uint32_t m_MaxLinks = 1023;   // hard links per file
   // Threads that copy file contents in a smart copy (1: the worker alone).
   std::uint32_t m_CopyThreads = 1;
+  // A mirror's removal on this (destination) container removes nothing when
+  // it would remove more than this many items; it then leaves the number it
+  // would have removed in m_RemovalsWithheld (0: nothing was withheld).
+  std::uint64_t m_RemovalLimit = kNoRemovalLimit;
+  std::uint64_t m_RemovalsWithheld = 0;
   FileInfoContainer* m_Reference = nullptr;  // the other side of a two-sided pass; not owned
   // Plan mode (kFlags2Plan): the paths the plan has made (true) or removed
   // (false) so far, so that later steps see the disk as the real run would.

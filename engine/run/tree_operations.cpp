@@ -179,6 +179,18 @@ ErrorCode MirrorCopy(FileInfoContainer& container, const OperationContext& op) {
 ErrorCode MirrorDelete(FileInfoContainer& container, const OperationContext& op) {
   CommonHead(container, op, kOpMirrorDelete, false);
   const Ranges r = RangesOf(container);
+  container.m_RemovalsWithheld = 0;
+  if (container.m_RemovalLimit != kNoRemovalLimit) {
+    // Over the limit nothing at all is removed: a part of the removal would
+    // leave a destination that is neither the old one nor the mirror.
+    std::uint64_t extra = CountExtraItems(container, r.m_Start, r.m_LinkStart) +
+                          CountExtraItems(container, r.m_DirStart, r.m_End);
+    if (!SkipsFiles(container)) extra += CountExtraItems(container, r.m_LinkStart, r.m_DirStart);
+    if (extra > container.m_RemovalLimit) {
+      container.m_RemovalsWithheld = extra;
+      return 0;
+    }
+  }
   if (!SkipsFiles(container) &&
       Aborted(RemoveExtraItems(container, op, r.m_LinkStart, r.m_DirStart, kAttrNormal)))
     return kErrRequestAborted;

@@ -25,7 +25,9 @@ namespace tnv {
 // or links into the destination what is new or changed.
 [[nodiscard]] ErrorCode MirrorCopy(FileInfoContainer& container, const OperationContext& op);
 // Kind 64, on the destination's container (m_Reference the source's):
-// removes what the source no longer has.
+// removes what the source no longer has; nothing at all when that would be
+// more than the container's m_RemovalLimit items, whose number it then
+// leaves in m_RemovalsWithheld.
 [[nodiscard]] ErrorCode MirrorDelete(FileInfoContainer& container, const OperationContext& op);
 // Kind 1: re-aims the links of moved trees in place, writes their times back
 // and removes the directory the first anchor names as its destination.

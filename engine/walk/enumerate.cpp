@@ -86,6 +86,9 @@ class TreeWalk {
     m_Record.Record(outcome, PathWithoutPrefix(), size, error);
   }
   [[nodiscard]] ErrorCode CheckStack();
+  // The folder the path names could not be listed whole: what the container
+  // lacks below it is unknown, not absent.
+  void MarkUnlisted() { m_C.m_UnlistedFolders.emplace_back(Path()); }
 
   std::u16string_view Path() const { return {m_Path, m_PathLength}; }
   std::u16string_view PathWithoutPrefix() const { return WithoutLongPathPrefix(Path()); }
@@ -377,8 +380,11 @@ ErrorCode TreeWalk::WalkDirectory(const DirectoryListing* parent, const NativeCh
   if (opened != kErrSuccess) {
     std::u16string ignored;
     Record(WalkOutcomesOf(ReadWalkLink(Path(), ignored)).m_Unlisted, 0, opened);
+    MarkUnlisted();
     return kErrSuccess;
   }
+  // Whether every item of the folder made it into the container.
+  bool complete = true;
 
   const std::size_t level = m_PathLength;
   const NativeChar* item = nullptr;
@@ -396,6 +402,7 @@ ErrorCode TreeWalk::WalkDirectory(const DirectoryListing* parent, const NativeCh
       tooLong.append(platform::NativeNameToUtf16(platform::NativeName(item, length)));
       m_Record.Record(isDirectory ? Outcome::FolderUnlisted : Outcome::FileUnexamined, tooLong, 0,
                       kErrFilenameExcedRange);
+      complete = false;
       continue;
     }
     if (statError != kErrSuccess) {
@@ -403,6 +410,7 @@ ErrorCode TreeWalk::WalkDirectory(const DirectoryListing* parent, const NativeCh
       // that may be read but not searched).
       Record(Outcome::FileWalkFailed, 0, statError);
       CutPath(level);
+      complete = false;
       continue;
     }
     if (m_Channel != nullptr) {
@@ -422,7 +430,11 @@ ErrorCode TreeWalk::WalkDirectory(const DirectoryListing* parent, const NativeCh
     CutPath(level);
     if (result != kErrSuccess) return result;
   }
-  if (listError != kErrSuccess) Record(Outcome::FolderUnlisted, 0, listError);
+  if (listError != kErrSuccess) {
+    Record(Outcome::FolderUnlisted, 0, listError);
+    complete = false;
+  }
+  if (!complete) MarkUnlisted();
   return kErrSuccess;
 }
 

@@ -309,6 +309,15 @@ INSTANTIATE_TEST_SUITE_P(
                                 "SOURCE '@/src/docs' is inside DEST '@/src-link'"},
                     RefusalCase{"VaultIsAFile", {"backup", "@/src", "@/file"}, "exists and is not a directory"},
                     RefusalCase{"UnknownOption", {"copy", "--frobnicate", "@/src", "@/dst"}, "unknown option"},
+                    RefusalCase{"MaxDeleteNotANumber",
+                                {"mirror", "--max-delete", "-1", "@/src", "@/dst"},
+                                "--max-delete takes a number of items, not '-1'"},
+                    RefusalCase{"MaxDeleteOnlyForMirror", {"copy", "--max-delete", "1", "@/src", "@/dst"},
+                                "unknown option --max-delete"},
+                    // The helper's records carry no limit: it would remove without one.
+                    RefusalCase{"MaxDeleteInAnArgumentFile",
+                                {"mirror", "--max-delete", "1", "--argument-file", "@/args", "@/src", "@/dst"},
+                                "--max-delete cannot be written into an argument file"},
                     RefusalCase{"BadPattern", {"copy", "--splice-pattern", "(", "@/src", "@/dst"},
                                 "not a valid extended regular expression"}),
     [](const testing::TestParamInfo<RefusalCase>& c) { return std::string(c.param.m_Name); });

@@ -64,6 +64,7 @@ class MirrorDeleteTest : public ::testing::Test {
     std::vector<AnchorPath> sourceAnchors{TestAnchor(Src(), Dst())};
     for (const AnchorPath& extra : m_ExtraAnchors) sourceAnchors.push_back(TestAnchor(fs::path(U8(extra.m_Destination)), Dst()));
     Walk(*m_Source, sourceAnchors);
+    for (const fs::path& folder : m_UnlistedSource) m_Source->m_UnlistedFolders.push_back(test::LongForm(folder));
     BuildPathIndex(*m_Source);
     if (withReference) m_Destination.m_Reference = m_Source.get();
     Walk(m_Destination, {TestAnchor(Dst(), Src())});
@@ -77,6 +78,7 @@ class MirrorDeleteTest : public ::testing::Test {
     const auto dirStart = e.begin() + static_cast<std::ptrdiff_t>(m_Destination.m_DirStart);
     ErrorCode result = kErrSuccess;
     const OperationContext op = ContextOf(m_Destination, m_Stats, m_Failures, channel);
+    m_Counted = CountExtraItems(m_Destination, e.begin(), e.end());
     if (files) result = RemoveExtraItems(m_Destination, op, linkStart, dirStart, kRemoveFiles);
     if (result == kErrSuccess) result = RemoveExtraItems(m_Destination, op, e.begin(), linkStart, kRemoveReparsePoints);
     SortChildrenFirst(dirStart, e.end());
@@ -92,6 +94,8 @@ class MirrorDeleteTest : public ::testing::Test {
   std::unique_ptr<FileInfoContainer> m_Source;
   FileInfoContainer m_Destination;
   std::vector<AnchorPath> m_ExtraAnchors;
+  std::vector<fs::path> m_UnlistedSource;  // source folders taken as the walk could not list them
+  std::uint64_t m_Counted = 0;             // CountExtraItems over the whole destination, before the removal
   CopyStatistics m_Stats;
   FailureList m_Failures;
   std::vector<std::string> m_Lines;
@@ -124,6 +128,42 @@ TEST_F(MirrorDeleteTest, RemovesWhatTheSourceNoLongerHasByPath) {
                            {Counter::SymlinksRemoved, withLink ? 1u : 0u},
                            {Counter::FoldersRemoved, 2}});
 }
+
+// What the source's walk could not list is unknown, not absent: nothing at
+// or below its counterpart goes, while extras beside it do.
+struct UnlistedCase {
+  const char* m_Name;
+  const char* m_Unlisted;  // below the source root; "" is the root itself
+  std::vector<std::string> m_Removed;
+};
+
+class MirrorDeleteUnlistedTest : public MirrorDeleteTest, public ::testing::WithParamInterface<UnlistedCase> {};
+
+TEST_P(MirrorDeleteUnlistedTest, KeepsWhatLiesAtOrBelowAnUnlistedSourceFolder) {
+  fs::create_directories(Src() / "locked");
+  fs::create_directories(Src() / "lockedness");  // the same leading text, another folder
+  fs::create_directories(Dst() / "locked" / "deeper");
+  test::WriteBytes(Dst() / "locked" / "f", "f");
+  test::WriteBytes(Dst() / "locked" / "deeper" / "x", "x");
+  fs::create_directories(Dst() / "lockedness");
+  test::WriteBytes(Dst() / "lockedness" / "extra", "e");
+  test::WriteBytes(Dst() / "extra", "e");
+  const std::string unlisted = GetParam().m_Unlisted;
+  m_UnlistedSource.push_back(unlisted.empty() ? Src() : Src() / unlisted);
+
+  ASSERT_EQ(RemoveExtras(), kErrSuccess);
+  std::vector<std::string> expected;
+  for (const std::string& line : GetParam().m_Removed) expected.push_back(line.substr(0, 3) + D(line.substr(3)));
+  EXPECT_EQ(Sorted(m_Lines), Sorted(expected));
+  EXPECT_EQ(m_Counted, expected.size()) << "the count decides as the removal does";
+  EXPECT_TRUE(fs::exists(Dst() / "locked" / "f"));
+  EXPECT_TRUE(fs::exists(Dst() / "locked" / "deeper" / "x"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, MirrorDeleteUnlistedTest,
+                         ::testing::Values(UnlistedCase{"AFolder", "locked", {"-f extra", "-f lockedness/extra"}},
+                                           UnlistedCase{"TheRoot", "", {}}),
+                         [](const ::testing::TestParamInfo<UnlistedCase>& c) { return std::string(c.param.m_Name); });
 
 TEST_F(MirrorDeleteTest, ReadOnlyFileWithAnotherNameOutsideKeepsItsAttributesThere) {
   if (test::RunningUnderWine())

@@ -238,6 +238,7 @@ int RunMirror(const TreeRun& run) {
   if (!FillJobOrSay(run, source, SourceAnchors(run.m_Pairs)) ||
       !FillJobOrSay(run, destination, {AnchorPath{pair.m_Destination, pair.m_Source, 0, 0, 0}}))
     return kExitUsage;
+  if (run.m_Options.m_MaxDelete) destination.m_RemovalLimit = *run.m_Options.m_MaxDelete;
   RunFrame f(run, run.m_GFlags);
   PlanLog plan;
   if (!SetUpPlan(run, f.m_Context, plan)) return kExitFailures;
@@ -255,7 +256,13 @@ int RunMirror(const TreeRun& run) {
   // What could not be walked at the destination was not mirrored either.
   f.m_Failures.insert(f.m_Failures.end(), destinationFailures.begin(), destinationFailures.end());
   PrintPlan(run, plan);
-  return Finish(run, f.m_Statistics, f.m_Failures, kReportWithRemoved, f.m_Outcome.m_Cancelled);
+  const int status = Finish(run, f.m_Statistics, f.m_Failures, kReportWithRemoved, f.m_Outcome.m_Cancelled);
+  const std::uint64_t withheld = f.m_Outcome.m_RemovalsWithheld;
+  if (withheld == 0) return status;
+  std::fprintf(stderr, "%s: --max-delete %llu: %llu item%s would have been removed; nothing was removed\n",
+               run.m_Name.c_str(), static_cast<unsigned long long>(*run.m_Options.m_MaxDelete),
+               static_cast<unsigned long long>(withheld), withheld == 1 ? "" : "s");
+  return status == kExitOk ? kExitFailures : status;
 }
 
 int RunBackup(const TreeRun& run) {

@@ -6,6 +6,7 @@
 #include "platform/directory_walk.h"
 #include "platform/text.h"
 #include "platform/volumes.h"
+#include "tools/tnv/error_text.h"
 
 namespace tnv::tool {
 namespace {
@@ -39,6 +40,20 @@ std::u16string_view ParentOf(std::u16string_view path) {
   if (cut == 0 || (kNativePathStyle == PathStyle::Windows && cut == 2 && path[1] == u':'))
     return path.substr(0, cut + 1);  // the root keeps its separator
   return path.substr(0, cut);
+}
+
+// Whether the walk can list the directory and tell something of its items:
+// the first item's status is taken too, since a directory that may be read
+// but not searched lists names and nothing more.
+ErrorCode ListingError(std::u16string_view path) {
+  platform::DirectoryListing listing;
+  if (const ErrorCode opened = listing.Open(path, /*follow=*/true); opened != kErrSuccess) return opened;
+  const platform::NativeChar* name = nullptr;
+  std::size_t length = 0;
+  ErrorCode error = kErrSuccess;
+  if (!listing.Next(name, length, error)) return error;  // empty, or the listing failed
+  platform::ItemStatus status;
+  return listing.Status(name, status);
 }
 
 }  // namespace
@@ -86,6 +101,13 @@ bool ResolveTreePairs(const TreeOptions& options, std::vector<TreePair>& out, st
     if (!IsDirectory(source, exists)) {
       error = "SOURCE " + Quoted(source) + (exists ? " is not a directory" : " does not exist");
       return false;
+    }
+    // A mirror of a SOURCE it cannot list would take DEST for extra, whole.
+    if (command == TreeCommand::Mirror) {
+      if (const ErrorCode unreadable = ListingError(source); unreadable != kErrSuccess) {
+        error = "SOURCE " + Quoted(source) + " cannot be read: " + ErrorText(unreadable);
+        return false;
+      }
     }
     TreePair pair{source, destination};
     if (into) {

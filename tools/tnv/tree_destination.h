@@ -25,7 +25,8 @@ struct TreePair {
 // nothing changed: a missing SOURCE, a SOURCE that is no directory, a DEST (or
 // VAULT) that exists and is no directory, a DEST whose parent folder is
 // missing, SOURCE equal to DEST, DEST inside SOURCE, and for move and mirror
-// SOURCE inside DEST (links resolved, so a link cannot hide any of them).
+// SOURCE inside DEST (links resolved, so a link cannot hide any of them), and
+// for mirror a SOURCE that cannot be listed.
 [[nodiscard]] bool ResolveTreePairs(const TreeOptions& options, std::vector<TreePair>& out, std::string& error);
 
 // Whether `path` is an existing directory (links followed).

@@ -83,6 +83,9 @@ const char kMirrorUsage[] =
     "\n"
     "  --dry-run           compare and print the change lines a real run would log;\n"
     "                      change nothing\n"
+    "  --max-delete N      remove nothing from DEST when more than N items would go\n"
+    "                      (the copy still runs; the run ends with 1); 0: remove\n"
+    "                      nothing\n"
     "  --threads N         copy file contents on N threads (default: the number of\n"
     "                      processors, at most 8)\n" TNV_COMMON_OPTIONS;
 
@@ -118,7 +121,8 @@ const char kMoveUsage[] =
 // More threads than this only contend for the same disk.
 constexpr unsigned kMaxCopyThreads = 64;
 
-[[nodiscard]] bool ParseCount(const std::string& text, unsigned& out) {
+template <typename Count>
+[[nodiscard]] bool ParseCount(const std::string& text, Count& out) {
   if (text.empty()) return false;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
   return ec == std::errc() && end == text.data() + text.size();
@@ -184,7 +188,7 @@ bool ParseTreeOptions(TreeCommand command, const std::vector<std::string>& args,
         {"--relative-links", kAll, false}, {"--backup-mode", kAll, false},   {"--merge-duplicates", kCopy, false},
         {"--no-xattrs", kAll, false},      {"--log", kAll, true},            {"--json", kAll, false},
         {"--quiet", kAll, false},          {"--dry-run", kMirror | kBackup, false},
-        {"--argument-file", kAll, true},   {"--keep", kBackup, true},
+        {"--argument-file", kAll, true},   {"--keep", kBackup, true},        {"--max-delete", kMirror, true},
         {"--threads", kCopy | kMove | kMirror | kBackup, true},
         {"--symbolic", kClone, false},     {"-T", kCopy | kClone | kMove, false},
         {"--help", kAll, false},           {"-h", kAll, false},
@@ -256,6 +260,13 @@ bool ParseTreeOptions(TreeCommand command, const std::vector<std::string>& args,
         return false;
       }
       out.m_Keep = n;
+    } else if (name == "--max-delete") {
+      std::uint64_t n = 0;
+      if (!ParseCount(value, n)) {
+        error = "--max-delete takes a number of items, not '" + value + "'";
+        return false;
+      }
+      out.m_MaxDelete = n;
     } else if (name == "--threads") {
       unsigned n = 0;
       if (!ParseCount(value, n) || n == 0 || n > kMaxCopyThreads) {
@@ -272,6 +283,11 @@ bool ParseTreeOptions(TreeCommand command, const std::vector<std::string>& args,
     }
   }
   if (out.m_Help) return true;
+  // The helper's records have no such limit: it would run the removal whole.
+  if (out.m_MaxDelete.has_value() && !out.m_ArgumentFile.empty()) {
+    error = "--max-delete cannot be written into an argument file";
+    return false;
+  }
 
   if (operands.size() < 2) {
     error = operands.empty() ? "no SOURCE and DEST given" : "no DEST given";

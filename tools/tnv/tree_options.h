@@ -32,6 +32,7 @@ struct TreeOptions {
   bool m_Help = false;
   std::optional<unsigned> m_Keep;  // backup: keep the newest N
   std::optional<unsigned> m_Threads;  // copy, move: content copy threads
+  std::optional<std::uint64_t> m_MaxDelete;  // mirror: remove nothing when more would go
   std::string m_LogFile;
   std::string m_ArgumentFile;
   std::vector<std::string> m_Sources;
