@@ -134,14 +134,16 @@ DriverOutcome TempvaultDriver(FileInfoContainer& previous, FileInfoContainer& so
       sourceChannel.Cancel();
       return true;
     });
-    if (wantsLog && log.Open(true)) {
-      source.m_Log = log.File();
-      (void)source.WriteAnchors(*log.File());
-    }
     if (WaitForThreads({&sourceChannel}, kTempvaultWalkInterval, [&] {
           return context.m_Bar.GetOperationStatus() == platform::kProgressStatusCancelled;
         }))
       outcome.m_Cancelled = true;
+    // The source's walk adds to its anchors and reads its log sink as it
+    // starts: both are touched here only once that walk has ended.
+    if (wantsLog && log.Open(true)) {
+      source.m_Log = log.File();
+      (void)source.WriteAnchors(*log.File());
+    }
     context.m_Bar.SetMode(platform::kProgressModeDefault);
   }
 

@@ -13,7 +13,8 @@ namespace {
 // what does not fit.
 void CopyIntoSlot(char16_t* slot, std::u16string_view text) {
   const std::size_t n = std::min(text.size(), kPathBufferChars - 1);
-  std::memcpy(slot, text.data(), n * sizeof(char16_t));
+  // An empty view may have no data at all, which memcpy must not be given.
+  if (n != 0) std::memcpy(slot, text.data(), n * sizeof(char16_t));
   slot[n] = 0;
 }
 

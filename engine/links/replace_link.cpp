@@ -15,6 +15,8 @@
 #include "links/shell_path.h"
 #include "links/symlink.h"
 #include "platform/copy_item.h"
+#include "platform/directory_walk.h"
+#include "platform/file_attributes.h"
 #include "platform/links.h"
 #include "platform/local_time.h"
 #include "platform/remove_directory.h"
@@ -32,8 +34,12 @@ std::uint32_t Unprotected(std::uint32_t attributes) { return attributes & ~kAttr
 // The kind-specific steps of one replacement.
 struct LinkSteps {
   virtual ~LinkSteps() = default;
-  // Removes the old link without backup mode; 0 or the error that stops.
   explicit LinkSteps(DestinationTree& tree) : m_Tree(tree) {}
+  // Whether an item of `kind` is what this replacement replaces.
+  virtual bool Replaces(LinkKind kind) const = 0;
+  // The error that refuses an item of another kind, before anything changes.
+  [[nodiscard]] virtual ErrorCode RefuseOtherKind(const std::u16string& /*old*/) { return kErrNotAReparsePoint; }
+  // Removes the old link without backup mode; 0 or the error that stops.
   [[nodiscard]] virtual ErrorCode RemoveOld(const std::u16string& old, std::uint32_t attributes) = 0;
   [[nodiscard]] virtual ErrorCode Create(const std::u16string& old) = 0;
   // Undoes a failed creation before the old link comes back (backup mode).
@@ -48,6 +54,11 @@ struct LinkSteps {
 ErrorCode ReplaceLink(const std::u16string& old, LinkSteps& steps, bool backupMode) {
   DestinationTree& tree = steps.m_Tree;
   const std::uint32_t attributes = tree.NameAttributes(old);
+  // Only a link of the replaced kind is removed or moved aside: an ordinary
+  // file or folder at the path would otherwise lose its content to the new
+  // link. A missing name has nothing to lose and gets the new link.
+  if (attributes != kInvalidAttributes && !steps.Replaces(tree.ReadLink(old, nullptr)))
+    return steps.RefuseOtherKind(old);
   std::u16string aside;
   if (backupMode) {
     aside = DatedAsideName(old);
@@ -95,6 +106,8 @@ struct SymlinkSteps final : LinkSteps {
   std::uint32_t m_Mode = 0;
   bool Directory() const { return (m_Mode & kSymlinkDirectory) != 0; }
 
+  bool Replaces(LinkKind kind) const override { return kind == LinkKind::SymbolicLink; }
+
   [[nodiscard]] ErrorCode RemoveOld(const std::u16string& old, std::uint32_t) override {
     RemoveLinkName(m_Tree, old, Directory());
     return kErrSuccess;
@@ -113,6 +126,20 @@ struct JunctionSteps final : LinkSteps {
   using LinkSteps::LinkSteps;
   std::u16string m_Target;
 
+  // A junction to a target other than a drive path reads as a mount point.
+  bool Replaces(LinkKind kind) const override { return kind == LinkKind::Junction || kind == LinkKind::MountPoint; }
+  // A folder with items in it keeps the answer the junction's removal has
+  // always given it: not empty.
+  [[nodiscard]] ErrorCode RefuseOtherKind(const std::u16string& old) override {
+    if ((m_Tree.NameAttributes(old) & kAttrDirectory) == 0) return kErrNotAReparsePoint;
+    platform::DirectoryListing listing;
+    if (listing.Open(old) != kErrSuccess) return kErrNotAReparsePoint;
+    const platform::NativeChar* name = nullptr;
+    std::size_t length = 0;
+    ErrorCode error = kErrSuccess;
+    return listing.Next(name, length, error) ? kErrDirNotEmpty : kErrNotAReparsePoint;
+  }
+
   [[nodiscard]] ErrorCode RemoveOld(const std::u16string& old, std::uint32_t) override {
     return m_Tree.RemoveDirectory(old);
   }
@@ -126,6 +153,8 @@ struct JunctionSteps final : LinkSteps {
 struct MountPointSteps final : LinkSteps {
   using LinkSteps::LinkSteps;
   std::u16string m_VolumePath;
+
+  bool Replaces(LinkKind kind) const override { return kind == LinkKind::MountPoint; }
 
   [[nodiscard]] ErrorCode RemoveOld(const std::u16string& old, std::uint32_t) override {
     const bool separated = !old.empty() && old.back() == Separator(kNativePathStyle);

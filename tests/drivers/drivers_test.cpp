@@ -18,6 +18,7 @@
 #include "platform/worker_thread.h"
 #include "tests/support/test_support.h"
 #include "tests/support/job_words.h"
+#include "tests/support/log_file.h"
 
 namespace tnv {
 namespace {
@@ -31,6 +32,9 @@ using test::WriteBytes;
 class ScriptedDialog final : public platform::ProgressDialog {
  public:
   explicit ScriptedDialog(std::vector<std::string>& calls, bool cancelled) : m_Calls(calls), m_Cancelled(cancelled) {}
+  // Answers cancelled from the moment the file `cancelWhenThere` exists.
+  ScriptedDialog(std::vector<std::string>& calls, fs::path cancelWhenThere)
+      : m_Calls(calls), m_Cancelled(false), m_CancelWhenThere(std::move(cancelWhenThere)) {}
   void StartProgressDialog(std::uint32_t) override {}
   void StopProgressDialog() override {}
   void SetMode(std::uint32_t mode) override { m_Calls.push_back("SetMode " + std::to_string(mode)); }
@@ -45,12 +49,14 @@ class ScriptedDialog final : public platform::ProgressDialog {
     return true;
   }
   std::uint32_t GetOperationStatus() override {
-    return m_Cancelled ? platform::kProgressStatusCancelled : platform::kProgressStatusRunning;
+    const bool cancelled = m_Cancelled || (!m_CancelWhenThere.empty() && fs::exists(m_CancelWhenThere));
+    return cancelled ? platform::kProgressStatusCancelled : platform::kProgressStatusRunning;
   }
 
  private:
   std::vector<std::string>& m_Calls;
   bool m_Cancelled;
+  fs::path m_CancelWhenThere;
 };
 
 class InProcessDrivers : public ::testing::Test {
@@ -146,6 +152,64 @@ TEST_F(InProcessDrivers, AMirrorPlacesTheWindowOnceAtTheRectangle) {
   EXPECT_EQ(std::count(m_Calls.begin(), m_Calls.end(), "MoveWindow 100,100,400,300"), 1);
   EXPECT_EQ(ReadBytes(m_Dst / "a.txt"), "alpha");
   EXPECT_TRUE(source.m_Entries.empty() && destination.m_Entries.empty()) << "both released";
+}
+
+// The anchor lines of `root` in the log at `log` (the walked job's anchors,
+// which the driver writes after its walk).
+std::vector<std::string> AnchorLines(const fs::path& log, const fs::path& root) {
+  std::vector<std::string> lines;
+  for (const std::string& line : test::LogLines(log)) {
+    if (line.rfind(root.string() + "\"", 0) == 0) lines.push_back(line);
+  }
+  return lines;
+}
+
+// The source's walk (job 2) is held before it starts while the last backup's
+// walk ends; the anchors of job 2 reach the log only once that walk has
+// ended, the same lines as a walked smart copy of the same job writes.
+TEST_F(InProcessDrivers, TempvaultWritesTheSourceAnchorsOnlyAfterTheSourceWalk) {
+  if (!platform::TestPausePointsBuiltIn())
+    GTEST_SKIP() << "this build has no pause points (configured without TNV_TEST_HOOKS)";
+  const fs::path b0 = m_Temp / "backup-0";
+  const fs::path b1 = m_Temp / "backup-1";
+  fs::create_directories(b0);
+  WriteBytes(b0 / "old.txt", "old");
+  const fs::path paused = m_Temp / "paused";
+  ::setenv("TNV_TEST_PAUSE", ("walk2:" + paused.string()).c_str(), 1);
+  FileInfoContainer previous, source;
+  AddAnchor(previous, b0, b1);
+  test::AddJobFlags(previous, kFlagBackupMode);
+  AddAnchor(source, m_Src, b1);
+  test::AddJobFlags(source, kFlagBackupMode, kFlags2WriteLog);
+  {
+    // The dialog cancels once the held walk is waiting, which releases it.
+    Progressbar bar(std::make_unique<ScriptedDialog>(m_Calls, paused));
+    DriverContext context = Context(bar);
+    CopyStatistics statistics;
+    FailureList failures;
+    const DriverOutcome outcome =
+        TempvaultDriver(previous, source, Utf8ToUtf16(b1.string()), context, statistics, failures);
+    EXPECT_TRUE(outcome.m_Cancelled);
+  }
+  ASSERT_TRUE(fs::exists(paused)) << "the source's walk was held";
+  const std::vector<std::string> tempvaultAnchors = AnchorLines(m_Log, m_Src);
+  ::unsetenv("TNV_TEST_PAUSE");
+
+  const fs::path tempvaultLog = m_Temp / "tempvault.log";
+  fs::rename(m_Log, tempvaultLog);
+  FileInfoContainer copy;
+  AddAnchor(copy, m_Src, b1);
+  test::AddJobFlags(copy, kFlagBackupMode, kFlags2WriteLog);
+  {
+    Progressbar bar(nullptr);
+    DriverContext context = Context(bar);
+    CopyStatistics statistics;
+    FailureList failures;
+    (void)SmartCopyDriver(copy, kOpSmartCopy, context, statistics, failures);  // only its log's anchors matter
+  }
+  const std::vector<std::string> copyAnchors = AnchorLines(m_Log, m_Src);
+  ASSERT_FALSE(copyAnchors.empty());
+  EXPECT_EQ(tempvaultAnchors, copyAnchors);
 }
 
 }  // namespace

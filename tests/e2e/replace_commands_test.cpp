@@ -217,6 +217,78 @@ TEST_F(ReplaceCommandsTest, MountPointReplacedAndAFailedReplacementGivesTheOldOn
   }
 }
 
+// A replacement removes only the kind of item it replaces: an ordinary file
+// or directory at its path is refused and stays as it was, in both modes.
+struct WrongKindCase {
+  char m_Letter;
+  const char* m_Item;  // "file", "full folder" or "empty folder"
+  bool m_BackupMode;
+  int m_Exit;
+};
+
+std::string PrintWrongKindCase(const ::testing::TestParamInfo<WrongKindCase>& info) {
+  std::string name(1, info.param.m_Letter);
+  name += '_';
+  for (const char c : std::string(info.param.m_Item)) name += c == ' ' ? '_' : c;
+  return name + (info.param.m_BackupMode ? "_backup" : "_plain");
+}
+
+class ReplaceCommandsWrongKindTest : public ReplaceCommandsTest,
+                                     public ::testing::WithParamInterface<WrongKindCase> {};
+
+constexpr int kNotAReparsePointExit = 4390 & 0xFF;  // the exit status keeps the low 8 bits
+constexpr int kDirNotEmptyExit = 145;
+
+TEST_P(ReplaceCommandsWrongKindTest, OrdinaryItemIsRefusedAndKept) {
+  const WrongKindCase& c = GetParam();
+  SetBackupMode(c.m_BackupMode);
+  const std::string item = c.m_Item;
+  const fs::path path = m_Tree / "item";
+  if (item == "file") {
+    test::WriteBytes(path, "keep me");
+  } else {
+    fs::create_directory(path);
+    if (item == "full folder") test::WriteBytes(path / "inside", "keep me");
+  }
+  // o names the volume first and the mount point second; the others the link first.
+  const std::string record = c.m_Letter == 'o' ? Record('o', m_Dir / "volume", path.string())
+                                               : Record(c.m_Letter, path, (m_Tree / "file-b").string());
+  EXPECT_EQ(Run({record}), c.m_Exit);
+
+  const struct stat st = LStat(path);
+  if (item == "file") {
+    ASSERT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(test::ReadBytes(path), "keep me");
+  } else {
+    ASSERT_TRUE(S_ISDIR(st.st_mode));
+    if (item == "full folder") EXPECT_EQ(test::ReadBytes(path / "inside"), "keep me");
+    else EXPECT_TRUE(fs::is_empty(path));
+  }
+  EXPECT_EQ(test::ReadBytes(m_Tree / "file-b"), "fb");
+  for (const auto& entry : fs::directory_iterator(m_Tree)) {  // nothing moved aside and left behind
+    EXPECT_FALSE(std::regex_match(entry.path().filename().string(), std::regex("item[0-9]{17}")));
+  }
+}
+
+std::vector<WrongKindCase> WrongKindCases() {
+  std::vector<WrongKindCase> cases;
+  for (const char letter : {'G', 'E', 'g', 'e', 'l', 'o'}) {
+    for (const char* item : {"file", "full folder", "empty folder"}) {
+      for (const bool backup : {false, true}) {
+        // A junction's removal has always refused a folder with items in it
+        // with "directory not empty"; that answer stays.
+        const bool full = std::string(item) == "full folder";
+        const int exit = letter == 'l' && full ? kDirNotEmptyExit : kNotAReparsePointExit;
+        cases.push_back({letter, item, backup, exit});
+      }
+    }
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, ReplaceCommandsWrongKindTest, ::testing::ValuesIn(WrongKindCases()),
+                         PrintWrongKindCase);
+
 }  // namespace
 }  // namespace tnv
 

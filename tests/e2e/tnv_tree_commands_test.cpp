@@ -284,6 +284,8 @@ TEST_P(TnvRefusalTest, BadInputChangesNothingAndSaysWhy) {
   MakeSampleTree(P("src"));
   MakeFile(P("file"), "x");
   MakeSymlink(S("src"), P("src-link"));
+  MakeFile(P("other/src/b.txt"), "another src");
+  fs::create_directories(P("into"));
   const std::vector<std::string> args = ArgsIn(GetParam().m_Args);
   const OracleTree before = Scan(m_Temp.Path());
   const RunResult r = Tnv(args);
@@ -319,8 +321,39 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"mirror", "--max-delete", "1", "--argument-file", "@/args", "@/src", "@/dst"},
                                 "--max-delete cannot be written into an argument file"},
                     RefusalCase{"BadPattern", {"copy", "--splice-pattern", "(", "@/src", "@/dst"},
-                                "not a valid extended regular expression"}),
+                                "not a valid extended regular expression"},
+                    // Several SOURCEs are one operation: none may land where another does, or be
+                    // copied again while it is walked as part of another.
+                    RefusalCase{"TwoSourcesOneName",
+                                {"copy", "@/src", "@/other/src", "@/into"},
+                                "SOURCEs '@/src' and '@/other/src' would both become '@/into/src'"},
+                    RefusalCase{"SourceInsideAnEarlierSource",
+                                {"clone", "@/src", "@/src/docs", "@/into"},
+                                "SOURCE '@/src/docs' is inside SOURCE '@/src'"},
+                    RefusalCase{"SourceHoldingAnEarlierSource",
+                                {"copy", "@/src/docs", "@/src-link", "@/into"},
+                                "SOURCE '@/src/docs' is inside SOURCE '@/src-link'"}),
     [](const testing::TestParamInfo<RefusalCase>& c) { return std::string(c.param.m_Name); });
+
+// A SOURCE named twice (as given, or through a link to it) is copied once,
+// with the warning cp gives.
+TEST_F(TnvTreeCommandTest, ARepeatedSourceIsCopiedOnceWithAWarning) {
+  MakeSampleTree(P("from"));
+  MakeSymlink(S("from"), P("from-link"));
+  fs::create_directories(P("to"));
+  const RunResult r = Tnv({"copy", S("from"), S("from"), S("from") + "/", S("from-link"), S("to") + "/"});
+  ASSERT_EQ(r.m_ExitCode, 0) << r.m_Stdout << r.m_Stderr;
+  EXPECT_NE(r.m_Stderr.find("warning: source directory '" + S("from") + "' specified more than once"),
+            std::string::npos)
+      << r.m_Stderr;
+  EXPECT_NE(r.m_Stderr.find("warning: source directory '" + S("from-link") + "' specified more than once"),
+            std::string::npos)
+      << r.m_Stderr;
+  OracleTree source = Scan(P("from")), copy = Scan(P("to/from"));
+  ExpectSameItems(source, copy, "copy of a repeated SOURCE");
+  EXPECT_EQ(Partition(P("from")), Partition(P("to/from")));
+  EXPECT_EQ(Names(Scan(P("to"))).count("from-link"), 0u);
+}
 
 TEST_F(TnvTreeCommandTest, AnItemThatCannotBeCopiedFailsTheRunWithOne) {
   MakeSampleTree(P("src"));

@@ -42,6 +42,20 @@ TEST(ReportItemTest, OverlongItemIsCutToTheSlot) {
   EXPECT_EQ(pump.Item().size(), kPathBufferChars - 1);
 }
 
+// A damaged job can name an item with nothing: the report stores an empty
+// name (no copy from a view without data) and the slot stays free.
+TEST(ReportItemTest, EmptyNamesLeaveTheSlotsFree) {
+  ProgressChannel channel;
+  EXPECT_EQ(ReportItem(&channel, std::u16string_view{}, std::u16string_view{}), kErrSuccess);
+  EXPECT_EQ(channel.m_CurrentItem[0], 0);
+  EXPECT_EQ(channel.m_CurrentTarget[0], 0);
+  EXPECT_EQ(ReportItem(&channel, u"/src/a", std::u16string_view{}), kErrSuccess);
+  PumpTexts pump;
+  ASSERT_TRUE(pump.Fetch(channel));
+  EXPECT_EQ(pump.Item(), u"/src/a");
+  EXPECT_TRUE(pump.Target().empty());
+}
+
 TEST(PumpTextsTest, KeepsLastTextsWhenNothingNewAndShowsEmptyTargetForItemWithoutOne) {
   ProgressChannel channel;
   PumpTexts pump;

@@ -492,10 +492,12 @@ int RunTreeCommand(TreeCommand command, const std::vector<std::string>& args) {
     std::fputs(TreeCommandUsage(command), stdout);
     return kExitOk;
   }
-  if (!ResolveTreePairs(run.m_Options, run.m_Pairs, error)) {
+  std::vector<std::string> warnings;
+  if (!ResolveTreePairs(run.m_Options, run.m_Pairs, error, &warnings)) {
     std::fprintf(stderr, "%s: %s\n", run.m_Name.c_str(), error.c_str());
     return kExitUsage;
   }
+  for (const std::string& warning : warnings) std::fprintf(stderr, "%s: %s\n", run.m_Name.c_str(), warning.c_str());
   run.m_GFlags = UserGFlags();
   run.m_JobOptions = ComputeJobOptions(run.m_Options, run.m_GFlags);
   if (!run.m_Options.m_ArgumentFile.empty()) return WriteArgumentFileFor(run);

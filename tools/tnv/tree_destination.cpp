@@ -69,8 +69,10 @@ std::u16string_view LastComponent(std::u16string_view path) {
   return cut == std::u16string_view::npos ? path : path.substr(cut + 1);
 }
 
-bool ResolveTreePairs(const TreeOptions& options, std::vector<TreePair>& out, std::string& error) {
+bool ResolveTreePairs(const TreeOptions& options, std::vector<TreePair>& out, std::string& error,
+                      std::vector<std::string>* warnings) {
   out.clear();
+  std::vector<std::u16string> realSources;  // of the pairs in `out`, in order
   const TreeCommand command = options.m_Command;
   std::u16string destination;
   if (platform::AbsolutePath(Utf8ToUtf16(options.m_Destination), destination) != kErrSuccess) {
@@ -145,6 +147,31 @@ bool ResolveTreePairs(const TreeOptions& options, std::vector<TreePair>& out, st
       error = "SOURCE " + Quoted(source) + " is inside DEST " + Quoted(pair.m_Destination);
       return false;
     }
+    // Several SOURCEs run as one operation: a repeated one would be copied
+    // twice onto itself, two with one name onto the same folder, and one
+    // inside another would be copied again while it is being walked.
+    bool repeated = false;
+    for (std::size_t i = 0; i < out.size() && !repeated; ++i) {
+      if (PathsEqual(realSource, realSources[i])) {
+        repeated = true;
+      } else if (PathsEqual(pair.m_Destination, out[i].m_Destination)) {
+        error = "SOURCEs " + Quoted(out[i].m_Source) + " and " + Quoted(source) + " would both become " +
+                Quoted(pair.m_Destination);
+        return false;
+      } else if (PathContains(realSource, realSources[i]).has_value()) {
+        error = "SOURCE " + Quoted(source) + " is inside SOURCE " + Quoted(out[i].m_Source);
+        return false;
+      } else if (PathContains(realSources[i], realSource).has_value()) {
+        error = "SOURCE " + Quoted(out[i].m_Source) + " is inside SOURCE " + Quoted(source);
+        return false;
+      }
+    }
+    if (repeated) {
+      if (warnings != nullptr)
+        warnings->push_back("warning: source directory " + Quoted(source) + " specified more than once");
+      continue;
+    }
+    realSources.push_back(realSource);
     out.push_back(std::move(pair));
   }
   return true;

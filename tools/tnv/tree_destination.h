@@ -25,9 +25,13 @@ struct TreePair {
 // nothing changed: a missing SOURCE, a SOURCE that is no directory, a DEST (or
 // VAULT) that exists and is no directory, a DEST whose parent folder is
 // missing, SOURCE equal to DEST, DEST inside SOURCE, and for move and mirror
-// SOURCE inside DEST (links resolved, so a link cannot hide any of them), and
-// for mirror a SOURCE that cannot be listed.
-[[nodiscard]] bool ResolveTreePairs(const TreeOptions& options, std::vector<TreePair>& out, std::string& error);
+// SOURCE inside DEST (links resolved, so a link cannot hide any of them),
+// for mirror a SOURCE that cannot be listed, and among several SOURCEs two
+// that would land on the same DEST name and one inside another. A SOURCE that
+// names the same directory as an earlier one is taken once, with a line for
+// `warnings` (when given) saying so.
+[[nodiscard]] bool ResolveTreePairs(const TreeOptions& options, std::vector<TreePair>& out, std::string& error,
+                                    std::vector<std::string>* warnings = nullptr);
 
 // Whether `path` is an existing directory (links followed).
 bool IsExistingDirectory(std::u16string_view path);
