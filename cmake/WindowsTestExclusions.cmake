@@ -70,8 +70,10 @@ set(TNV_WINDOWS_EXCLUDED_TESTS
   e2e/links_mount_test.cpp
   e2e/replace_commands_test.cpp
   e2e/terminal_display_test.cpp
+  e2e/tnv_destination_race_test.cpp
   e2e/tnv_dry_run_test.cpp
   e2e/tnv_interrupt_test.cpp
+  e2e/tnv_outcome_agreement_test.cpp
   e2e/tnv_output_test.cpp
   e2e/tnv_tree_commands_test.cpp
   # Installs the build with cmake and runs the Linux programs it installed.

@@ -28,11 +28,11 @@
 #include "platform/posix/copy_item_support.h"
 #include "platform/posix/native_path.h"
 #include "platform/posix/errno_map.h"
+#include "platform/posix/file_time.h"
 #include "platform/text.h"
 
 namespace tnv::platform {
 namespace copy_posix {
-constexpr std::int64_t kUnixEpochAsFileTime = 116444736000000000LL;
 
 ErrorCode FromErrno(ErrnoUse use) { return Win32ErrorFromErrno(errno, use); }
 
@@ -165,23 +165,6 @@ std::int64_t FileTimeOf(const struct statx_timestamp& t) {
   return (static_cast<std::int64_t>(t.tv_sec) * 10000000LL) + (t.tv_nsec / 100) + kUnixEpochAsFileTime;
 }
 
-struct timespec TimespecOf(std::int64_t fileTime) {
-  struct timespec ts {};
-  if (fileTime == 0) {
-    ts.tv_nsec = UTIME_OMIT;
-    return ts;
-  }
-  const std::int64_t units = fileTime - kUnixEpochAsFileTime;
-  std::int64_t seconds = units / 10000000LL;
-  std::int64_t rest = units % 10000000LL;
-  if (rest < 0) {
-    rest += 10000000LL;
-    --seconds;
-  }
-  ts.tv_sec = static_cast<time_t>(seconds);
-  ts.tv_nsec = static_cast<long>(rest * 100);
-  return ts;
-}
 
 // A link whose text is "/." and a path is a junction: always a directory.
 bool LinkLeadsToDirectory(int dirFd, const std::string& name) {
@@ -479,7 +462,8 @@ ErrorCode SetBasicInformation(CopyItem& item, const BasicInformation& info) {
   }
 
   if (info.m_LastAccessTime != 0 || info.m_LastWriteTime != 0) {
-    const struct timespec times[2] = {TimespecOf(info.m_LastAccessTime), TimespecOf(info.m_LastWriteTime)};
+    const struct timespec times[2] = {TimespecOf(static_cast<std::uint64_t>(info.m_LastAccessTime)),
+                                      TimespecOf(static_cast<std::uint64_t>(info.m_LastWriteTime))};
     int rc;
     if (isLink) rc = ::utimensat(AT_FDCWD, ItemName(item).c_str(), times, AT_SYMLINK_NOFOLLOW);
     else if (item.m_PathOnly) rc = ::utimensat(AT_FDCWD, ProcName(Fd(item)).c_str(), times, 0);

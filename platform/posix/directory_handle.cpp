@@ -16,13 +16,13 @@
 #include <string>
 
 #include "platform/posix/errno_map.h"
+#include "platform/posix/file_time.h"
 #include "platform/posix/native_path.h"
 #include "platform/text.h"
 
 namespace tnv::platform {
 namespace {
 
-constexpr std::int64_t kUnixEpochAsFileTime = 116444736000000000LL;
 constexpr char kDosAttributeName[] = "user.DOSATTRIB";
 
 int Fd(const DirectoryHandle& handle) { return static_cast<int>(handle.Native()); }
@@ -97,23 +97,6 @@ bool LinkLeadsToDirectory(int dirFd, const std::string& name) {
 
 std::string ProcName(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
-struct timespec TimespecOf(std::uint64_t fileTime) {
-  struct timespec ts {};
-  if (fileTime == 0) {
-    ts.tv_nsec = UTIME_OMIT;
-    return ts;
-  }
-  const std::int64_t units = static_cast<std::int64_t>(fileTime) - kUnixEpochAsFileTime;
-  std::int64_t seconds = units / 10000000LL;
-  std::int64_t rest = units % 10000000LL;
-  if (rest < 0) {
-    rest += 10000000LL;
-    --seconds;
-  }
-  ts.tv_sec = static_cast<time_t>(seconds);
-  ts.tv_nsec = static_cast<long>(rest * 100);
-  return ts;
-}
 
 // A name nobody else uses in the folder, to build a link beside the one it
 // replaces.

@@ -12,33 +12,10 @@
 
 #include "platform/file_attributes.h"
 #include "platform/posix/errno_map.h"
+#include "platform/posix/file_time.h"
 #include "platform/text.h"
 
 namespace tnv::platform {
-namespace {
-
-constexpr std::uint64_t kUnixEpochAsFileTime = 116444736000000000ULL;
-
-struct timespec ToTimespec(std::uint64_t fileTime) {
-  struct timespec out {};
-  if (fileTime == 0) {
-    out.tv_nsec = UTIME_OMIT;
-    return out;
-  }
-  // Times before 1970 are negative seconds with a positive fraction.
-  const auto since = static_cast<std::int64_t>(fileTime - kUnixEpochAsFileTime);
-  std::int64_t seconds = since / 10000000;
-  std::int64_t rest = since % 10000000;
-  if (rest < 0) {
-    rest += 10000000;
-    --seconds;
-  }
-  out.tv_sec = static_cast<time_t>(seconds);
-  out.tv_nsec = static_cast<long>(rest * 100);
-  return out;
-}
-
-}  // namespace
 
 ErrorCode SetItemTimes(std::u16string_view path, const ItemTimes& times, std::uint32_t attributes,
                        bool openReparse) {
@@ -51,7 +28,7 @@ ErrorCode SetItemTimes(std::u16string_view path, const ItemTimes& times, std::ui
     // in the user namespace: the attributes are then not kept.
     (void)::lsetxattr(native.c_str(), "user.DOSATTRIB", text, static_cast<std::size_t>(length), 0);
   }
-  const struct timespec values[2] = {ToTimespec(times.m_LastAccessTime), ToTimespec(times.m_LastWriteTime)};
+  const struct timespec values[2] = {TimespecOf(times.m_LastAccessTime), TimespecOf(times.m_LastWriteTime)};
   if (::utimensat(AT_FDCWD, native.c_str(), values, openReparse ? AT_SYMLINK_NOFOLLOW : 0) != 0) {
     return Win32ErrorFromErrno(errno, ErrnoUse::OpenFile);
   }
