@@ -52,5 +52,7 @@ int HashGroup(const FileInfoContainer& container, EntryIterator first, EntryIter
 // Digest order: the 16 bytes compared as unsigned bytes.
 bool DigestLess(const FileInfo* a, const FileInfo* b);
 bool DigestEqual(const FileInfo* a, const FileInfo* b);
+// Equal content alone never lets two files become one: MayShareOneInode
+// (inode_sharing.h) decides that for the files this test finds equal.
 
 }  // namespace tnv

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/dupes/hashing_pool.h"
+#include "engine/dupes/inode_sharing.h"
 #include "engine/model/diagnostics.h"
 #include "engine/model/md5.h"
 #include "engine/model/shared_failure_list.h"
@@ -161,8 +162,15 @@ int MergeDuplicates(FileInfoContainer& c, std::size_t& linkStart, std::size_t& d
   }
   const auto inPlay = [](const FileInfo* e) { return !Has(e, DUPE_ERROR | DUPE_UNIQUE); };
   const auto candidatesEnd = std::stable_partition(representatives, last, inPlay);
+  // Every candidate is read, also one whose owner differs from all others of
+  // its size: a file that cannot be read is reported as such.
   if (representatives != candidatesEnd) HashCandidates(c, representatives, candidatesEnd, failures, report);
-  const auto duplicatesEnd = std::stable_partition(representatives, candidatesEnd, inPlay);
+  const auto equalEnd = std::stable_partition(representatives, candidatesEnd, inPlay);
+  // Equal content is not enough: only files that may share one inode stay
+  // together.
+  InodeSharing sharing;
+  SeparateUnshareable(representatives, equalEnd, sharing);
+  const auto duplicatesEnd = std::stable_partition(representatives, equalEnd, inPlay);
 
   // The others: a file with an index gets the digest of its index; one
   // without gets the digest of its position, so that it stays in the

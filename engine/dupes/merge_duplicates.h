@@ -25,8 +25,9 @@ struct MergeReport {
 
 // Works on the files [linkStart, dirStart) of the container (their
 // m_DupeState starts from 0): gives every file a 16-byte digest so that,
-// afterwards, equal contents and all names of one hard-linked file are
-// adjacent with equal digests, and the range is sorted by size and, within
+// afterwards, files of equal content that may share one inode (equal owner,
+// group, permission bits, access lists and extended attributes) and all
+// names of one hard-linked file are adjacent with equal digests, and the range is sorted by size and, within
 // one size, by digest. Every other file, also one that could not be read,
 // has a digest no other file has. The range keeps all its files.
 // kMergeNothingToDo when the range is empty, otherwise 0. Groups of equal
