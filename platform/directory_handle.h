@@ -125,6 +125,14 @@ std::u16string JoinedPath(const DirectoryHandle& parent, std::u16string_view nam
                                        const ItemTimes& times, std::uint32_t attributes, bool openReparse);
 // The permission bits (Linux; a link has none of its own and is left alone).
 [[nodiscard]] ErrorCode SetModeAt(const DirectoryHandle& parent, std::u16string_view name, std::uint32_t mode);
+// Makes the folder at the name writable and searchable for its owner (Linux:
+// u+w and u+x), so that a caller who owns it can make and remove names in it:
+// 0 with the permission bits it had in `previousMode`; 183 when it grants
+// both already (nothing changed); 267 when it is no folder (a link is none);
+// 5 when the caller may not change its mode. Windows: 50 (a folder's
+// read-only attribute never keeps names from being made in it).
+[[nodiscard]] ErrorCode OpenFolderToOwnerAt(const DirectoryHandle& parent, std::u16string_view name,
+                                            std::uint32_t& previousMode);
 // The owner and group (Linux), a link as itself.
 [[nodiscard]] ErrorCode SetOwnerAt(const DirectoryHandle& parent, std::u16string_view name, std::uint32_t user,
                                    std::uint32_t group);

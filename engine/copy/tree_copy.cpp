@@ -179,6 +179,13 @@ void Relink(FileInfoContainer& c, const OperationContext& op, GroupCopyState& st
   return error;
 }
 
+// Whether `path` names the file `file` (the same identity on the same volume).
+bool NamesFile(DestinationTree& tree, std::u16string_view path, const platform::FileIdentity& file) {
+  platform::FileIdentity present;
+  return tree.QueryFileIdentity(path, present) == kErrSuccess && present.m_FileIndex == file.m_FileIndex &&
+         present.m_Volume == file.m_Volume;
+}
+
 }  // namespace
 
 std::uint32_t FileCopyFlags(const FileInfoContainer& c, OperationKind kind) {
@@ -237,8 +244,10 @@ ErrorCode CopyGroup(FileInfoContainer& c, const OperationContext& op, GroupCopyS
   // Phase 1: the first name.
   ErrorCode d1Error = destination.SwitchAnchor(c, op, e1, kind, RootMode::FirstName);
   if (d1Error == kErrSuccess && !destination.AppendRelative(e1)) d1Error = kErrFilenameExcedRange;
-  const std::u16string d1(destination.Path());
-  const std::u16string_view shownD1 = ShownPath(d1);
+  // The file the other names are linked to: D1, or the further copy made
+  // when D1's file can take no more names.
+  std::u16string d1(destination.Path());
+  std::u16string_view shownD1 = ShownPath(d1);
 
   if (d1Error != kErrSuccess) {
     // No destination could be built for the file.
@@ -312,6 +321,9 @@ ErrorCode CopyGroup(FileInfoContainer& c, const OperationContext& op, GroupCopyS
   }
 
   // Phase 2: the other names, linked to D1.
+  DestinationTree& tree = DestinationOf(c);
+  platform::FileIdentity d1File;
+  bool d1Known = false;
   for (auto it = first + 1; it != last; ++it) {
     const FileInfo& ek = **it;
     if (c.m_Options.m_Relink) {
@@ -337,8 +349,13 @@ ErrorCode CopyGroup(FileInfoContainer& c, const OperationContext& op, GroupCopyS
       const FileInfo* reference = ReferenceAt(c, dk);
       if (reference != nullptr && reference->m_Attributes == ek.m_Attributes && IsUnchanged(ek, reference, c.m_TimeTolerance) &&
           !copied) {
-        record.Record(Outcome::LinkPresent, destination.Shown(), ek.m_FileSize);
-        continue;
+        // Present only when the name is D1's very file: the walked
+        // destination may list a name that is not there (or another file).
+        if (!d1Known) d1Known = tree.QueryFileIdentity(d1, d1File) == kErrSuccess;
+        if (d1Known && NamesFile(tree, dk, d1File)) {
+          record.Record(Outcome::LinkPresent, destination.Shown(), ek.m_FileSize);
+          continue;
+        }
       }
       if (reference == nullptr || reference->m_Attributes == ek.m_Attributes)
         (void)DestinationOf(c).RemoveFile(dk);  // the link below tells
@@ -347,7 +364,26 @@ ErrorCode CopyGroup(FileInfoContainer& c, const OperationContext& op, GroupCopyS
     }
     // A fresh copy must not keep stale names.
     if (copied) (void)DestinationOf(c).RemoveFile(dk);  // the link tells
-    const ErrorCode linked = CreateHardlink(DestinationOf(c), d1, dk);
+    const ErrorCode linked = CreateHardlink(tree, d1, dk);
+    if (linked == kErrTooManyLinks) {
+      // D1's file has as many names as its file system allows: this name
+      // becomes a further copy of the source, and the names after it are
+      // linked to that copy (any of them still on the full file goes).
+      FailureList own;
+      const ErrorCode result =
+          CopyFileFull(tree, e1.m_Path.View(), dk, nullptr, nullptr, op.CancelFlag(), FileCopyFlags(c, kind),
+                       state.m_Scratch != nullptr ? *state.m_Scratch : c.m_Scratch, c.m_TimeTolerance, own);
+      if (result == kErrSuccess) {
+        record.Record(Outcome::FileCopied, destination.Shown(), ek.m_FileSize, kErrSuccess, own);
+        d1.assign(dk);
+        shownD1 = ShownPath(d1);
+        d1Known = false;
+        copied = true;
+      } else {
+        record.Record(Outcome::GroupLinkFailed, destination.Shown(), ek.m_FileSize, linked, own);
+      }
+      continue;
+    }
     if (linked == kErrSuccess) {
       if (!copied && firstLink) {
         record.Record(Outcome::GroupKept, shownD1);

@@ -1,5 +1,6 @@
 #include "engine/destination/destination_tree.h"
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -85,28 +86,23 @@ class DiskTree final : public DestinationTree {
   }
 
   ErrorCode MakeDirectory(std::u16string_view path) override {
-    Place place;
-    if (const ErrorCode error = Reach(path, place)) return error;
-    return platform::MakeDirectoryAt(*place.m_Parent, place.m_Name);
+    return ChangeIn(path, [](const Place& place) { return platform::MakeDirectoryAt(*place.m_Parent, place.m_Name); });
   }
   ErrorCode OpenItem(std::u16string_view path, platform::ItemAccess access, platform::CreationDisposition disposition,
                      platform::OpenOptions options, platform::CopyItem& out) override {
-    Place place;
-    if (const ErrorCode error = Reach(path, place)) return error;
-    const ErrorCode error =
-        platform::OpenCopyItemAt(*place.m_Parent, place.m_Name, access, disposition, options, out);
+    const ErrorCode error = ChangeIn(path, [&](const Place& place) {
+      return platform::OpenCopyItemAt(*place.m_Parent, place.m_Name, access, disposition, options, out);
+    });
     if (error == kErrSuccess) out.m_Path.assign(path);  // as the caller names it
     return error;
   }
   ErrorCode RecreateSpecialFile(const platform::CopyItem& source, std::u16string_view path) override {
-    Place place;
-    if (const ErrorCode error = Reach(path, place)) return error;
-    return platform::RecreateSpecialFileAt(source, *place.m_Parent, place.m_Name);
+    return ChangeIn(path, [&](const Place& place) {
+      return platform::RecreateSpecialFileAt(source, *place.m_Parent, place.m_Name);
+    });
   }
   ErrorCode RemoveFile(std::u16string_view path) override {
-    Place place;
-    if (const ErrorCode error = Reach(path, place)) return error;
-    return platform::RemoveFileAt(*place.m_Parent, place.m_Name);
+    return ChangeIn(path, [](const Place& place) { return platform::RemoveFileAt(*place.m_Parent, place.m_Name); });
   }
   ErrorCode SetNameAttributes(std::u16string_view path, std::uint32_t attributes) override {
     Place place;
@@ -114,10 +110,12 @@ class DiskTree final : public DestinationTree {
     return platform::SetNameAttributesAt(*place.m_Parent, place.m_Name, attributes);
   }
   ErrorCode RemoveDirectory(std::u16string_view path) override {
-    Place place;
-    if (const ErrorCode error = Reach(path, place)) return error;
-    const ErrorCode error = platform::RemoveDirectoryAt(*place.m_Parent, place.m_Name);
-    if (error == kErrSuccess) Forget(path);
+    const ErrorCode error =
+        ChangeIn(path, [](const Place& place) { return platform::RemoveDirectoryAt(*place.m_Parent, place.m_Name); });
+    if (error == kErrSuccess) {
+      Forget(path);
+      MoveOpenedFolders(path, std::u16string_view());
+    }
     return error;
   }
   ErrorCode Rename(std::u16string_view from, std::u16string_view to, bool noReplace) override {
@@ -125,11 +123,20 @@ class DiskTree final : public DestinationTree {
     Place target;
     if (const ErrorCode error = Reach(from, source)) return error;
     if (const ErrorCode error = Reach(to, target)) return error;
-    ErrorCode error = platform::RenameAt(*source.m_Parent, source.m_Name, *target.m_Parent, target.m_Name, noReplace);
+    auto rename = [&] {
+      return platform::RenameAt(*source.m_Parent, source.m_Name, *target.m_Parent, target.m_Name, noReplace);
+    };
+    ErrorCode error = rename();
+    if (error == kErrAccessDenied) {
+      // Either folder may be the one that refused; both are opened.
+      const bool openedFrom = OpenFolderForChange(from);
+      if (OpenFolderForChange(to) || openedFrom) error = rename();
+    }
     // A mount point cannot be renamed; it moves as NTFS moves one (a new
     // directory of the new name takes the mount), which the system does only
     // by path.
     if (error == kErrBusy && noReplace) error = platform::MoveName(from, to);
+    if (error == kErrSuccess) MoveOpenedFolders(from, to);
     Forget(from);
     Forget(to);
     return error;
@@ -157,34 +164,55 @@ class DiskTree final : public DestinationTree {
   }
   void Record(std::u16string_view, bool) override {}
 
+  void RestoreFolderModes() override {
+    std::vector<std::pair<std::u16string, std::uint32_t>> opened;
+    {
+      std::lock_guard<std::mutex> lock(m_ModesMutex);
+      opened.swap(m_OpenedFolders);
+    }
+    // Deepest first: a folder given back a mode without search rights would
+    // keep the ones below it from being reached.
+    std::sort(opened.begin(), opened.end(), [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+    for (const auto& [folder, mode] : opened) {
+      Place place;
+      if (Reach(folder, place) != kErrSuccess) continue;  // gone since: nothing to give back
+      // Best effort, as the times are: a folder that cannot be changed keeps the mode it has.
+      (void)platform::SetModeAt(*place.m_Parent, place.m_Name, mode);
+    }
+  }
+
   ErrorCode CreateSymbolicLink(std::u16string_view link, std::u16string_view text, bool directory,
                                bool allowUnprivileged) override {
-    Place place;
-    if (const ErrorCode error = Reach(link, place)) return error;
-    return platform::CreateSymbolicLinkAt(*place.m_Parent, place.m_Name, text, directory, allowUnprivileged);
+    return ChangeIn(link, [&](const Place& place) {
+      return platform::CreateSymbolicLinkAt(*place.m_Parent, place.m_Name, text, directory, allowUnprivileged);
+    });
   }
   ErrorCode WriteSymbolicLinkData(std::u16string_view link, std::u16string_view printName,
                                   std::u16string_view substituteName, std::uint32_t flags, bool directory) override {
-    Place place;
-    if (const ErrorCode error = Reach(link, place)) return error;
-    return platform::WriteSymbolicLinkDataAt(*place.m_Parent, place.m_Name, printName, substituteName, flags,
-                                             directory);
+    return ChangeIn(link, [&](const Place& place) {
+      return platform::WriteSymbolicLinkDataAt(*place.m_Parent, place.m_Name, printName, substituteName, flags,
+                                               directory);
+    });
   }
   ErrorCode WriteJunction(std::u16string_view junction, std::u16string_view substituteName,
                           std::u16string_view printName) override {
-    Place place;
-    if (const ErrorCode error = Reach(junction, place)) return error;
-    const ErrorCode error = platform::WriteJunctionAt(*place.m_Parent, place.m_Name, substituteName, printName);
+    const ErrorCode error = ChangeIn(junction, [&](const Place& place) {
+      return platform::WriteJunctionAt(*place.m_Parent, place.m_Name, substituteName, printName);
+    });
     Forget(junction);  // an empty folder there became the junction
     return error;
   }
   ErrorCode MakeHardLink(std::u16string_view existing, std::u16string_view newName) override {
-    Place place;
-    if (const ErrorCode error = Reach(newName, place)) return error;
-    if (!Inside(existing)) return platform::CreateHardLinkAt(*place.m_Parent, place.m_Name, existing);
+    if (!Inside(existing)) {
+      return ChangeIn(newName, [&](const Place& place) {
+        return platform::CreateHardLinkAt(*place.m_Parent, place.m_Name, existing);
+      });
+    }
     Place from;
     if (const ErrorCode error = Reach(existing, from)) return error;
-    return platform::CreateHardLinkAt(*place.m_Parent, place.m_Name, *from.m_Parent, from.m_Name);
+    return ChangeIn(newName, [&](const Place& place) {
+      return platform::CreateHardLinkAt(*place.m_Parent, place.m_Name, *from.m_Parent, from.m_Name);
+    });
   }
   ErrorCode MountVolume(std::u16string_view volumeName, std::u16string_view directory) override {
     Place place;
@@ -290,6 +318,58 @@ class DiskTree final : public DestinationTree {
     return kErrSuccess;
   }
 
+  // Runs `change` on the parent folder and name of `path`. A change the
+  // folder refused (5) runs once more when the folder could be opened to its
+  // owner for it.
+  template <class Change>
+  [[nodiscard]] ErrorCode ChangeIn(std::u16string_view path, Change&& change) {
+    Place place;
+    if (const ErrorCode error = Reach(path, place)) return error;
+    ErrorCode error = change(place);
+    if (error == kErrAccessDenied && OpenFolderForChange(path)) error = change(place);
+    return error;
+  }
+
+  // Makes the folder that holds `path` writable and searchable for its
+  // owner, keeping the mode it had for RestoreFolderModes. True when the
+  // folder is open to its owner now by this tree's doing (another thread's
+  // change may have opened it), so that a refused change is worth retrying.
+  // Only folders within the roots are opened: the place above a root is the
+  // user's, not the operation's.
+  bool OpenFolderForChange(std::u16string_view path) {
+    std::u16string_view folder;
+    std::u16string_view name;
+    SplitLast(path, folder, name);
+    folder = WithoutTrailingSeparator(folder);
+    if (folder.empty() || !Inside(folder)) return false;
+    std::lock_guard<std::mutex> lock(m_ModesMutex);
+    for (const auto& [opened, mode] : m_OpenedFolders)
+      if (opened == folder) return true;
+    Place place;
+    if (Reach(folder, place) != kErrSuccess) return false;
+    std::uint32_t previous = 0;
+    if (platform::OpenFolderToOwnerAt(*place.m_Parent, place.m_Name, previous) != kErrSuccess) return false;
+    m_OpenedFolders.emplace_back(folder, previous);
+    return true;
+  }
+
+  // A folder opened to its owner that was removed (`to` empty) or renamed:
+  // its record, and those of the folders below it, follow it.
+  void MoveOpenedFolders(std::u16string_view from, std::u16string_view to) {
+    from = WithoutTrailingSeparator(from);
+    to = WithoutTrailingSeparator(to);
+    std::lock_guard<std::mutex> lock(m_ModesMutex);
+    std::erase_if(m_OpenedFolders, [&](auto& entry) {
+      std::u16string& opened = entry.first;
+      if (opened.size() < from.size() || opened.compare(0, from.size(), from) != 0 ||
+          (opened.size() != from.size() && opened[from.size()] != kSeparator))
+        return false;
+      if (to.empty()) return true;
+      opened.replace(0, from.size(), to);
+      return false;
+    });
+  }
+
   // The parent folder and name of `path`.
   [[nodiscard]] ErrorCode Reach(std::u16string_view path, Place& place) {
     path = WithoutTrailingSeparator(path);
@@ -326,6 +406,9 @@ class DiskTree final : public DestinationTree {
   std::mutex m_Mutex;
   std::vector<std::u16string> m_Roots;
   std::vector<std::pair<std::u16string, HandlePtr>> m_Open;  // oldest first
+  // The folders opened to their owner for a change, with the modes they had.
+  std::mutex m_ModesMutex;
+  std::vector<std::pair<std::u16string, std::uint32_t>> m_OpenedFolders;
 };
 
 // --- The plan ----------------------------------------------------------------
@@ -379,6 +462,7 @@ class PlanTree final : public DestinationTree {
   }
   ErrorCode Unmount(std::u16string_view) override { return kErrSuccess; }
   void DeleteBelow(std::u16string_view, DeleteCounters&) override {}
+  void RestoreFolderModes() override {}  // a plan opens no folder
   void Record(std::u16string_view path, bool exists) override {
     while (path.size() > 1 && path.back() == kSeparator) path.remove_suffix(1);
     m_C.m_Planned[std::u16string(path)] = exists;

@@ -67,6 +67,15 @@ class DestinationTree : public LinkPlace {
   // planning twin keeps it.
   virtual void Record(std::u16string_view path, bool exists) = 0;
 
+  // A change that a folder's own mode refused (a read-only folder of the
+  // user's, made so by the copy that gave it its source's mode, or found so
+  // in a mirror's destination) is made after the folder was opened to its
+  // owner (writable and searchable), as `cp -a` fills a read-only folder.
+  // This gives every folder so opened the mode it had, deepest first. The
+  // operations call it once their changes are made, before the times and
+  // the roots' attributes are set, and whenever they end early.
+  virtual void RestoreFolderModes() = 0;
+
   // DeleteFileForced's rules through the tree: the protective attributes go
   // when the plain removal is refused. True on success; otherwise false with
   // the thread's last error telling why.

@@ -24,6 +24,22 @@ namespace {
 
 bool Aborted(ErrorCode result) { return result == kErrRequestAborted; }
 
+// The folders that the operation's changes opened to their owner get their
+// modes back however it ends: at Now(), before the times and the roots'
+// attributes are set (a root's mode is the source root's), or when it ends
+// early.
+class FolderModesRestored {
+ public:
+  explicit FolderModesRestored(FileInfoContainer& container) : m_Tree(DestinationOf(container)) {}
+  FolderModesRestored(const FolderModesRestored&) = delete;
+  FolderModesRestored& operator=(const FolderModesRestored&) = delete;
+  ~FolderModesRestored() { m_Tree.RestoreFolderModes(); }
+  void Now() { m_Tree.RestoreFolderModes(); }
+
+ private:
+  DestinationTree& m_Tree;
+};
+
 // The steps every operation begins with: prepare (a no-op when the driver
 // has), check that the volume's file indexes can serve as identities, and,
 // for the copying operations, merge duplicates on the fly.
@@ -112,6 +128,7 @@ bool SkipsFiles(const FileInfoContainer& container) { return container.m_Options
 
 ErrorCode SmartCopy(FileInfoContainer& container, const OperationContext& op) {
   CommonHead(container, op, kOpSmartCopy, true);
+  FolderModesRestored modes(container);
   const Ranges r = RangesOf(container);
   if (Aborted(CopyDirectories(container, op, r.m_DirStart, r.m_End, kOpSmartCopy)))
     return kErrRequestAborted;
@@ -131,6 +148,7 @@ ErrorCode SmartCopy(FileInfoContainer& container, const OperationContext& op) {
                                             container.m_Roots.begin(), container.m_Roots.end(), kOpSmartCopy);
     if (Aborted(roots)) return kErrRequestAborted;
   }
+  modes.Now();
   if (Aborted(RestoreTimes(container, r.m_Start, r.m_LinkStart, op.m_Channel, kOpSmartCopy))) return kErrRequestAborted;
   if (Aborted(RestoreTimes(container, r.m_DirStart, r.m_End, op.m_Channel, kOpSmartCopy))) return kErrRequestAborted;
   (void)CopyRootAttributes(container, container.m_Roots.begin(), container.m_Roots.end(), op.m_Channel, kOpSmartCopy);
@@ -139,6 +157,7 @@ ErrorCode SmartCopy(FileInfoContainer& container, const OperationContext& op) {
 
 ErrorCode SmartClone(FileInfoContainer& container, const OperationContext& op) {
   CommonHead(container, op, kOpSmartClone, true);
+  FolderModesRestored modes(container);
   const Ranges r = RangesOf(container);
   if (Aborted(CopyDirectories(container, op, r.m_DirStart, r.m_End, kOpSmartCopy)))
     return kErrRequestAborted;
@@ -147,6 +166,7 @@ ErrorCode SmartClone(FileInfoContainer& container, const OperationContext& op) {
     return kErrRequestAborted;
   if (Aborted(ReplicateReparsePoints(container, op, r.m_Start, r.m_LinkStart, kOpSmartCopy)))
     return kErrRequestAborted;
+  modes.Now();
   if (Aborted(RestoreTimes(container, r.m_Start, r.m_LinkStart, op.m_Channel, kOpSmartCopy))) return kErrRequestAborted;
   if (Aborted(RestoreTimes(container, r.m_DirStart, r.m_End, op.m_Channel, kOpSmartCopy))) return kErrRequestAborted;
   (void)CopyRootAttributes(container, container.m_Roots.begin(), container.m_Roots.end(), op.m_Channel, kOpSmartCopy);
@@ -155,6 +175,7 @@ ErrorCode SmartClone(FileInfoContainer& container, const OperationContext& op) {
 
 ErrorCode MirrorCopy(FileInfoContainer& container, const OperationContext& op) {
   CommonHead(container, op, kOpMirrorCopy, true);
+  FolderModesRestored modes(container);
   const Ranges r = RangesOf(container);
   (void)CopyDirectories(container, op, container.m_Roots.begin(), container.m_Roots.end(), kOpMirrorCopy);
   if (Aborted(CopyDirectories(container, op, r.m_DirStart, r.m_End, kOpMirrorCopy)))
@@ -168,6 +189,7 @@ ErrorCode MirrorCopy(FileInfoContainer& container, const OperationContext& op) {
   }
   if (Aborted(ReplicateReparsePoints(container, op, r.m_Start, r.m_LinkStart, kOpMirrorCopy)))
     return kErrRequestAborted;
+  modes.Now();
   if (Aborted(RestoreTimes(container, r.m_Start, r.m_LinkStart, op.m_Channel, kOpMirrorCopy))) return kErrRequestAborted;
   if (Aborted(RestoreTimes(container, r.m_DirStart, r.m_End, op.m_Channel, kOpMirrorCopy))) return kErrRequestAborted;
   if (Aborted(CopyRootAttributes(container, container.m_Roots.begin(), container.m_Roots.end(), op.m_Channel,
@@ -178,6 +200,7 @@ ErrorCode MirrorCopy(FileInfoContainer& container, const OperationContext& op) {
 
 ErrorCode MirrorDelete(FileInfoContainer& container, const OperationContext& op) {
   CommonHead(container, op, kOpMirrorDelete, false);
+  FolderModesRestored modes(container);
   const Ranges r = RangesOf(container);
   container.m_RemovalsWithheld = 0;
   if (container.m_RemovalLimit != kNoRemovalLimit) {
@@ -205,6 +228,7 @@ ErrorCode MirrorDelete(FileInfoContainer& container, const OperationContext& op)
 
 ErrorCode SmartMove(FileInfoContainer& container, const OperationContext& op) {
   CommonHead(container, op, kOpSmartMove, false);
+  FolderModesRestored modes(container);
   const Ranges r = RangesOf(container);
   if (Aborted(ReplicateReparsePoints(container, op, r.m_Start, r.m_LinkStart, kOpSmartMove)))
     return kErrRequestAborted;

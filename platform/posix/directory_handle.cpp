@@ -432,6 +432,31 @@ ErrorCode SetModeAt(const DirectoryHandle& parent, std::u16string_view name, std
   return result;
 }
 
+ErrorCode OpenFolderToOwnerAt(const DirectoryHandle& parent, std::u16string_view name, std::uint32_t& previousMode) {
+  At at;
+  if (const ErrorCode error = Resolve(parent, name, at)) return error;
+  // The very folder looked at: opened without following, changed through its
+  // descriptor's name.
+  const int fd = ::openat(at.m_Fd, at.m_Name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return Win32ErrorFromErrno(errno);
+  constexpr mode_t kOwnerChanges = S_IWUSR | S_IXUSR;
+  struct stat st {};
+  ErrorCode result = kErrSuccess;
+  if (::fstat(fd, &st) != 0) {
+    result = Win32ErrorFromErrno(errno);
+  } else if (!S_ISDIR(st.st_mode)) {
+    result = kErrDirectory;
+  } else if ((st.st_mode & kOwnerChanges) == kOwnerChanges) {
+    result = kErrAlreadyExists;
+  } else if (::chmod(ProcName(fd).c_str(), (st.st_mode & 07777) | kOwnerChanges) != 0) {
+    result = Win32ErrorFromErrno(errno);
+  } else {
+    previousMode = st.st_mode & 07777;
+  }
+  ::close(fd);
+  return result;
+}
+
 ErrorCode SetOwnerAt(const DirectoryHandle& parent, std::u16string_view name, std::uint32_t user,
                      std::uint32_t group) {
   At at;

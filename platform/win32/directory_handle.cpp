@@ -190,6 +190,13 @@ ErrorCode SetModeAt(const DirectoryHandle& parent, std::u16string_view name, std
   return Join(parent, name, path);  // Windows keeps no permission bits
 }
 
+ErrorCode OpenFolderToOwnerAt(const DirectoryHandle& parent, std::u16string_view name,
+                              std::uint32_t& /*previousMode*/) {
+  std::u16string path;
+  if (const ErrorCode error = Join(parent, name, path)) return error;
+  return kErrNotSupported;  // a read-only folder takes new names all the same
+}
+
 ErrorCode SetOwnerAt(const DirectoryHandle& parent, std::u16string_view name, std::uint32_t /*user*/,
                      std::uint32_t /*group*/) {
   std::u16string path;

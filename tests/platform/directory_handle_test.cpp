@@ -107,6 +107,11 @@ const SwapCase kSwapCases[] = {
     {"Times", [](const DirectoryHandle& at) { return SetItemTimesAt(at, u"victim", {0, 1, 1}, 0, false); }},
     {"Mode", [](const DirectoryHandle& at) { return SetModeAt(at, u"victim", 0600); }},
     {"Owner", [](const DirectoryHandle& at) { return SetOwnerAt(at, u"victim", 0, 0); }},
+    {"OpenToOwner",
+     [](const DirectoryHandle& at) {
+       std::uint32_t previous = 0;
+       return OpenFolderToOwnerAt(at, u"victim", previous);
+     }},
     {"OpenForWriting",
      [](const DirectoryHandle& at) {
        CopyItem item;
@@ -117,6 +122,37 @@ const SwapCase kSwapCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Changes, ParentSwappedForALink, ::testing::ValuesIn(kSwapCases),
                          [](const ::testing::TestParamInfo<SwapCase>& named) { return std::string(named.param.m_Name); });
+
+// A read-only folder gains owner write and search and tells the mode it had;
+// one that grants both already, a file and a link are left as they are.
+TEST_F(DirectoryHandleTest, OpenFolderToOwnerAddsOnlyWhatTheOwnerLacks) {
+  fs::create_directory(Root() / "locked");
+  ASSERT_EQ(::chmod((Root() / "locked").c_str(), 0455), 0);
+  fs::create_directory_symlink(Root() / "locked", Root() / "link");
+  DirectoryHandle root;
+  ASSERT_EQ(root.OpenRoot(U(Root())), kErrSuccess);
+  const auto modeOf = [&](const char* name) {
+    struct stat st {};
+    EXPECT_EQ(::lstat((Root() / name).c_str(), &st), 0);
+    return static_cast<std::uint32_t>(st.st_mode & 07777);
+  };
+  std::uint32_t previous = 0;
+  EXPECT_EQ(OpenFolderToOwnerAt(root, u"link", previous), kErrDirectory);
+  EXPECT_EQ(modeOf("locked"), 0455u) << "a link is never followed";
+  EXPECT_EQ(OpenFolderToOwnerAt(root, u"locked", previous), kErrSuccess);
+  EXPECT_EQ(previous, 0455u);
+  EXPECT_EQ(modeOf("locked"), 0755u);
+  previous = 1;
+  EXPECT_EQ(OpenFolderToOwnerAt(root, u"locked", previous), kErrAlreadyExists);
+  EXPECT_EQ(previous, 1u);
+  EXPECT_EQ(OpenFolderToOwnerAt(root, u"sub", previous), kErrAlreadyExists);
+  const std::uint32_t fileMode = modeOf("sub/victim");
+  DirectoryHandle sub;
+  ASSERT_EQ(sub.OpenChild(root, u"sub"), kErrSuccess);
+  EXPECT_EQ(OpenFolderToOwnerAt(sub, u"victim", previous), kErrDirectory);
+  EXPECT_EQ(modeOf("sub/victim"), fileMode);
+  EXPECT_EQ(OpenFolderToOwnerAt(root, u"absent", previous), kErrFileNotFound);
+}
 
 TEST_F(DirectoryHandleTest, AHandleOpenedBeforeTheSwapStaysOnTheRealFolder) {
   DirectoryHandle root;
