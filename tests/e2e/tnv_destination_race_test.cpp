@@ -84,16 +84,6 @@ constexpr int kRuns = 12;
 
 class TnvDestinationRaceTest : public TnvFixture, public testing::WithParamInterface<RaceCase> {
  protected:
-  std::vector<std::string> Args(const std::vector<std::string>& pattern) const {
-    std::vector<std::string> out;
-    for (std::string arg : pattern) {
-      for (std::size_t at = arg.find('@'); at != std::string::npos; at = arg.find('@', at + 1))
-        arg.replace(at, 1, m_Temp.Str());
-      out.push_back(arg);
-    }
-    return out;
-  }
-
   std::string DatedBackup() const {
     for (const auto& item : fs::directory_iterator(P("vault")))
       if (item.is_directory() && !item.is_symlink()) return item.path().filename().string();
@@ -101,7 +91,7 @@ class TnvDestinationRaceTest : public TnvFixture, public testing::WithParamInter
   }
 
   void RunOnce(const RaceCase& c) {
-    const RunResult run = Tnv(Args(c.m_Args));
+    const RunResult run = Tnv(ArgsIn(c.m_Args));
     if (!c.m_ByHelper) return;  // its exit status depends on which name it met; the outside folder is what counts
 #ifdef TNV_EXE_TnvUacHelper
     ASSERT_EQ(run.m_ExitCode, 0) << run.m_Stderr;
@@ -119,8 +109,8 @@ TEST_P(TnvDestinationRaceTest, TheFolderBehindTheSwappedLinkNeverChanges) {
   for (int i = 0; i < 40; ++i)
     MakeFile(P("src/sub/f" + std::to_string(i) + ".txt"), "source " + std::to_string(i) + "\n", 0644, 500 + i);
   MakeFile(P("src/sub/deeper/more.txt"), "more\n", 0644, 600);
-  ASSERT_EQ(Tnv(Args({"mirror", "--quiet", "@/src", "@/dst"})).m_ExitCode, 0);
-  ASSERT_EQ(Tnv(Args({"backup", "--quiet", "@/src", "@/vault"})).m_ExitCode, 0);
+  ASSERT_EQ(Tnv(ArgsIn({"mirror", "--quiet", "@/src", "@/dst"})).m_ExitCode, 0);
+  ASSERT_EQ(Tnv(ArgsIn({"backup", "--quiet", "@/src", "@/vault"})).m_ExitCode, 0);
   // Extra files in the destination's folder, which a mirror removes, and
   // changed ones in the source, which every run writes.
   for (int i = 0; i < 20; ++i) MakeFile(P("dst/sub/extra" + std::to_string(i) + ".txt"), "extra\n", 0644, 700);

@@ -35,18 +35,7 @@ struct SwapCase {
   bool m_ByHelper;  // the arguments write an argument file that the helper runs
 };
 
-class TnvDestinationSwapTest : public TnvFixture, public testing::WithParamInterface<SwapCase> {
- protected:
-  std::vector<std::string> Args(const std::vector<std::string>& pattern) const {
-    std::vector<std::string> out;
-    for (std::string arg : pattern) {
-      for (std::size_t at = arg.find('@'); at != std::string::npos; at = arg.find('@', at + 1))
-        arg.replace(at, 1, m_Temp.Str());
-      out.push_back(arg);
-    }
-    return out;
-  }
-};
+class TnvDestinationSwapTest : public TnvFixture, public testing::WithParamInterface<SwapCase> {};
 
 TEST_P(TnvDestinationSwapTest, TheFolderBehindTheLinkStaysAsItWas) {
   const SwapCase& c = GetParam();
@@ -55,8 +44,8 @@ TEST_P(TnvDestinationSwapTest, TheFolderBehindTheLinkStaysAsItWas) {
   MakeFile(P("src/top.txt"), "top\n", 0644, 520);
   // A first run makes the destination as it should be; then the folder is
   // swapped for a link to the outside folder, which holds files of its own.
-  ASSERT_EQ(Tnv(Args({"mirror", "--quiet", "@/src", "@/dst"})).m_ExitCode, 0);
-  ASSERT_EQ(Tnv(Args({"backup", "--quiet", "@/src", "@/vault"})).m_ExitCode, 0);
+  ASSERT_EQ(Tnv(ArgsIn({"mirror", "--quiet", "@/src", "@/dst"})).m_ExitCode, 0);
+  ASSERT_EQ(Tnv(ArgsIn({"backup", "--quiet", "@/src", "@/vault"})).m_ExitCode, 0);
   MakeFile(P("src/sub/file.txt"), "changed in the source\n", 0644, 600);
   MakeFile(P("src/sub/new.txt"), "new\n", 0644, 610);
   MakeFile(P("outside/file.txt"), "not to be touched\n", 0600, 300);
@@ -74,7 +63,7 @@ TEST_P(TnvDestinationSwapTest, TheFolderBehindTheLinkStaysAsItWas) {
   fs::create_directory_symlink(P("outside"), P(swapped));
   const auto outsideBefore = Snapshot(P("outside"));
 
-  const RunResult run = Tnv(Args(c.m_Args));
+  const RunResult run = Tnv(ArgsIn(c.m_Args));
   if (c.m_ByHelper) {
 #ifdef TNV_EXE_TnvUacHelper
     ASSERT_EQ(run.m_ExitCode, 0) << run.m_Stderr;

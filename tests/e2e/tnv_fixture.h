@@ -23,6 +23,16 @@ class TnvFixture : public testing::Test {
     return RunProgram(args, {{"TARNVELL_REGISTRY_DIR", (m_Temp / "registry").string()},
                              {"TMPDIR", (m_Temp / "tmp").string()}});
   }
+  // `pattern` with every "@" replaced by the test's folder.
+  std::vector<std::string> ArgsIn(const std::vector<std::string>& pattern) const {
+    std::vector<std::string> out;
+    for (std::string arg : pattern) {
+      for (std::size_t at = arg.find('@'); at != std::string::npos; at = arg.find('@', at + 1))
+        arg.replace(at, 1, m_Temp.Str());
+      out.push_back(arg);
+    }
+    return out;
+  }
   std::filesystem::path P(const std::string& name) const { return m_Temp / name; }
   std::string S(const std::string& name) const { return P(name).string(); }
 

@@ -284,11 +284,7 @@ TEST_P(TnvRefusalTest, BadInputChangesNothingAndSaysWhy) {
   MakeSampleTree(P("src"));
   MakeFile(P("file"), "x");
   MakeSymlink(S("src"), P("src-link"));
-  std::vector<std::string> args;
-  for (std::string a : GetParam().m_Args) {
-    if (const std::size_t at = a.find('@'); at != std::string::npos) a.replace(at, 1, m_Temp.Str());
-    args.push_back(a);
-  }
+  const std::vector<std::string> args = ArgsIn(GetParam().m_Args);
   const OracleTree before = Scan(m_Temp.Path());
   const RunResult r = Tnv(args);
   EXPECT_EQ(r.m_ExitCode, 2);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "links/path_forms.h"
 #include "tests/engine/tree_operation_fixture.h"
 #include "tests/support/job_words.h"
 
@@ -185,13 +186,15 @@ TEST_F(CloneFilesTest, FailedCopyNearTheLinkLimitHasItsFailureLine) {
   (*LinkStart())->m_GroupSize = 5;
   m_C.m_MaxLinks = 9;
   const fs::path first(U8((*LinkStart())->m_Path.View()));
+  // The failure line shows the path as the log does, without a long-path prefix.
+  const std::string shownFirst = U8(WithoutLongPathPrefix((*LinkStart())->m_Path.View()));
   fs::remove(first);
   ASSERT_EQ(Clone(), 0u);
   EXPECT_EQ(m_Stats.Get(Counter::FilesFailed), 1u);
   EXPECT_EQ(m_Stats.Get(Counter::FilesLinkFailed), 4u);
   ASSERT_EQ(m_Failures.size(), 5u) << FailureText();
   EXPECT_EQ(m_Failures[0].m_Kind, kFailCopyFile);
-  EXPECT_EQ(U8(m_Failures[0].m_Path), first.string());
+  EXPECT_EQ(U8(m_Failures[0].m_Path), shownFirst);
   EXPECT_EQ(m_Failures[0].m_Error, kErrFileNotFound);
   for (std::size_t i = 1; i < m_Failures.size(); ++i) EXPECT_EQ(m_Failures[i].m_Kind, kFailCloneHardlink) << i;
 }

@@ -34,6 +34,14 @@ class ReplicateTest : public test::TreeOperationTest {
   void Junction(const fs::path& target, const fs::path& at) { fs::create_symlink(JunctionText(target), at); }
   void Walk(OperationKind kind = kOpSmartCopy) { WalkAndPrepare(kind); }
   // The directories the copy makes before the links.
+  // j1 (first in tree order) leads into j2's target through j2 itself.
+  void MakeJunctionIntoJunction() {
+    fs::create_directories(m_Src / "d" / "sub");
+    fs::create_directories(m_Src / "a");
+    fs::create_directories(m_Src / "z");
+    Junction(m_Src / "d", m_Src / "z" / "j2");
+    Junction(m_Src / "z" / "j2" / "sub", m_Src / "a" / "j1");
+  }
   void MakeDestinationFolders() {
     fs::create_directories(m_Dst);
     for (auto it = DirStart(); it != End(); ++it) {
@@ -86,11 +94,7 @@ TEST_F(ReplicateTest, InnerJunctionIsAimedAtTheCopyOfItsTarget) {
 // j1 (first in tree order) leads into j2's target through j2 itself: it
 // waits for the second pass, after j2 exists.
 TEST_F(ReplicateTest, JunctionIntoAnotherJunctionWaitsForTheSecondPass) {
-  fs::create_directories(m_Src / "d" / "sub");
-  fs::create_directories(m_Src / "a");
-  fs::create_directories(m_Src / "z");
-  Junction(m_Src / "d", m_Src / "z" / "j2");
-  Junction(m_Src / "z" / "j2" / "sub", m_Src / "a" / "j1");
+  MakeJunctionIntoJunction();
   Walk();
   MakeDestinationFolders();
   ProgressChannel channel;
@@ -109,11 +113,7 @@ TEST_F(ReplicateTest, JunctionIntoAnotherJunctionWaitsForTheSecondPass) {
 // link that makes its target, is then made whole ("+j", not made dangling at
 // once), and its word comes out as it went in.
 TEST_F(ReplicateTest, HighAttributeBitsNeitherSkipNorMarkThePasses) {
-  fs::create_directories(m_Src / "d" / "sub");
-  fs::create_directories(m_Src / "a");
-  fs::create_directories(m_Src / "z");
-  Junction(m_Src / "d", m_Src / "z" / "j2");
-  Junction(m_Src / "z" / "j2" / "sub", m_Src / "a" / "j1");
+  MakeJunctionIntoJunction();
   Walk();
   MakeDestinationFolders();
   for (auto it = Begin(); it != LinkStart(); ++it) (*it)->m_Attributes |= 0x30000;
@@ -320,11 +320,7 @@ TEST_F(ReplicateTest, MirrorLeavesUnchangedLinksAndRemakesChangedOnes) {
 // twin's: with bits high in both words, a link that waits for another one's
 // target and the one it waits for are both found as they should be.
 TEST_F(ReplicateTest, MirrorFindsLinksWithHighAttributeBitsEqual) {
-  fs::create_directories(m_Src / "d" / "sub");
-  fs::create_directories(m_Src / "a");
-  fs::create_directories(m_Src / "z");
-  Junction(m_Src / "d", m_Src / "z" / "j2");
-  Junction(m_Src / "z" / "j2" / "sub", m_Src / "a" / "j1");
+  MakeJunctionIntoJunction();
   Walk();
   MakeDestinationFolders();
   ASSERT_EQ(Replicate(), 0u);
