@@ -24,6 +24,11 @@ namespace tnv {
 [[nodiscard]] ErrorCode CreateMountPoint(std::u16string_view volumePath, std::u16string_view directory);
 [[nodiscard]] ErrorCode CreateMountPoint(LinkPlace& place, std::u16string_view volumePath,
                                          std::u16string_view directory);
+// Mounts the tree `volumeName` names (as ReadLinkTarget gives it for a mount
+// point) at the existing empty `directory`, as it is: a name that binds one
+// folder of a file system is never widened to the file system's root.
+[[nodiscard]] ErrorCode MountVolumeName(LinkPlace& place, std::u16string_view volumeName,
+                                        std::u16string_view directory);
 
 // Removes the volume mount point at `directory`; the directory stays. 4390
 // when `directory` is not a mount point.

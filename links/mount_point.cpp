@@ -39,6 +39,13 @@ ErrorCode CreateMountPoint(LinkPlace& place, std::u16string_view volumePath, std
   return Report(place.MountVolume(volumeName, mountDirectory));
 }
 
+ErrorCode MountVolumeName(LinkPlace& place, std::u16string_view volumeName, std::u16string_view directory) {
+  std::u16string mountDirectory;
+  const ErrorCode error = MountPointDirectory(directory, mountDirectory);
+  if (error != kErrSuccess) return Report(error);
+  return Report(place.MountVolume(volumeName, mountDirectory));
+}
+
 ErrorCode DeleteMountPoint(std::u16string_view directory) {
   std::u16string mountDirectory;
   const ErrorCode error = MountPointDirectory(directory, mountDirectory);

@@ -24,7 +24,8 @@ ErrorCode CreateMountPointLink(LinkPlace& place, std::u16string_view directory, 
     std::u16string current;
     if (place.ReadLink(directory, &current) == LinkKind::MountPoint) {
       std::u16string wanted;
-      if (platform::VolumeNameForPath(volumeName, wanted) == kErrSuccess && current == wanted) {
+      if (current == volumeName ||
+          (platform::VolumeNameForPath(volumeName, wanted) == kErrSuccess && current == wanted)) {
         return kErrAlreadyExists;
       }
     }
@@ -33,7 +34,7 @@ ErrorCode CreateMountPointLink(LinkPlace& place, std::u16string_view directory, 
       const ErrorCode error = place.MakeDirectory(directory);
       if (error != kErrSuccess) return error;
     }
-    const ErrorCode error = CreateMountPoint(place, volumeName, directory);
+    const ErrorCode error = MountVolumeName(place, volumeName, directory);
     // The directory made for the mount goes again; one that was there stays.
     if (error != kErrSuccess && made) (void)place.RemoveDirectory(directory);
     return error;

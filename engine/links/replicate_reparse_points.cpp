@@ -216,9 +216,16 @@ ErrorCode Replicator::HandleEntry(FileInfo& entry) {
   std::int32_t anchorIndex = -1;
   const std::optional<std::size_t> inAnchor =
       m_C.m_Anchors.FindAnchor(link.m_Target, &anchorDestination, &anchorIndex);
-  if (inAnchor) {
-    // Mount points of a volume inside the trees stay as they are.
-    if (link.m_Kind == LinkKind::MountPoint) return kErrSuccess;
+  if (link.m_Kind == LinkKind::MountPoint && m_Kind != kOpSmartMove &&
+      m_C.m_Options.m_MountPoints != MountPointHandling::Replicate) {
+    // Left out on request: nothing is mounted, and the log says so.
+    Crop(link, fits ? destination : std::u16string_view());
+    return kErrSuccess;
+  }
+  // A mount point is never re-aimed: its name names the mounted tree itself,
+  // wherever that lies, so one inside the trees goes the way of an outer
+  // link (re-made when spliced, otherwise left out with its log line).
+  if (inAnchor && link.m_Kind != LinkKind::MountPoint) {
     link.m_Inner = true;
     const std::u16string_view ownRoot = entry.m_Path.View().substr(0, entry.m_RootLength);
     const std::optional<std::size_t> inOwnRoot = PathContains(link.m_Target, ownRoot, style);

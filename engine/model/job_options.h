@@ -44,6 +44,15 @@ enum class OuterLinkHandling : std::uint8_t {
   UnrollSpliceRest,  // walked through; what cannot be is re-made as it is
 };
 
+// What becomes of a mount point inside a source tree. A job read from its
+// option words replicates them, as the helper always has; tnv walks into
+// them unless told otherwise, as cp -a and rsync -a do.
+enum class MountPointHandling : std::uint8_t {
+  Replicate,  // re-made at the destination as a mount of the same tree
+  Descend,    // walked as a plain folder: the mounted tree's content is copied
+  LeaveOut,   // left out, logged and counted (one file system)
+};
+
 struct JobOptions {
   // --- The first word ------------------------------------------------------
 
@@ -81,6 +90,10 @@ struct JobOptions {
   bool m_UnprivilegedSymlinks = false;
   // Every change is planned, not made.
   bool m_Plan = false;
+
+  // --- Not in the option words ----------------------------------------------
+
+  MountPointHandling m_MountPoints = MountPointHandling::Replicate;
 
   // --- Bits no operation looks at, kept for the job ------------------------
 

@@ -58,6 +58,8 @@ struct LinkDecision {
   bool m_Cycle = false;
   bool m_Switched = false;  // the walk root moved to an outer target
   bool m_Unrolled = false;  // a link is walked through as a plain directory
+  bool m_Mounted = false;   // a mount point walked as a plain directory: the serial moved to its volume
+  std::uint32_t m_SavedSerial = 0;  // the serial to go back to after a mount point
   LinkKind m_Kind = LinkKind::None;
   WalkPlace m_Saved;        // the place to go back to after the descent
   std::u16string m_Text;    // the entry's target text (empty: none)
@@ -203,6 +205,20 @@ LinkDecision TreeWalk::ExamineDirectoryLink(std::uint32_t& attributes, bool unro
   std::u16string target;
   d.m_Kind = ReadWalkLink(Path(), target);
   ResolveAgainstItem(d.m_Kind, target);
+  // A mount point left out is kept as a link, which the replication leaves
+  // out with its log line (the walk runs before the log is open).
+  if (d.m_Kind == LinkKind::MountPoint && m_C.m_Options.m_MountPoints == MountPointHandling::Descend) {
+    // Walked as a plain folder. File identities are per volume: below the
+    // mount the entries take the mounted volume's serial, so that a file of
+    // it never joins a hard-link group of the outer volume by an equal
+    // inode number.
+    d.m_SavedSerial = m_C.m_VolumeSerial;
+    (void)m_C.m_SerialCache.LookupSerial(Path(), m_C.m_VolumeSerial);  // the serial is given out either way
+    attributes &= ~kAttrReparsePoint;
+    d.m_Mounted = true;
+    d.m_Descend = true;
+    return d;
+  }
 
   // A link to itself or to one of its ancestors. A mount point is never a
   // loop: it is not entered unless the walk is told to, and its target, the
@@ -280,6 +296,7 @@ ErrorCode TreeWalk::HandleDirectory(DirectoryListing& listing, const NativeChar*
       if (d.m_Descend) result = WalkDirectory(&listing, name, d.m_Unrolled);
     }
   }
+  if (d.m_Mounted) m_C.m_VolumeSerial = d.m_SavedSerial;
   if (d.m_Switched) {
     m_Place = d.m_Saved;
     m_OuterRoots.pop_back();

@@ -70,6 +70,46 @@ std::string MountPointName(std::u16string_view directory) {
   return native;
 }
 
+// The same directory of the same file system: binding one reproduces the other.
+bool SameDirectory(const std::string& a, const std::string& b) {
+  struct stat first {}, second {};
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && S_ISDIR(first.st_mode) &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// The name of exactly the tree mounted at `mountPoint` (mount `mountId`):
+// where its file system is reachable by a mount of an enclosing folder (its
+// root first), that path and the folders down to the mounted one; otherwise
+// the mount point itself. Never the file system's root when the mount binds
+// one of its folders: a mount made from the name shows what the source
+// mount shows.
+ErrorCode MountedTreeName(const std::string& mountPoint, std::uint64_t mountId, const std::vector<MountEntry>& table,
+                          std::u16string& name) {
+  const MountEntry* own = nullptr;
+  for (const MountEntry& entry : table)
+    if (entry.m_MountId == mountId) own = &entry;
+  if (own == nullptr) return kErrInvalidParameter;
+  for (const bool wantRoot : {true, false}) {
+    for (const MountEntry& entry : table) {
+      if (entry.m_Major != own->m_Major || entry.m_Minor != own->m_Minor) continue;
+      if ((entry.m_Root == "/") != wantRoot) continue;
+      std::string rest;
+      if (!RelativeToMountPoint(own->m_Root, entry.m_Root, rest)) continue;
+      if (MountIdAt(entry.m_MountPoint) != entry.m_MountId) continue;
+      std::string candidate = entry.m_MountPoint;
+      if (!rest.empty()) {
+        if (candidate.back() != '/') candidate.push_back('/');
+        candidate += rest;
+      }
+      if (!SameDirectory(candidate, mountPoint)) continue;  // a folder on the way is covered by another mount
+      name = Utf8ToUtf16(candidate);
+      return kErrSuccess;
+    }
+  }
+  name = Utf8ToUtf16(mountPoint);
+  return kErrSuccess;
+}
+
 }  // namespace
 
 ErrorCode VolumeNameForPath(std::u16string_view path, std::u16string& name) {
@@ -79,9 +119,11 @@ ErrorCode VolumeNameForPath(std::u16string_view path, std::u16string& name) {
   if (::statx(AT_FDCWD, native.c_str(), AT_NO_AUTOMOUNT, STATX_TYPE | STATX_MNT_ID, &stx) != 0) {
     return ErrorOf(errno, native);
   }
+  while (native.size() > 1 && native.back() == '/') native.pop_back();
   std::vector<MountEntry> table;
   if (!ReadMountTable(table)) return kErrNotSupported;
   const std::uint64_t ownMount = (stx.stx_mask & STATX_MNT_ID) != 0 ? stx.stx_mnt_id : 0;
+  if (IsMountRoot(stx)) return MountedTreeName(native, ownMount, table, name);
 
   // Where the file system's root is mounted and still reachable under that
   // path (not covered by a later mount), that path names the volume; the

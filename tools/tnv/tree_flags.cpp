@@ -26,6 +26,12 @@ JobOptions ComputeJobOptions(const TreeOptions& options, std::uint32_t gFlags) {
     case OuterLinks::Unroll: out.m_OuterLinks = OuterLinkHandling::Unroll; break;
   }
 
+  switch (options.m_Mounts) {
+    case MountPoints::Descend: out.m_MountPoints = MountPointHandling::Descend; break;
+    case MountPoints::LeaveOut: out.m_MountPoints = MountPointHandling::LeaveOut; break;
+    case MountPoints::Replicate: out.m_MountPoints = MountPointHandling::Replicate; break;
+  }
+
   const bool absolute = options.m_AbsoluteLinks.value_or((gFlags & GF_ABSOLUTE_SYMLINKS) != 0);
   if (!absolute) {
     out.m_RelativeSymlinks = true;

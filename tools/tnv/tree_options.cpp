@@ -29,6 +29,13 @@ unsigned Bit(TreeCommand command) {
   "  --outer=unroll      copy what they point at as if it were inside\n"                       \
   "  --splice-pattern P  splice only the outer links whose path matches the extended\n"         \
   "                      regular expression P (without case; repeatable)\n"                   \
+  "Mount points inside a SOURCE tree:\n"                                                      \
+  "  --mounts=descend    copy the mounted tree's content as folders and files, as\n"          \
+  "                      cp -a and rsync -a do (the default)\n"                               \
+  "  -x, --one-file-system, --mounts=leave-out\n"                                              \
+  "                      leave them out (\"#m\" in the log, counted as mount points)\n"        \
+  "  --mounts=replicate  mount the same tree at the destination (as root); an item\n"         \
+  "                      whose tree cannot be mounted there again fails\n"                    \
   "Links:\n"                                                                                   \
   "  --relative-links    re-made symbolic links get targets relative to their folder\n"        \
   "  --absolute-links    re-made symbolic links get absolute targets\n"                        \
@@ -192,6 +199,8 @@ bool ParseTreeOptions(TreeCommand command, const std::vector<std::string>& args,
         {"--threads", kCopy | kMove | kMirror | kBackup, true},
         {"--symbolic", kClone, false},     {"-T", kCopy | kClone | kMove, false},
         {"--help", kAll, false},           {"-h", kAll, false},
+        {"--mounts", kAll, true},          {"-x", kAll, false},
+        {"--one-file-system", kAll, false},
     };
     const Option* option = nullptr;
     for (const Option& o : kOptions)
@@ -219,6 +228,16 @@ bool ParseTreeOptions(TreeCommand command, const std::vector<std::string>& args,
         error = "--outer takes crop, splice or unroll, not '" + value + "'";
         return false;
       }
+    } else if (name == "--mounts") {
+      if (value == "descend") out.m_Mounts = MountPoints::Descend;
+      else if (value == "leave-out") out.m_Mounts = MountPoints::LeaveOut;
+      else if (value == "replicate") out.m_Mounts = MountPoints::Replicate;
+      else {
+        error = "--mounts takes descend, leave-out or replicate, not '" + value + "'";
+        return false;
+      }
+    } else if (name == "-x" || name == "--one-file-system") {
+      out.m_Mounts = MountPoints::LeaveOut;
     } else if (name == "--splice-pattern") {
       if (value.empty()) {
         error = "--splice-pattern needs a non-empty pattern";

@@ -15,11 +15,16 @@ enum class TreeCommand { Copy, Clone, Mirror, Backup, Move };
 // What becomes of a junction or symbolic link that points out of the trees.
 enum class OuterLinks { Crop, Splice, Unroll };
 
+// What becomes of a mount point inside a SOURCE tree.
+enum class MountPoints { Descend, LeaveOut, Replicate };
+
 struct TreeOptions {
   TreeCommand m_Command = TreeCommand::Copy;
   // Unset means: as the user's settings say.
   std::optional<OuterLinks> m_Outer;
   std::vector<std::string> m_SplicePatterns;
+  // As cp -a and rsync -a: the mounted tree is copied as folders and files.
+  MountPoints m_Mounts = MountPoints::Descend;
   std::optional<bool> m_AbsoluteLinks;
   std::optional<bool> m_BackupMode;
   bool m_MergeDuplicates = false;
