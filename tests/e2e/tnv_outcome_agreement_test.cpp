@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/sample_tree.h"
 #include "tests/e2e/tnv_fixture.h"
 #include "tests/support/tree_oracle.h"
 #include "tests/report/log_file_support.h"
