@@ -121,7 +121,7 @@ void Relink(FileInfoContainer& c, const OperationContext& op, GroupCopyState& st
   if (!c.m_Options.m_FindFirstFileWalk) {
     e1.SetLinkCount(kLinkCountRefreshing);
     platform::FileIdentity identity;
-    if (platform::QueryFileIdentity(e1.m_Path.View(), identity) == kErrSuccess)
+    if (platform::QueryFileIdentity(e1.ContentPath(), identity) == kErrSuccess)
       e1.SetLinkCount(static_cast<std::uint32_t>(identity.m_LinkCount));
   }
   std::vector<std::u16string> names;
@@ -141,7 +141,7 @@ void Relink(FileInfoContainer& c, const OperationContext& op, GroupCopyState& st
   bool all = true;
   for (const std::u16string& name : names) {
     (void)tree.RemoveFileForced(name, tree.NameAttributes(name));  // the link below tells
-    const ErrorCode error = tree.MakeHardLink(e1.m_Path.View(), name);
+    const ErrorCode error = tree.MakeHardLink(e1.ContentPath(), name);
     if (error == kErrSuccess) {
       record.Record(Outcome::NameRelinked, ShownPath(name), size);
     } else {
@@ -296,7 +296,7 @@ ErrorCode CopyGroup(FileInfoContainer& c, const OperationContext& op, GroupCopyS
       }
       FailureList own;
       const ErrorCode result =
-          CopyFileFull(DestinationOf(c), e1.m_Path.View(), d1, progress, channel, op.CancelFlag(),
+          CopyFileFull(DestinationOf(c), e1.ContentPath(), d1, progress, channel, op.CancelFlag(),
                        FileCopyFlags(c, kind), state.m_Scratch != nullptr ? *state.m_Scratch : c.m_Scratch,
                        c.m_TimeTolerance, own);
       if (channel != nullptr && state.m_SharedChannel) {
@@ -371,7 +371,7 @@ ErrorCode CopyGroup(FileInfoContainer& c, const OperationContext& op, GroupCopyS
       // linked to that copy (any of them still on the full file goes).
       FailureList own;
       const ErrorCode result =
-          CopyFileFull(tree, e1.m_Path.View(), dk, nullptr, nullptr, op.CancelFlag(), FileCopyFlags(c, kind),
+          CopyFileFull(tree, e1.ContentPath(), dk, nullptr, nullptr, op.CancelFlag(), FileCopyFlags(c, kind),
                        state.m_Scratch != nullptr ? *state.m_Scratch : c.m_Scratch, c.m_TimeTolerance, own);
       if (result == kErrSuccess) {
         record.Record(Outcome::FileCopied, destination.Shown(), ek.m_FileSize, kErrSuccess, own);

@@ -142,7 +142,7 @@ EntryIterator Cloner::LinkLimitCopy(EntryIterator it, EntryIterator last, bool b
     if (m_C.m_Options.m_NoEa) flags |= FCOPY_NO_EA;
     const CancelFlag noCancel{0};
     FailureList own;
-    const ErrorCode copied = CopyFileFull(m_Tree, entry.m_Path.View(), m_Destination.Path(), nullptr, nullptr,
+    const ErrorCode copied = CopyFileFull(m_Tree, entry.ContentPath(), m_Destination.Path(), nullptr, nullptr,
                                           &noCancel, flags, m_C.m_Scratch, m_C.m_TimeTolerance, own);
     const std::u16string_view shown = m_Destination.Shown(m_Destination.Path());
     if (copied == kErrSuccess) {

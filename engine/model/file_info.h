@@ -105,6 +105,13 @@ struct FileInfo {
   }
   void ClearTarget() { ReleaseSlot(); }
 
+  // Where a file's content is read: its own path, or, for a file reached
+  // through an outer link that is unrolled (a file entry whose slot holds the
+  // text of the file the link leads to), that file.
+  std::u16string_view ContentPath() const {
+    return (m_Attributes & (kAttrDirectory | kAttrReparsePoint)) == 0 && HasTarget() ? Target() : m_Path.View();
+  }
+
   // The digest's bytes in the order SetDigest took them: the serial's four,
   // the group size's four, the reserved word's eight, each as it lies in
   // memory. Copying the bytes keeps the record at 80 bytes without a union

@@ -310,8 +310,8 @@ ErrorCode TreeWalk::HandleFile(DirectoryListing& listing, const NativeChar* name
   bool unroll = false;
   LinkKind kind = LinkKind::None;
   std::u16string text;
+  std::u16string target;  // of a link: where it leads, resolved
   if ((status.m_Attributes & kAttrReparsePoint) != 0) {
-    std::u16string target;
     kind = ReadWalkLink(Path(), target);
     ResolveAgainstItem(kind, target);
     const std::size_t afterRoot =
@@ -336,20 +336,23 @@ ErrorCode TreeWalk::HandleFile(DirectoryListing& listing, const NativeChar* name
   Outcome failed = Outcome::FileUnexamined;
   std::uint64_t failedSize = 0;
   if (unroll) {
-    ItemStatus target;
-    result = listing.StatusByOpening(name, true, target);
-    if (result != kErrSuccess || (target.m_Attributes & kAttrDirectory) != 0) {
+    ItemStatus led;
+    result = listing.StatusByOpening(name, true, led);
+    if (result != kErrSuccess || (led.m_Attributes & kAttrDirectory) != 0) {
       if (result == kErrSuccess) result = kErrDirectory;
       failed = Outcome::FileWalkFailed;
       failedSize = status.m_Size;
-    } else if (static_cast<std::int64_t>(target.m_Size) >= m_C.m_MinSize &&
-               static_cast<std::int64_t>(target.m_Size) <= m_C.m_MaxSize) {
+    } else if (static_cast<std::int64_t>(led.m_Size) >= m_C.m_MinSize &&
+               static_cast<std::int64_t>(led.m_Size) <= m_C.m_MaxSize) {
       FileInfo* entry = NewEntry(ATTR_UNROLLED);
-      entry->m_FileIndex = target.m_FileId;
-      entry->m_FileSize = target.m_Size;
-      entry->m_LastWriteTime = target.m_LastWriteTime;
+      entry->m_FileIndex = led.m_FileId;
+      entry->m_FileSize = led.m_Size;
+      entry->m_LastWriteTime = led.m_LastWriteTime;
       entry->m_VolumeSerial = m_C.m_VolumeSerial;
-      if (m_FindFirstForm) entry->SetLinkCount(target.m_LinkCount);
+      // The slot keeps the file the link leads to, which the copy reads (the
+      // link's own name is never followed then); the link count of a file
+      // outside the trees does not matter to them.
+      entry->SetTarget(target);
     }
     (void)m_C.m_SerialCache.LookupSerial(Path(), m_C.m_VolumeSerial);  // the serial is given out either way
   } else if ((attributes & kAttrReparsePoint) != 0) {

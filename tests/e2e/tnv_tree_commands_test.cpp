@@ -116,6 +116,37 @@ TEST_F(TnvTreeCommandTest, OuterLinksAreCroppedSplicedOrUnrolledWhenAsked) {
   EXPECT_EQ(unrolled.at("outer/behind.txt").m_Content, "behind the link\n");
 }
 
+// Links to files outside the tree, unrolled: each becomes a copy of the file
+// it leads to (as rsync's --copy-unsafe-links), two links to one file one
+// hard-link group; the files outside stay as they were.
+TEST_F(TnvTreeCommandTest, UnrolledLinksToOutsideFilesBecomeCopiesOfThem) {
+  MakeFile(P("outside/one.txt"), "behind two links\n", 0640, 100);
+  MakeFile(P("outside/two.txt"), "behind a relative link\n", 0644, 200);
+  MakeFile(P("src/plain.txt"), "plain\n");
+  MakeSymlink(S("outside/one.txt"), P("src/first"));
+  MakeSymlink(S("outside/one.txt"), P("src/sub/second"));
+  MakeSymlink("../outside/two.txt", P("src/relative"));
+  const OracleTree outsideBefore = Scan(P("outside"));
+  const RunResult run = Tnv({"copy", "--quiet", "--outer=unroll", "-T", S("src"), S("dst")});
+  ASSERT_EQ(run.m_ExitCode, 0) << run.m_Stdout << run.m_Stderr;
+  const OracleTree copy = Scan(P("dst"));
+  for (const char* name : {"first", "sub/second"}) {
+    EXPECT_EQ(copy.at(name).m_Type, 'f') << name;
+    EXPECT_EQ(copy.at(name).m_Content, "behind two links\n") << name;
+  }
+  EXPECT_EQ(copy.at("first").m_Inode, copy.at("sub/second").m_Inode);
+  EXPECT_EQ(copy.at("relative").m_Type, 'f');
+  EXPECT_EQ(copy.at("relative").m_Content, "behind a relative link\n");
+  EXPECT_NE(copy.at("relative").m_Inode, copy.at("first").m_Inode);
+  const OracleTree outsideAfter = Scan(P("outside"));
+  EXPECT_EQ(Names(outsideAfter), Names(outsideBefore));
+  for (const auto& [name, item] : outsideBefore) {
+    EXPECT_EQ(outsideAfter.at(name).m_Inode, item.m_Inode) << name;
+    EXPECT_EQ(outsideAfter.at(name).m_Links, item.m_Links) << name;
+  }
+  EXPECT_EQ(Scan(P("src")).at("first").m_Type, 'l');
+}
+
 TEST_F(TnvTreeCommandTest, CloneMakesEveryFileANameOfItsSourceFile) {
   MakeSampleTree(P("src"));
   ASSERT_EQ(Tnv({"clone", "--quiet", S("src"), S("clone")}).m_ExitCode, 0);
