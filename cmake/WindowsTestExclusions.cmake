@@ -73,6 +73,7 @@ set(TNV_WINDOWS_EXCLUDED_TESTS
   e2e/tnv_destination_race_test.cpp
   e2e/tnv_dry_run_test.cpp
   e2e/tnv_interrupt_test.cpp
+  e2e/tnv_mirror_mounts_test.cpp
   e2e/tnv_mounts_test.cpp
   e2e/tnv_outcome_agreement_test.cpp
   e2e/tnv_output_test.cpp

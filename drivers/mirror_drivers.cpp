@@ -5,6 +5,7 @@
 #include "drivers/driver_phases.h"
 #include "drivers/drivers.h"
 #include "drivers/wait_for_threads.h"
+#include "engine/mirror/mirror_delete.h"
 #include "engine/plan/prepare.h"
 #include "engine/run/worker_threads.h"
 #include "platform/local_time.h"
@@ -78,6 +79,7 @@ DriverOutcome MirrorPairDriver(FileInfoContainer& source, FileInfoContainer& des
   statistics.m_Begin = platform::LocalTimeNow();
 
   if (source.m_Options.WalkRequested()) {
+    KeepOutOfMounts(destination);
     outcome.m_Cancelled =
         WalkTwoPhase(WalkSide{source, source.m_Anchors.m_Paths, statistics, failures},
                      WalkSide{destination, destination.m_Anchors.m_Paths, destinationStatistics, destinationFailures},

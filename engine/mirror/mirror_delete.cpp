@@ -82,6 +82,13 @@ bool OutcomesOfLink(LinkKind kind, LinkOutcomes& out) {
   return tree.RemoveFile(path);
 }
 
+// A mount that DEST holds is never the mirror's to remove or to clear out of
+// the way (rsync -x --delete leaves one as well): it stays mounted with what
+// it holds, and is a failure, since the destination is no mirror there.
+void RefuseMountPoint(ResultRecorder& record, std::u16string_view path) {
+  record.Record(OutcomesOf(LinkBlock::MountPoint).m_RemoveFailed, ShownPath(path), 0, kErrBusy);
+}
+
 void RemoveExtraItem(FileInfoContainer& c, const OperationContext& op, const FileInfo& e, std::uint32_t entryKind) {
   const std::u16string_view path = e.m_Path.View();
   DestinationTree& tree = DestinationOf(c);
@@ -104,6 +111,10 @@ void RemoveExtraItem(FileInfoContainer& c, const OperationContext& op, const Fil
       // A vanished name reads as 0xFFFFFFFF, whose directory bit is set too.
       if ((tree.NameAttributes(path) & kAttrDirectory) != 0) {
         const LinkKind kind = tree.ReadLink(path, nullptr);
+        if (kind == LinkKind::MountPoint) {
+          RefuseMountPoint(record, path);
+          return;
+        }
         const ErrorCode error = RemoveDirectoryRetried(tree, path);
         LinkOutcomes outcomes{};
         if (!OutcomesOfLink(kind, outcomes)) return;  // neither counted nor logged
@@ -180,6 +191,10 @@ class KeepTest {
 
 }  // namespace
 
+void KeepOutOfMounts(FileInfoContainer& destination) {
+  destination.m_Options.m_MountPoints = MountPointHandling::LeaveOut;
+}
+
 ErrorCode RemoveExtraItems(FileInfoContainer& c, const OperationContext& op, EntryIterator first, EntryIterator last,
                            std::uint32_t entryKind) {
   ProgressChannel* const channel = op.m_Channel;
@@ -245,6 +260,10 @@ bool RemoveDestinationItem(FileInfoContainer& c, const OperationContext& op, std
       return tree.RemoveFile(path) == kErrSuccess;
     case kAttrReparsePoint | kAttrDirectory: {
       const LinkKind kind = tree.ReadLink(path, nullptr);
+      if (kind == LinkKind::MountPoint) {
+        RefuseMountPoint(record, path);
+        return false;
+      }
       if (tree.RemoveDirectory(path) != kErrSuccess) return false;
       LinkOutcomes outcomes = OutcomesOf(LinkBlock::Reparse);
       (void)OutcomesOfLink(kind, outcomes);  // any other kind is removed as another reparse point

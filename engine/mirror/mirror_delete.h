@@ -43,11 +43,17 @@ inline constexpr std::uint32_t kRemoveDirectories = 16;
 // same keep rules; nothing is touched, counted or reported.
 std::uint64_t CountExtraItems(const FileInfoContainer& container, EntryIterator first, EntryIterator last);
 
+// A mirror's destination is walked without entering its mount points: what a
+// mount in DEST holds is never listed, so never removed. Called on the
+// destination's container before its walk.
+void KeepOutOfMounts(FileInfoContainer& destination);
+
 // Removes the item at `path` that `existing` describes (its attribute word
 // masked with 0x490 says what it is), counting and logging it into the
 // operation's statistics and log: a directory and a file reparse point are counted
 // and logged before the removal, a file and a directory reparse point after
-// it. A file that cannot be deleted is recorded (kind 12). True when the item
+// it. A file that cannot be deleted is recorded (kind 12), and so is a mount
+// point, which stays as it is. True when the item
 // was removed (a file that had vanished counts as removed).
 bool RemoveDestinationItem(FileInfoContainer& container, const OperationContext& op, std::u16string_view path,
                            const FileInfo& existing);

@@ -145,6 +145,18 @@ TEST_P(TnvMirrorUnreadableTest, ABackupKeepsTheLastBackupsCopyOfAnUnreadableFold
   EXPECT_EQ(ReadBytes(backups.front() / "sub" / "s.txt"), "s\n") << "an earlier backup is never changed";
 }
 
+// An argument file has no field for the folders the walk could not list:
+// the helper running it would remove below them, so none is written.
+TEST_P(TnvMirrorUnreadableTest, AnArgumentFileIsRefusedForAnUnreadableSourceFolder) {
+  MakeTrees();
+  if (!Lock(P("src/sub"), P("src/sub/s.txt"), GetParam().m_Mode)) GTEST_SKIP() << m_Why;
+  const RunResult r = TnvWithoutReadRights({"mirror", "--argument-file", S("args"), S("src"), S("dst")});
+  EXPECT_EQ(r.m_ExitCode, 1) << r.m_Stdout << r.m_Stderr;
+  EXPECT_NE(r.m_Stderr.find("'" + S("src/sub") + "'"), std::string::npos) << r.m_Stderr;
+  struct stat st {};
+  EXPECT_NE(::lstat(P("args").c_str(), &st), 0) << "no argument file, not even a part of one";
+}
+
 #ifdef TNV_EXE_TnvUacHelper
 // The helper's mirror record, walking both trees itself.
 TEST_P(TnvMirrorUnreadableTest, TheHelpersMirrorKeepsTheCounterpartOfAnUnreadableFolder) {

@@ -7,6 +7,7 @@
 #include "drivers/driver_phases.h"
 #include "drivers/drivers.h"
 #include "engine/copy/parallel_group_copy.h"
+#include "engine/mirror/mirror_delete.h"
 #include "engine/model/file_info_container.h"
 #include "engine/model/outer_pattern.h"
 #include "engine/plan/prepare.h"
@@ -239,6 +240,7 @@ int RunMirror(const TreeRun& run) {
       !FillJobOrSay(run, destination, {AnchorPath{pair.m_Destination, pair.m_Source, 0, 0, 0}}))
     return kExitUsage;
   if (run.m_Options.m_MaxDelete) destination.m_RemovalLimit = *run.m_Options.m_MaxDelete;
+  KeepOutOfMounts(destination);
   RunFrame f(run, run.m_GFlags);
   PlanLog plan;
   if (!SetUpPlan(run, f.m_Context, plan)) return kExitFailures;
@@ -417,6 +419,7 @@ int WriteArgumentFileFor(const TreeRun& run) {
       letter = 'w';
       filled = addJob(SourceAnchors(run.m_Pairs)) &&
                addOneJob(pair.m_Destination, pair.m_Source);
+      if (filled) KeepOutOfMounts(*jobs.back());
       break;
     case TreeCommand::Backup: {
       if (!EnsureVault(pair.m_Destination, error) ||
@@ -457,6 +460,14 @@ int WriteArgumentFileFor(const TreeRun& run) {
       }
       written.push_back(job.get());
     }
+  }
+  // The helper's mirror record has no field for the source folders the walk
+  // could not list: run from the file, it would remove their counterparts.
+  if (letter == 'w' && !jobs.front()->m_UnlistedFolders.empty()) {
+    std::fprintf(stderr, "%s: cannot write '%s': SOURCE folder '%s' could not be read, which an argument file cannot carry\n",
+                 run.m_Name.c_str(), run.m_Options.m_ArgumentFile.c_str(),
+                 Utf16ToUtf8(jobs.front()->m_UnlistedFolders.front()).c_str());
+    return kExitFailures;
   }
   if (const std::optional<UncarriedText> uncarried = FindUncarriedText(written, target)) {
     std::fprintf(stderr, "%s: cannot write '%s': '%s' %s, which an argument file cannot carry\n", run.m_Name.c_str(),
