@@ -70,6 +70,7 @@ set(TNV_WINDOWS_EXCLUDED_TESTS
   e2e/links_mount_test.cpp
   e2e/replace_commands_test.cpp
   e2e/terminal_display_test.cpp
+  e2e/tnv_backup_marker_test.cpp
   e2e/tnv_destination_race_test.cpp
   e2e/tnv_dry_run_test.cpp
   e2e/tnv_interrupt_test.cpp

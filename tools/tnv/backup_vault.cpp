@@ -5,6 +5,7 @@
 
 #include "links/delete_tree.h"
 #include "links/path_style.h"
+#include "platform/copy_item.h"
 #include "platform/directory_walk.h"
 #include "platform/links.h"
 #include "platform/remove_directory.h"
@@ -37,6 +38,33 @@ bool Earlier(const std::u16string& a, const std::u16string& b) {
   return suffix(a) < suffix(b);
 }
 
+// Every folder in `vault` named like a backup, finished or not, oldest first.
+std::vector<std::u16string> ListBackupFolders(const std::u16string& vault) {
+  std::vector<std::u16string> names;
+  platform::DirectoryListing listing;
+  if (listing.Open(vault, /*follow=*/true) != kErrSuccess) return {};
+  const platform::NativeChar* name = nullptr;
+  std::size_t length = 0;
+  ErrorCode error = kErrSuccess;
+  while (listing.Next(name, length, error)) {
+    const std::u16string wide = platform::NativeNameToUtf16(platform::NativeName(name, length));
+    if (!IsBackupName(wide)) continue;
+    platform::ItemStatus status;
+    // Only real folders: a link named like a backup is none of ours.
+    if (listing.Status(name, status) == kErrSuccess && (status.m_Attributes & (kAttrDirectory | kAttrReparsePoint)) == kAttrDirectory)
+      names.push_back(wide);
+  }
+  std::sort(names.begin(), names.end(), Earlier);
+  for (std::u16string& n : names) n = Join(vault, n);
+  return names;
+}
+
+std::vector<std::u16string> BackupFoldersWhere(const std::u16string& vault, bool finished) {
+  std::vector<std::u16string> backups = ListBackupFolders(vault);
+  std::erase_if(backups, [finished](const std::u16string& path) { return IsFinishedBackup(path) != finished; });
+  return backups;
+}
+
 }  // namespace
 
 bool IsBackupName(std::u16string_view name) {
@@ -59,24 +87,37 @@ bool EnsureVault(const std::u16string& vault, std::string& error) {
   return false;
 }
 
-std::vector<std::u16string> ListBackups(const std::u16string& vault) {
-  std::vector<std::u16string> names;
-  platform::DirectoryListing listing;
-  if (listing.Open(vault, /*follow=*/true) != kErrSuccess) return {};
-  const platform::NativeChar* name = nullptr;
-  std::size_t length = 0;
-  ErrorCode error = kErrSuccess;
-  while (listing.Next(name, length, error)) {
-    const std::u16string wide = platform::NativeNameToUtf16(platform::NativeName(name, length));
-    if (!IsBackupName(wide)) continue;
-    platform::ItemStatus status;
-    // Only real folders: a link named like a backup is none of ours.
-    if (listing.Status(name, status) == kErrSuccess && (status.m_Attributes & (kAttrDirectory | kAttrReparsePoint)) == kAttrDirectory)
-      names.push_back(wide);
-  }
-  std::sort(names.begin(), names.end(), Earlier);
-  for (std::u16string& n : names) n = Join(vault, n);
-  return names;
+std::u16string UnfinishedMarker(const std::u16string& backup) { return backup + u".incomplete"; }
+
+// Anything under the marker's name counts, even a link or a folder: a name
+// the run did not make is no proof that a backup was finished.
+bool IsFinishedBackup(const std::u16string& backup) { return !platform::NameExists(UnfinishedMarker(backup)); }
+
+std::vector<std::u16string> ListBackups(const std::u16string& vault) { return BackupFoldersWhere(vault, true); }
+
+std::vector<std::u16string> ListUnfinishedBackups(const std::u16string& vault) {
+  return BackupFoldersWhere(vault, false);
+}
+
+bool MarkUnfinished(const std::u16string& backup, std::string& error) {
+  const std::u16string marker = UnfinishedMarker(backup);
+  platform::CopyItem file;
+  // As itself: a link put under the marker's name is never followed.
+  const ErrorCode made =
+      platform::OpenCopyItem(marker, platform::ItemAccess::WriteContent, platform::CreationDisposition::OpenAlways,
+                             platform::OpenOptions::LinkItself, file);
+  if (made == kErrSuccess) return true;
+  error = "cannot make the marker '" + Utf16ToUtf8(marker) + "' of the unfinished backup: " + ErrorText(made);
+  return false;
+}
+
+bool MarkFinished(const std::u16string& backup, std::string& error) {
+  const std::u16string marker = UnfinishedMarker(backup);
+  const ErrorCode removed = platform::DeleteFileName(marker);
+  if (removed == kErrSuccess) return true;
+  error = "the backup is complete, but its marker '" + Utf16ToUtf8(marker) + "' could not be removed: " +
+          ErrorText(removed);
+  return false;
 }
 
 bool NewBackupName(const std::u16string& vault, const platform::SystemTime& now, std::u16string& out,
@@ -86,7 +127,12 @@ bool NewBackupName(const std::u16string& vault, const platform::SystemTime& now,
                 now.m_Minute, now.m_Second);
   const std::u16string base = Join(vault, Utf8ToUtf16(stamp));
   out = base;
-  for (unsigned n = 2; platform::NameExists(out); ++n) {
+  // A marker without its folder (a run that ended before making it) still
+  // takes the name: the new backup must not be taken for unfinished.
+  auto taken = [](const std::u16string& path) {
+    return platform::NameExists(path) || platform::NameExists(UnfinishedMarker(path));
+  };
+  for (unsigned n = 2; taken(out); ++n) {
     if (n > 9999) {
       error = "no free backup name in '" + Utf16ToUtf8(vault) + "'";
       return false;

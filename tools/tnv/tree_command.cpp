@@ -267,6 +267,14 @@ int RunMirror(const TreeRun& run) {
   return status == kExitOk ? kExitFailures : status;
 }
 
+// Backups an earlier run left unfinished are the user's to look at: named
+// once per run, never linked from, counted or removed.
+void WarnOfUnfinishedBackups(const TreeRun& run, const std::u16string& vault) {
+  for (const std::u16string& path : ListUnfinishedBackups(vault))
+    std::fprintf(stderr, "%s: '%s' is an unfinished backup (its marker '%s' stands); it is left as it is\n",
+                 run.m_Name.c_str(), Utf16ToUtf8(path).c_str(), Utf16ToUtf8(UnfinishedMarker(path)).c_str());
+}
+
 int RunBackup(const TreeRun& run) {
   const TreePair& pair = run.m_Pairs.front();
   const std::u16string& vault = pair.m_Destination;
@@ -276,6 +284,7 @@ int RunBackup(const TreeRun& run) {
     std::fprintf(stderr, "%s: %s\n", run.m_Name.c_str(), error.c_str());
     return kExitFailures;
   }
+  WarnOfUnfinishedBackups(run, vault);
   std::u16string previous;
   const std::vector<std::u16string> earlier = ListBackups(vault);
   if (!earlier.empty()) previous = earlier.back();
@@ -290,19 +299,27 @@ int RunBackup(const TreeRun& run) {
   if (!SetUpPlan(run, f.m_Context, plan)) return kExitFailures;
   FileInfoContainer source;
   if (!FillJobOrSay(run, source, {AnchorPath{pair.m_Source, target, 0, 0, 0}})) return kExitUsage;
+  // Job 1 of a backup after the first: the newest backup, cloned into the
+  // new one as hard links; job 2: the source, mirrored onto that clone, so
+  // that only what changed becomes a new file.
+  FileInfoContainer last;
+  if (!previous.empty()) {
+    TreeRun cloneRun = run;
+    cloneRun.m_JobOptions.m_MergeDuplicates = false;
+    if (!FillJobOrSay(cloneRun, last, {AnchorPath{previous, target, 0, 0, 0}})) return kExitUsage;
+  }
+  // Nothing of the new backup exists yet; from here until it is usable the
+  // marker says it is unfinished, even when the process is killed.
+  if (!run.m_Options.m_DryRun && !MarkUnfinished(target, error)) {
+    std::fprintf(stderr, "%s: %s\n", run.m_Name.c_str(), error.c_str());
+    return kExitFailures;
+  }
   if (previous.empty()) {
     // The first backup is a full copy.
     f.m_Outcome.m_Cancelled = WalkFirst(source, f.m_Statistics, f.m_Failures, f.m_Bar);
     if (!f.m_Outcome.m_Cancelled)
       f.m_Outcome = SmartCopyDriver(source, kOpSmartCopy, f.m_Context, f.m_Statistics, f.m_Failures);
   } else {
-    // Job 1: the newest backup, cloned into the new one as hard links; job
-    // 2: the source, mirrored onto that clone, so that only what changed
-    // becomes a new file.
-    FileInfoContainer last;
-    TreeRun cloneRun = run;
-    cloneRun.m_JobOptions.m_MergeDuplicates = false;
-    if (!FillJobOrSay(cloneRun, last, {AnchorPath{previous, target, 0, 0, 0}})) return kExitUsage;
     CopyStatistics previousStatistics;
     FailureList previousFailures;
     f.m_Outcome.m_Cancelled =
@@ -314,18 +331,25 @@ int RunBackup(const TreeRun& run) {
   }
   f.End();
   PrintPlan(run, plan);
-  const int status = Finish(run, f.m_Statistics, f.m_Failures,
-                            previous.empty() ? kReportWithoutRemoved : kReportWithRemoved, f.m_Outcome.m_Cancelled);
+  const int status = Finish(run, f.m_Statistics, f.m_Failures, previous.empty() ? kReportWithoutRemoved : kReportWithRemoved,
+                            f.m_Outcome.m_Cancelled);
   if (!run.m_Options.m_Quiet && !run.m_Options.m_Json)
     std::printf(run.m_Options.m_DryRun ? "backup (not made, a dry run): %s\n" : "backup: %s\n",
                 Utf16ToUtf8(target).c_str());
-  if ((status == kExitOk || status == kExitFailures) && !run.m_Options.m_DryRun) {
-    if (run.m_Options.m_Keep && !f.m_Outcome.m_Cancelled) {
-      if (!PruneBackups(vault, *run.m_Options.m_Keep, target,
-                        RemovalPrinter(run.m_Options.m_Json, run.m_Options.m_Quiet), error)) {
-        std::fprintf(stderr, "%s: %s\n", run.m_Name.c_str(), error.c_str());
-        return kExitFailures;
-      }
+  if (run.m_Options.m_DryRun) return status;
+  // A cancelled run's folder stays marked unfinished: the user decides.
+  if (f.m_Outcome.m_Cancelled && IsExistingDirectory(target)) return status;
+  // Otherwise the backup is usable (failed items included, as their lines
+  // say), or there is no folder to mark: the marker goes.
+  if (!MarkFinished(target, error)) {
+    std::fprintf(stderr, "%s: %s\n", run.m_Name.c_str(), error.c_str());
+    return status == kExitOk ? kExitFailures : status;
+  }
+  if (run.m_Options.m_Keep && !f.m_Outcome.m_Cancelled && (status == kExitOk || status == kExitFailures)) {
+    if (!PruneBackups(vault, *run.m_Options.m_Keep, target,
+                      RemovalPrinter(run.m_Options.m_Json, run.m_Options.m_Quiet), error)) {
+      std::fprintf(stderr, "%s: %s\n", run.m_Name.c_str(), error.c_str());
+      return kExitFailures;
     }
   }
   return status;
