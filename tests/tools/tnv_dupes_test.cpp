@@ -198,6 +198,8 @@ TEST(TnvDupesTest, UsageErrorsExitWithTwo) {
   EXPECT_EQ(test::RunProgram({TNV_EXE_tnv, "dupes", "--bogus", temp.Str()}).m_ExitCode, 2);
   EXPECT_EQ(test::RunProgram({TNV_EXE_tnv, "dupes", "--min-size", "x", temp.Str()}).m_ExitCode, 2);
   EXPECT_EQ(test::RunProgram({TNV_EXE_tnv, "dupes", temp.Str(), "--min-size"}).m_ExitCode, 2);
+  // An empty operand would walk the working folder.
+  EXPECT_EQ(test::RunProgram({TNV_EXE_tnv, "dupes", ""}).m_ExitCode, 2);
   const test::RunResult help = test::RunProgram({TNV_EXE_tnv, "dupes", "--help"});
   EXPECT_EQ(help.m_ExitCode, 0);
   EXPECT_NE(help.m_Stdout.find("--min-size N"), std::string::npos);

@@ -92,6 +92,8 @@ TEST(TnvScanTest, UsageErrorsAndWalkFailuresHaveTheirExitCodes) {
   test::TempDir temp;
   EXPECT_EQ(test::RunProgram({TNV_EXE_tnv, "scan"}).m_ExitCode, 2);
   EXPECT_EQ(test::RunProgram({TNV_EXE_tnv, "scan", "--bogus", temp.Str()}).m_ExitCode, 2);
+  // An empty operand would walk the working folder.
+  EXPECT_EQ(test::RunProgram({TNV_EXE_tnv, "scan", ""}).m_ExitCode, 2);
   EXPECT_EQ(test::RunProgram({TNV_EXE_tnv, "bogus"}).m_ExitCode, 2);
   const test::RunResult help = test::RunProgram({TNV_EXE_tnv, "scan", "--help"});
   EXPECT_EQ(help.m_ExitCode, 0);

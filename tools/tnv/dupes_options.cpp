@@ -35,7 +35,12 @@ bool ParseDupesOptions(const std::vector<std::string>& args, DupesOptions& out, 
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+    if (arg.empty()) {
+      // As for the tree commands: an empty operand would walk the working
+      // folder.
+      error = "an empty path was given";
+      return false;
+    } else if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
       out.m_Trees.push_back(arg);
     } else if (arg == "--") {
       optionsEnded = true;

@@ -37,6 +37,11 @@ bool ParseScanOptions(const std::vector<std::string>& args, ScanOptions& out, st
         error = "unknown option " + arg;
         return false;
       }
+    } else if (arg.empty()) {
+      // As for the tree commands: an empty operand would walk the working
+      // folder.
+      error = "an empty path was given";
+      return false;
     } else {
       out.m_Sources.push_back(arg);
     }
