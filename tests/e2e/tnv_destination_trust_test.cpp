@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -129,14 +130,31 @@ void MakeDeepTree(const fs::path& root, const std::string& content) {
   ::close(fd);
 }
 
-// The bottom file's content, read by walking down ("" when it is missing).
-std::string DeepContent(const fs::path& root) {
+// The bottom folder, opened by walking down without following links (-1
+// when it is missing).
+int OpenDeepBottom(const fs::path& root) {
   int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   for (int level = 0; level < kLevels && fd >= 0; ++level) {
     const int next = ::openat(fd, kLongName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     ::close(fd);
     fd = next;
   }
+  return fd;
+}
+
+// The bottom file's inode (0 when it is missing).
+ino_t DeepInode(const fs::path& root) {
+  const int fd = OpenDeepBottom(root);
+  if (fd < 0) return 0;
+  struct stat st {};
+  const bool found = ::fstatat(fd, "bottom.txt", &st, AT_SYMLINK_NOFOLLOW) == 0;
+  ::close(fd);
+  return found ? st.st_ino : 0;
+}
+
+// The bottom file's content, read by walking down ("" when it is missing).
+std::string DeepContent(const fs::path& root) {
+  const int fd = OpenDeepBottom(root);
   if (fd < 0) return {};
   std::string content;
   const int file = ::openat(fd, "bottom.txt", O_RDONLY | O_CLOEXEC);
@@ -168,6 +186,16 @@ class TnvDeepTreeTest : public TnvFixture {
  protected:
   void TearDown() override {
     for (const char* tree : {"src", "copy", "mirror"}) RemoveDeepTree(P(tree));
+    for (const std::string& backup : Backups()) RemoveDeepTree(P("vault/" + backup));
+  }
+  // The dated folders of the vault, in the order of their names.
+  std::vector<std::string> Backups() const {
+    std::vector<std::string> names;
+    if (!fs::exists(P("vault"))) return names;
+    for (const auto& item : fs::directory_iterator(P("vault")))
+      if (item.is_directory()) names.push_back(item.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
   }
 };
 
@@ -188,6 +216,20 @@ TEST_F(TnvDeepTreeTest, ACopyAndAMirrorTakeTheWholeTree) {
   EXPECT_EQ(DeepContent(P("mirror")), "changed at the bottom\n");
 }
 
+
+// Two backups of the deep tree: the first takes it whole, the second shares
+// the unchanged bottom file with it (one inode) and the first is unchanged.
+TEST_F(TnvDeepTreeTest, BackupsTakeTheWholeTreeAndShareTheUnchangedFile) {
+  MakeDeepTree(P("src"), "at the bottom\n");
+  const RunResult first = Tnv({"backup", "--quiet", S("src"), S("vault")});
+  ASSERT_EQ(first.m_ExitCode, 0) << first.m_Stdout << first.m_Stderr;
+  const RunResult second = Tnv({"backup", "--quiet", S("src"), S("vault")});
+  ASSERT_EQ(second.m_ExitCode, 0) << second.m_Stdout << second.m_Stderr;
+  const std::vector<std::string> backups = Backups();
+  ASSERT_EQ(backups.size(), 2u);
+  for (const std::string& backup : backups) EXPECT_EQ(DeepContent(P("vault/" + backup)), "at the bottom\n") << backup;
+  EXPECT_EQ(DeepInode(P("vault/" + backups[0])), DeepInode(P("vault/" + backups[1])));
+}
 #endif  // TNV_EXE_tnv
 
 }  // namespace
