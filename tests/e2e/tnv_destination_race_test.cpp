@@ -90,15 +90,20 @@ class TnvDestinationRaceTest : public TnvFixture, public testing::WithParamInter
     return {};
   }
 
+  // Runs the case once. Its exit status depends on which name it met (a
+  // folder swapped away in the middle of its walk is a failure, and a mirror
+  // then writes no argument file); the outside folder is what counts.
   void RunOnce(const RaceCase& c) {
     const RunResult run = Tnv(ArgsIn(c.m_Args));
-    if (!c.m_ByHelper) return;  // its exit status depends on which name it met; the outside folder is what counts
+    if (!c.m_ByHelper || run.m_ExitCode != 0) return;
 #ifdef TNV_EXE_TnvUacHelper
-    ASSERT_EQ(run.m_ExitCode, 0) << run.m_Stderr;
+    ++m_HelperRuns;
     (void)RunProgram({TNV_EXE_TnvUacHelper, S("args")},
                      {{"TARNVELL_REGISTRY_DIR", S("registry")}, {"TMPDIR", S("tmp")}});
 #endif
   }
+
+  int m_HelperRuns = 0;
 };
 
 TEST_P(TnvDestinationRaceTest, TheFolderBehindTheSwappedLinkNeverChanges) {
@@ -139,6 +144,9 @@ TEST_P(TnvDestinationRaceTest, TheFolderBehindTheSwappedLinkNeverChanges) {
       RunOnce(c);
     }
     EXPECT_GT(loop.Swaps(), kRuns) << "the loop hardly swapped: the race did not run";
+    if (c.m_ByHelper) {
+      EXPECT_GT(m_HelperRuns, 0) << "no argument file was written: the helper never ran";
+    }
     EXPECT_EQ(loop.OtherError(), 0);
   }
   EXPECT_EQ(Snapshot(P("outside")), outsideBefore) << "a run changed the folder behind the link";
