@@ -161,6 +161,12 @@ struct BasicInformation {
   // archive). A write stores m_Attributes & m_DosAttributes there, so a bit
   // that only the permission bits gave (read-only) is not stored.
   std::uint32_t m_DosAttributes = 0;
+  // Linux: the nanoseconds below the 100-ns unit (0-99) of the access and
+  // write times, which a written record adds to its times, so that a record
+  // read from one item and written to another gives it the times to the
+  // nanosecond. 0 elsewhere, and ignored on Windows.
+  std::uint32_t m_LastAccessBelowUnit = 0;
+  std::uint32_t m_LastWriteBelowUnit = 0;
 };
 [[nodiscard]] ErrorCode QueryBasicInformation(const CopyItem& item, BasicInformation& out);
 [[nodiscard]] ErrorCode SetBasicInformation(CopyItem& item, const BasicInformation& info);

@@ -32,6 +32,10 @@ struct ItemStatus {
   std::uint64_t m_CreationTime = 0;
   std::uint64_t m_LastAccessTime = 0;
   std::uint64_t m_LastWriteTime = 0;
+  // The nanoseconds below the 100-ns unit (0-99) of the access and write
+  // times, where the file system keeps them (Linux); 0 on Windows.
+  std::uint8_t m_LastAccessBelowUnit = 0;
+  std::uint8_t m_LastWriteBelowUnit = 0;
   std::uint64_t m_Device = 0;
   // A device node's own number (major in the upper 32 bits, minor in the
   // lower); 0 for anything else.

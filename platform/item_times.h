@@ -15,6 +15,10 @@ struct ItemTimes {
   std::uint64_t m_CreationTime = 0;
   std::uint64_t m_LastAccessTime = 0;
   std::uint64_t m_LastWriteTime = 0;
+  // The nanoseconds below the 100-ns unit (0-99) of the access and write
+  // times, where the file system keeps them (Linux; ignored on Windows).
+  std::uint32_t m_LastAccessBelowUnit = 0;
+  std::uint32_t m_LastWriteBelowUnit = 0;
 };
 
 // Sets the times and the attribute word of the item at `path`, in one open

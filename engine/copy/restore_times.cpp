@@ -44,7 +44,9 @@ ErrorCode RestoreTimes(FileInfoContainer& container, EntryIterator first, EntryI
         IsUnchanged(entry, ReferenceAt(container, destination.Path()), container.m_TimeTolerance)) {
       continue;
     }
-    const platform::ItemTimes times{entry.m_CreationTime, entry.m_LastAccessTime, entry.m_LastWriteTime};
+    const FileInfo::BelowUnit below = entry.TimesBelowUnit();
+    const platform::ItemTimes times{entry.m_CreationTime, entry.m_LastAccessTime, entry.m_LastWriteTime,
+                                    below.m_LastAccess, below.m_LastWrite};
     // Times are a best effort: an item that cannot be changed keeps its own.
     (void)tree.SetTimes(inPlace ? entry.m_Path.View() : destination.Path(), times, entry.m_Attributes,
                         (entry.m_Attributes & kAttrReparsePoint) != 0);

@@ -6,7 +6,9 @@
 // 64-bit builds: the fields are ordered so that nothing is padded, the two
 // pairs of fields that are never needed together share storage as the kind of
 // entry decides, the digest of duplicate merging overlays the volume serial
-// and group size (copied in as bytes), and the texts are single-pointer handles (EntryText).
+// and group size (copied in as bytes), the reserved word holds a folder's or
+// link's nanoseconds below the 100-ns unit, and the texts are single-pointer
+// handles (EntryText).
 #pragma once
 
 #include <array>
@@ -63,7 +65,9 @@ struct FileInfo {
   // equal digest also have equal m_VolumeSerial for the grouping.
   std::uint32_t m_VolumeSerial = 0;  // files only; kForeignVolumeSerial when ids are no identities
   std::uint32_t m_GroupSize = 0;     // entries of the hard-link group, on its first entry
-  std::uint64_t m_Reserved = 0;      // zero; completes the digest
+  // A file: zero; completes the digest. A directory or reparse point: the
+  // nanoseconds below the 100-ns unit of its times (see TimesBelowUnit).
+  std::uint64_t m_Reserved = 0;
   std::unique_ptr<MmfObject> m_Mmf;  // mapped view while duplicate merging hashes the file
   // The full path: "\\?\" and the absolute path for a local Windows source,
   // the path as the anchor spells it for a UNC source, the absolute path on
@@ -110,6 +114,24 @@ struct FileInfo {
   // text of the file the link leads to), that file.
   std::u16string_view ContentPath() const {
     return (m_Attributes & (kAttrDirectory | kAttrReparsePoint)) == 0 && HasTarget() ? Target() : m_Path.View();
+  }
+
+  // A directory's or reparse point's access and write times keep only 100-ns
+  // units; the nanoseconds below them (0-99 each, where the file system keeps
+  // them) are kept here, so that the times given back at the end of a copy
+  // are the source's to the nanosecond. Files never need them: a file's times
+  // are copied from the open source. Duplicate merging, whose digest the word
+  // completes, works on files only.
+  struct BelowUnit {
+    std::uint8_t m_LastAccess = 0;
+    std::uint8_t m_LastWrite = 0;
+  };
+  void SetTimesBelowUnit(BelowUnit below) {
+    m_Reserved = static_cast<std::uint64_t>(below.m_LastAccess) | (static_cast<std::uint64_t>(below.m_LastWrite) << 8);
+  }
+  BelowUnit TimesBelowUnit() const {
+    if ((m_Attributes & (kAttrDirectory | kAttrReparsePoint)) == 0) return {};
+    return {static_cast<std::uint8_t>(m_Reserved & 0xFF), static_cast<std::uint8_t>((m_Reserved >> 8) & 0xFF)};
   }
 
   // The digest's bytes in the order SetDigest took them: the serial's four,

@@ -291,6 +291,7 @@ ErrorCode TreeWalk::HandleDirectory(DirectoryListing& listing, const NativeChar*
       entry->m_FileIndex = status.m_CreationTime;
       entry->m_FileSize = status.m_LastAccessTime;
       entry->m_LastWriteTime = status.m_LastWriteTime;
+      entry->SetTimesBelowUnit({status.m_LastAccessBelowUnit, status.m_LastWriteBelowUnit});
       entry->SetTarget(d.m_Text);
       Record((attributes & kAttrReparsePoint) != 0 ? WalkOutcomesOf(d.m_Kind).m_Walked : Outcome::FolderWalked);
       if (d.m_Descend) result = WalkDirectory(&listing, name, d.m_Unrolled);
@@ -366,6 +367,7 @@ ErrorCode TreeWalk::HandleFile(DirectoryListing& listing, const NativeChar* name
       entry->m_FileIndex = status.m_CreationTime;
       entry->m_FileSize = status.m_LastAccessTime;
       entry->m_LastWriteTime = status.m_LastWriteTime;
+      entry->SetTimesBelowUnit({status.m_LastAccessBelowUnit, status.m_LastWriteBelowUnit});
       entry->SetTarget(text);
       Record(kind == LinkKind::SymbolicLink ? Outcome::FileSymlinkWalked : Outcome::ReparseWalked);
     }
@@ -520,6 +522,7 @@ ErrorCode TreeWalk::WalkAnchor(const AnchorPath& anchor) {
   entry->m_FileIndex = followed.m_CreationTime;
   entry->m_FileSize = followed.m_LastAccessTime;
   entry->m_LastWriteTime = followed.m_LastWriteTime;
+  entry->SetTimesBelowUnit({followed.m_LastAccessBelowUnit, followed.m_LastWriteBelowUnit});
   m_NewRoots.push_back(entry);
   Record(Outcome::FolderWalked);
 

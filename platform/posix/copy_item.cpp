@@ -406,6 +406,8 @@ ErrorCode QueryBasicInformation(const CopyItem& item, BasicInformation& out) {
   out.m_CreationTime = (sx.stx_mask & STATX_BTIME) != 0 ? FileTimeOf(sx.stx_btime) : 0;
   out.m_LastAccessTime = FileTimeOf(sx.stx_atime);
   out.m_LastWriteTime = FileTimeOf(sx.stx_mtime);
+  out.m_LastAccessBelowUnit = NanosecondsBelowUnit(sx.stx_atime.tv_nsec);
+  out.m_LastWriteBelowUnit = NanosecondsBelowUnit(sx.stx_mtime.tv_nsec);
   out.m_ChangeTime = FileTimeOf(sx.stx_ctime);
   out.m_Mode = sx.stx_mode;
   std::uint32_t attributes = 0;
@@ -462,8 +464,9 @@ ErrorCode SetBasicInformation(CopyItem& item, const BasicInformation& info) {
   }
 
   if (info.m_LastAccessTime != 0 || info.m_LastWriteTime != 0) {
-    const struct timespec times[2] = {TimespecOf(static_cast<std::uint64_t>(info.m_LastAccessTime)),
-                                      TimespecOf(static_cast<std::uint64_t>(info.m_LastWriteTime))};
+    const struct timespec times[2] = {
+        TimespecOf(static_cast<std::uint64_t>(info.m_LastAccessTime), info.m_LastAccessBelowUnit),
+        TimespecOf(static_cast<std::uint64_t>(info.m_LastWriteTime), info.m_LastWriteBelowUnit)};
     int rc;
     if (isLink) rc = ::utimensat(AT_FDCWD, ItemName(item).c_str(), times, AT_SYMLINK_NOFOLLOW);
     else if (item.m_PathOnly) rc = ::utimensat(AT_FDCWD, ProcName(Fd(item)).c_str(), times, 0);

@@ -405,7 +405,8 @@ ErrorCode SetItemTimesAt(const DirectoryHandle& parent, std::u16string_view name
     // in the user namespace: the attributes are then not kept.
     (void)::lsetxattr(item.c_str(), kDosAttributeName, text, static_cast<std::size_t>(length), 0);
   }
-  const struct timespec values[2] = {TimespecOf(times.m_LastAccessTime), TimespecOf(times.m_LastWriteTime)};
+  const struct timespec values[2] = {TimespecOf(times.m_LastAccessTime, times.m_LastAccessBelowUnit),
+                                     TimespecOf(times.m_LastWriteTime, times.m_LastWriteBelowUnit)};
   // Below a folder handle a link is never followed, even where a path-based
   // call would have (`openReparse` clear): its target may lie anywhere.
   (void)openReparse;

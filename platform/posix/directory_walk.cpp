@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/posix/errno_map.h"
+#include "platform/posix/file_time.h"
 #include "platform/posix/native_path.h"
 #include "platform/text.h"
 
@@ -72,6 +73,8 @@ void FillStatus(const struct statx& sx, ItemStatus& out) {
   out.m_LinkCount = sx.stx_nlink;
   out.m_LastWriteTime = FileTimeFromUnix(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
   out.m_LastAccessTime = FileTimeFromUnix(sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec);
+  out.m_LastWriteBelowUnit = static_cast<std::uint8_t>(NanosecondsBelowUnit(sx.stx_mtime.tv_nsec));
+  out.m_LastAccessBelowUnit = static_cast<std::uint8_t>(NanosecondsBelowUnit(sx.stx_atime.tv_nsec));
   out.m_CreationTime = (sx.stx_mask & STATX_BTIME) != 0 ? FileTimeFromUnix(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec)
                                                         : out.m_LastWriteTime;
   out.m_Device = (static_cast<std::uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor;

@@ -28,7 +28,8 @@ ErrorCode SetItemTimes(std::u16string_view path, const ItemTimes& times, std::ui
     // in the user namespace: the attributes are then not kept.
     (void)::lsetxattr(native.c_str(), "user.DOSATTRIB", text, static_cast<std::size_t>(length), 0);
   }
-  const struct timespec values[2] = {TimespecOf(times.m_LastAccessTime), TimespecOf(times.m_LastWriteTime)};
+  const struct timespec values[2] = {TimespecOf(times.m_LastAccessTime, times.m_LastAccessBelowUnit),
+                                     TimespecOf(times.m_LastWriteTime, times.m_LastWriteBelowUnit)};
   if (::utimensat(AT_FDCWD, native.c_str(), values, openReparse ? AT_SYMLINK_NOFOLLOW : 0) != 0) {
     return Win32ErrorFromErrno(errno, ErrnoUse::OpenFile);
   }

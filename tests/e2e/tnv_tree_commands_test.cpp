@@ -85,8 +85,8 @@ TEST_F(TnvTreeCommandTest, CopyKeepsEveryItemHardLinkGroupAndReaimsInnerLinks) {
   ASSERT_EQ(::stat(P("dst/sparse.img").c_str(), &st), 0);
   EXPECT_LT(st.st_blocks * 512, 1 << 20) << "the hole stays a hole";
   ASSERT_EQ(::lstat(P("dst/a.txt").c_str(), &st), 0);
-  // Times travel in the engine's 100 ns units.
-  EXPECT_EQ(st.st_mtim.tv_nsec, 987654300);
+  // The write time arrives to the nanosecond, as `cp -a` gives it.
+  EXPECT_EQ(st.st_mtim.tv_nsec, 987654321);
   if (m_HaveXattr) {
     char value[16] = {};
     EXPECT_EQ(::getxattr(P("dst/a.txt").c_str(), "user.note", value, sizeof value), 4);

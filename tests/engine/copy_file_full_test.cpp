@@ -117,9 +117,9 @@ TEST_P(CopySizeTest, ContentModeAndWriteTimeArrive) {
   const struct stat st = LStat(to);
   EXPECT_EQ(st.st_mode & 07777, 0751u);
   EXPECT_EQ(static_cast<std::uint64_t>(st.st_size), c.m_Size);
-  // The system's times count 100-ns units: the nanoseconds arrive to that unit.
+  // The write time arrives to the nanosecond, below the 100-ns unit too.
   EXPECT_EQ(st.st_mtim.tv_sec, 1700000000);
-  EXPECT_EQ(st.st_mtim.tv_nsec, 123456700);
+  EXPECT_EQ(st.st_mtim.tv_nsec, 123456789);
   EXPECT_TRUE(m_Errors.empty());
 }
 
