@@ -6,6 +6,7 @@
 #include "engine/destination/destination_tree.h"
 #include "engine/plan/prepare.h"
 #include "links/path_forms.h"
+#include "platform/directory_walk.h"
 #include "platform/item_protection.h"
 #include "platform/links.h"
 #include "report/result_recorder.h"
@@ -123,6 +124,13 @@ MetadataComparison CompareMetadata(std::u16string_view source, std::u16string_vi
   // security copy) would otherwise make every run copy the file again.
   result.m_Same = (from.m_Mode & 0777) == (to.m_Mode & 0777);
   return result;
+}
+
+bool KeepsWriteTime(const FileInfo& item, std::u16string_view destination, std::int64_t tolerance) {
+  platform::ItemStatus status;
+  if (platform::StatusOfPath(destination, false, status) != kErrSuccess) return false;
+  const std::uint64_t limit = tolerance < 0 ? 0 : static_cast<std::uint64_t>(tolerance);
+  return Distance(item.m_LastWriteTime, status.m_LastWriteTime) <= limit;
 }
 
 const FileInfo* ReferenceAt(const FileInfoContainer& container, std::u16string_view destination) {

@@ -120,6 +120,12 @@ struct MetadataComparison {
 };
 [[nodiscard]] MetadataComparison CompareMetadata(std::u16string_view source, std::u16string_view destination);
 
+// Whether the item at `destination` (not followed) still has a last-write
+// time within `tolerance` of the item's: an unchanged link that this run
+// re-made all the same (it led elsewhere) has the time of its making and
+// needs the source's. An item that cannot be asked counts as not keeping it.
+[[nodiscard]] bool KeepsWriteTime(const FileInfo& item, std::u16string_view destination, std::int64_t tolerance);
+
 // The reference entry at `destination` in the container's m_Reference, or
 // null when there is none (or no reference container).
 const FileInfo* ReferenceAt(const FileInfoContainer& container, std::u16string_view destination);
