@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,8 @@ const ChangeCase kChanges[] = {
        KeepingTimes(source / "folder", [&] { ASSERT_EQ(::chmod((source / "folder").c_str(), 0700), 0); });
      }},
 };
+
+void PrintTo(const ChangeCase& change, std::ostream* out) { *out << change.m_Name; }
 
 class TnvSameMetadataTest : public TnvFixture, public testing::WithParamInterface<ChangeCase> {
  protected:
