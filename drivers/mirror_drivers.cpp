@@ -180,6 +180,7 @@ DriverOutcome TempvaultDriver(FileInfoContainer& previous, FileInfoContainer& so
         anchors.push_back(std::move(rebased));
       }
       Rebase(previous, target, anchors);
+      source.m_DestinationSharesFiles = true;  // the clone's files are the last backup's
       outcome.m_Cancelled = RunMirror(previous, source, statistics, failures, overall, context.m_Bar);
     }
   }

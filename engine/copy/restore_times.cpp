@@ -39,9 +39,18 @@ ErrorCode RestoreTimes(FileInfoContainer& container, EntryIterator first, EntryI
     }
     const bool inPlace = mode == kOpSmartMove;
     if (!inPlace && !built) continue;  // no destination to give the times to
-    // Unchanged directories and links of a mirror are not opened at all.
+    const bool link = (entry.m_Attributes & kAttrReparsePoint) != 0;
+    if (mode == kOpMirrorCopy && !link && (entry.m_Attributes & kAttrDirectory) != 0) {
+      // A folder's permission bits follow its source on every run, whatever
+      // its time says; best effort, as the times are.
+      const MetadataComparison metadata = CompareMetadata(entry.m_Path.View(), destination.Path());
+      if (!metadata.m_Same) (void)tree.SetPermissionBits(destination.Path(), metadata.WantedMode());
+    }
+    // Unchanged directories and links of a mirror are not opened at all; a
+    // link is looked at once, since it may have been re-made for its target.
     if (mode == kOpMirrorCopy &&
-        IsUnchanged(entry, ReferenceAt(container, destination.Path()), container.m_TimeTolerance)) {
+        IsUnchanged(entry, ReferenceAt(container, destination.Path()), container.m_TimeTolerance) &&
+        (!link || KeepsWriteTime(entry, destination.Path(), container.m_TimeTolerance))) {
       continue;
     }
     const FileInfo::BelowUnit below = entry.TimesBelowUnit();

@@ -258,12 +258,26 @@ ErrorCode CopyGroup(FileInfoContainer& c, const OperationContext& op, GroupCopyS
     bool replace = false;
     if (kind == kOpMirrorCopy) {
       const FileInfo* reference = ReferenceAt(c, d1);
-      if (IsUnchanged(e1, reference, c.m_TimeTolerance)) {
+      bool unchanged = IsUnchanged(e1, reference, c.m_TimeTolerance);
+      MetadataComparison metadata;
+      if (unchanged && !c.m_Options.m_Relink && (e1.m_Attributes & kAttrNormal) != 0)
+        metadata = CompareMetadata(e1.ContentPath(), d1);
+      // A destination file shared with an earlier backup cannot be changed
+      // in place: it is copied afresh and the earlier backup keeps its own.
+      if (!metadata.m_Same && c.m_DestinationSharesFiles) unchanged = false;
+      if (unchanged) {
         copied = false;
         copy = false;
         Advance(channel, size, size, 1);
-        if (!c.m_Options.m_Relink) {
+        if (!c.m_Options.m_Relink && metadata.m_Same) {
           record.Record(Outcome::FileUnchanged, shownD1, size);
+        } else if (!c.m_Options.m_Relink) {
+          // The content stands; the mode follows the source in place.
+          const ErrorCode error = DestinationOf(c).SetPermissionBits(d1, metadata.WantedMode());
+          if (error == kErrSuccess)
+            record.Record(Outcome::FileCopied, shownD1, size);
+          else
+            record.Record(Outcome::FileCopyFailed, shownD1, size, error);
         } else if (e1.m_FileIndex == reference->m_FileIndex) {
           record.Record(Outcome::RelinkSame, shownD1);
         } else {

@@ -6,6 +6,8 @@
 #include "engine/destination/destination_tree.h"
 #include "engine/plan/prepare.h"
 #include "links/path_forms.h"
+#include "platform/directory_walk.h"
+#include "platform/item_protection.h"
 #include "platform/links.h"
 #include "report/result_recorder.h"
 
@@ -108,6 +110,27 @@ bool IsUnchanged(const FileInfo& item, const FileInfo* reference, std::int64_t t
     default:
       return true;
   }
+}
+
+MetadataComparison CompareMetadata(std::u16string_view source, std::u16string_view destination) {
+  MetadataComparison result;
+  platform::ItemOwnership from;
+  platform::ItemOwnership to;
+  if (platform::QueryOwnership(source, from) != kErrSuccess || platform::QueryOwnership(destination, to) != kErrSuccess)
+    return result;
+  result.m_SourceMode = from.m_Mode;
+  result.m_DestinationMode = to.m_Mode;
+  // Only the permission bits: a set-id bit the copy cannot give (it needs the
+  // security copy) would otherwise make every run copy the file again.
+  result.m_Same = (from.m_Mode & 0777) == (to.m_Mode & 0777);
+  return result;
+}
+
+bool KeepsWriteTime(const FileInfo& item, std::u16string_view destination, std::int64_t tolerance) {
+  platform::ItemStatus status;
+  if (platform::StatusOfPath(destination, false, status) != kErrSuccess) return false;
+  const std::uint64_t limit = tolerance < 0 ? 0 : static_cast<std::uint64_t>(tolerance);
+  return Distance(item.m_LastWriteTime, status.m_LastWriteTime) <= limit;
 }
 
 const FileInfo* ReferenceAt(const FileInfoContainer& container, std::u16string_view destination) {

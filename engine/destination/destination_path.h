@@ -103,6 +103,29 @@ std::u16string_view ShownPath(std::u16string_view path);
 // unchanged.
 bool IsUnchanged(const FileInfo& item, const FileInfo* reference, std::int64_t tolerance);
 
+// The metadata test that completes IsUnchanged for a plain file: a file of
+// equal size and time whose permission bits changed is not the same file to
+// the user (a file made private must not stay readable to all in the copy).
+// The entry keeps no mode, so both sides are asked, one status query each;
+// the comparison is asked only of files IsUnchanged let through. A side that
+// cannot be asked, and a system that keeps no permission bits (Windows,
+// where the copy of security decides), counts as the same.
+struct MetadataComparison {
+  bool m_Same = true;
+  std::uint32_t m_SourceMode = 0;       // permission, set-id and sticky bits
+  std::uint32_t m_DestinationMode = 0;
+  // The mode the destination is given: the source's permission bits; a
+  // set-id or sticky bit only where both sides have it, as a copy leaves it.
+  std::uint32_t WantedMode() const { return (m_SourceMode & 0777) | (m_DestinationMode & m_SourceMode & 07000); }
+};
+[[nodiscard]] MetadataComparison CompareMetadata(std::u16string_view source, std::u16string_view destination);
+
+// Whether the item at `destination` (not followed) still has a last-write
+// time within `tolerance` of the item's: an unchanged link that this run
+// re-made all the same (it led elsewhere) has the time of its making and
+// needs the source's. An item that cannot be asked counts as not keeping it.
+[[nodiscard]] bool KeepsWriteTime(const FileInfo& item, std::u16string_view destination, std::int64_t tolerance);
+
 // The reference entry at `destination` in the container's m_Reference, or
 // null when there is none (or no reference container).
 const FileInfo* ReferenceAt(const FileInfoContainer& container, std::u16string_view destination);

@@ -141,6 +141,9 @@ class DiskTree final : public DestinationTree {
     Forget(to);
     return error;
   }
+  ErrorCode SetPermissionBits(std::u16string_view path, std::uint32_t mode) override {
+    return ChangeIn(path, [&](const Place& place) { return platform::SetModeAt(*place.m_Parent, place.m_Name, mode); });
+  }
   ErrorCode SetTimes(std::u16string_view path, const platform::ItemTimes& times, std::uint32_t attributes,
                      bool openReparse) override {
     Place place;
@@ -457,6 +460,7 @@ class PlanTree final : public DestinationTree {
     (void)Removed(from);
     return Made(to);
   }
+  ErrorCode SetPermissionBits(std::u16string_view, std::uint32_t) override { return kErrSuccess; }
   ErrorCode SetTimes(std::u16string_view, const platform::ItemTimes&, std::uint32_t, bool) override {
     return kErrSuccess;
   }

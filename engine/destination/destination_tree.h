@@ -57,6 +57,9 @@ class DestinationTree : public LinkPlace {
   [[nodiscard]] virtual ErrorCode SetNameAttributes(std::u16string_view path, std::uint32_t attributes) = 0;
   // Renames within the destination; `noReplace` leaves an existing target.
   [[nodiscard]] virtual ErrorCode Rename(std::u16string_view from, std::u16string_view to, bool noReplace) = 0;
+  // Gives the item its permission, set-id and sticky bits (a link keeps its
+  // own; Windows keeps none).
+  [[nodiscard]] virtual ErrorCode SetPermissionBits(std::u16string_view path, std::uint32_t mode) = 0;
   [[nodiscard]] virtual ErrorCode SetTimes(std::u16string_view path, const platform::ItemTimes& times,
                                            std::uint32_t attributes, bool openReparse) = 0;
   // Unmounts the mount point at the directory (4390 when it is none).

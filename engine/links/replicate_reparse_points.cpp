@@ -79,6 +79,7 @@ class Replicator {
   void Crop(const Link& link, std::u16string_view destination);
   [[nodiscard]] ErrorCode Create(const Link& link, std::u16string_view at, bool direct);
   void RemoveOld(const Link& link, std::u16string_view destination);
+  [[nodiscard]] bool AimsElsewhere(const Link& link, std::u16string_view destination) const;
   std::uint32_t SymlinkMode(const Link& link) const;
   void Report(const Link& link, std::u16string_view shown, ErrorCode result);
   void Fail(const Link& link, std::u16string_view shown, ErrorCode error);
@@ -323,6 +324,20 @@ ErrorCode Replicator::Create(const Link& link, std::u16string_view at, bool dire
   }
 }
 
+// A symbolic link re-aimed in the source keeps its time when the user says
+// so (ln -sfn, then touch -h): its time alone cannot tell that the link at
+// the destination leads elsewhere. Both texts are compared as the source's
+// was read: resolved against the link when relative.
+bool Replicator::AimsElsewhere(const Link& link, std::u16string_view destination) const {
+  if (link.m_Kind != LinkKind::SymbolicLink) return false;
+  std::u16string text;
+  if (ReadLinkTarget(destination, &text) != LinkKind::SymbolicLink) return false;  // the walk judged its kind
+  const PathStyle style = m_C.m_Anchors.Style();
+  std::u16string resolved;
+  if (ResolveLinkTarget(destination, text, resolved, style) == 0) text = std::move(resolved);
+  return !PathsEqual(WithoutLongPathPrefix(text, style), WithoutLongPathPrefix(link.m_NewTarget, style), style);
+}
+
 void Replicator::RemoveOld(const Link& link, std::u16string_view destination) {
   if (!m_Tree.NameExists(destination)) return;
   const FileInfo& entry = *link.m_Entry;
@@ -339,7 +354,7 @@ ErrorCode Replicator::MakeLink(Link& link, std::u16string_view destination) {
   if (m_Kind == kOpMirrorCopy) {
     const FileInfo* held = ReferenceAt(m_C, destination);
     if (held != nullptr && held->m_Attributes == entry.m_Attributes) {
-      if (IsUnchanged(entry, held, m_C.m_TimeTolerance)) {
+      if (IsUnchanged(entry, held, m_C.m_TimeTolerance) && !AimsElsewhere(link, destination)) {
         result = kErrAlreadyExists;
       } else {
         RemoveOld(link, destination);

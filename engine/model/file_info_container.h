@@ -153,6 +153,11 @@ class FileInfoContainer {
   std::uint64_t m_RemovalLimit = kNoRemovalLimit;
   std::uint64_t m_RemovalsWithheld = 0;
   FileInfoContainer* m_Reference = nullptr;  // the other side of a two-sided pass; not owned
+  // A two-sided copy whose destination files are hard links to an earlier
+  // backup's (a backup mirrored onto the clone of the last one): a file whose
+  // metadata changed is copied afresh, since changing it in place would
+  // change the earlier backup too.
+  bool m_DestinationSharesFiles = false;
   // Plan mode (kFlags2Plan): the paths the plan has made (true) or removed
   // (false) so far, so that later steps see the disk as the real run would.
   std::unordered_map<std::u16string, bool> m_Planned;

@@ -1,0 +1,240 @@
+// A change that keeps an item's size and write time must still reach a mirror
+// and a backup: a file made private (mode 644 to 600), a symbolic link aimed
+// elsewhere, a folder made private. Each case makes a tree, runs tnv once,
+// changes one thing in the source with its time put back, runs tnv again and
+// checks with lstat and readlink that the destination follows the source, as
+// `rsync -a --delete` makes it follow on the same tree. A backup must not
+// link the changed file to the earlier backup's: the earlier one keeps its
+// own mode.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/tnv_fixture.h"
+
+namespace tnv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+#ifdef TNV_EXE_tnv
+
+struct Facts {
+  bool m_Exists = false;
+  mode_t m_Mode = 0;  // type and permission bits
+  ino_t m_Inode = 0;
+  std::string m_Target;  // a link's text
+  bool operator==(const Facts&) const = default;
+};
+
+Facts FactsOf(const fs::path& path) {
+  Facts facts;
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) return facts;
+  facts.m_Exists = true;
+  facts.m_Mode = status.st_mode;
+  facts.m_Inode = status.st_ino;
+  if (S_ISLNK(status.st_mode)) {
+    char text[4096];
+    const ssize_t length = ::readlink(path.c_str(), text, sizeof text);
+    if (length > 0) facts.m_Target.assign(text, static_cast<std::size_t>(length));
+  }
+  return facts;
+}
+
+// Runs `change` on `path` and gives the item its access and write times back.
+void KeepingTimes(const fs::path& path, const std::function<void()>& change) {
+  struct stat before {};
+  ASSERT_EQ(::lstat(path.c_str(), &before), 0) << path;
+  change();
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+void WriteFile(const fs::path& path, const std::string& text, mode_t mode) {
+  std::ofstream(path, std::ios::binary) << text;
+  ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
+}
+
+void MakeTree(const fs::path& root) {
+  fs::create_directories(root / "folder");
+  ASSERT_EQ(::chmod((root / "folder").c_str(), 0755), 0);
+  WriteFile(root / "secret.txt", "private words\n", 0644);
+  WriteFile(root / "folder" / "a.txt", "aaa\n", 0644);
+  WriteFile(root / "folder" / "b.txt", "bbb\n", 0644);
+  fs::create_symlink("folder/a.txt", root / "link");
+}
+
+struct ChangeCase {
+  const char* m_Name;
+  const char* m_Item;  // the changed item, relative to the source
+  std::function<void(const fs::path& source)> m_Change;
+};
+
+const ChangeCase kChanges[] = {
+    {"FileMadePrivate", "secret.txt",
+     [](const fs::path& source) {
+       KeepingTimes(source / "secret.txt", [&] { ASSERT_EQ(::chmod((source / "secret.txt").c_str(), 0600), 0); });
+     }},
+    {"LinkAimedElsewhere", "link",
+     [](const fs::path& source) {
+       KeepingTimes(source / "link", [&] {
+         fs::remove(source / "link");
+         fs::create_symlink("folder/b.txt", source / "link");
+       });
+     }},
+    {"FolderMadePrivate", "folder",
+     [](const fs::path& source) {
+       KeepingTimes(source / "folder", [&] { ASSERT_EQ(::chmod((source / "folder").c_str(), 0700), 0); });
+     }},
+};
+
+void PrintTo(const ChangeCase& change, std::ostream* out) { *out << change.m_Name; }
+
+class TnvSameMetadataTest : public TnvFixture, public testing::WithParamInterface<ChangeCase> {
+ protected:
+  void Run(const std::vector<std::string>& args) {
+    const RunResult result = Tnv(args);
+    ASSERT_EQ(result.m_ExitCode, 0) << result.m_Stdout << result.m_Stderr;
+  }
+  // The backups in the vault, oldest first.
+  std::vector<fs::path> Backups() const {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(P("vault")))
+      if (entry.is_directory()) found.push_back(entry.path());
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+  // What `rsync -a --delete` leaves of the item after the same two runs, or
+  // nothing when rsync is not installed.
+  bool RsyncFacts(const ChangeCase& change, Facts& out) {
+    if (::access("/usr/bin/rsync", X_OK) != 0) return false;
+    MakeTree(P("rsrc"));
+    const std::string from = S("rsrc") + "/";
+    EXPECT_EQ(RunProgram({"/usr/bin/rsync", "-a", "--delete", from, S("rdest")}).m_ExitCode, 0);
+    change.m_Change(P("rsrc"));
+    EXPECT_EQ(RunProgram({"/usr/bin/rsync", "-a", "--delete", from, S("rdest")}).m_ExitCode, 0);
+    out = FactsOf(P("rdest") / change.m_Item);
+    return true;
+  }
+  void CompareWithRsync(const ChangeCase& change, const Facts& ours) {
+    Facts rsync;
+    if (!RsyncFacts(change, rsync)) {
+      std::printf("rsync is not installed at /usr/bin/rsync: no comparison with it\n");
+      return;
+    }
+    EXPECT_EQ(ours.m_Mode, rsync.m_Mode) << "rsync -a --delete leaves another mode";
+    EXPECT_EQ(ours.m_Target, rsync.m_Target) << "rsync -a --delete leaves another link text";
+  }
+};
+
+TEST_P(TnvSameMetadataTest, MirrorFollowsTheSource) {
+  const ChangeCase& change = GetParam();
+  MakeTree(P("src"));
+  Run({"mirror", "--quiet", S("src"), S("dest")});
+  change.m_Change(P("src"));
+  Run({"mirror", "--quiet", S("src"), S("dest")});
+  const Facts source = FactsOf(P("src") / change.m_Item);
+  const Facts mirrored = FactsOf(P("dest") / change.m_Item);
+  ASSERT_TRUE(mirrored.m_Exists);
+  EXPECT_EQ(mirrored.m_Mode, source.m_Mode) << std::oct << mirrored.m_Mode << " is not " << source.m_Mode;
+  EXPECT_EQ(mirrored.m_Target, source.m_Target);
+  // The item now has the source's times too: one more run leaves it alone.
+  struct stat settled {};
+  ASSERT_EQ(::lstat((P("dest") / change.m_Item).c_str(), &settled), 0);
+  Run({"mirror", "--quiet", S("src"), S("dest")});
+  struct stat again {};
+  ASSERT_EQ(::lstat((P("dest") / change.m_Item).c_str(), &again), 0);
+  EXPECT_EQ(again.st_ctim.tv_sec, settled.st_ctim.tv_sec) << "changed again by a run with nothing to do";
+  EXPECT_EQ(again.st_ctim.tv_nsec, settled.st_ctim.tv_nsec) << "changed again by a run with nothing to do";
+  CompareWithRsync(change, mirrored);
+}
+
+TEST_P(TnvSameMetadataTest, BackupFollowsTheSourceAndLeavesTheEarlierOne) {
+  const ChangeCase& change = GetParam();
+  MakeTree(P("src"));
+  Run({"backup", "--quiet", S("src"), S("vault")});
+  const Facts before = FactsOf(P("src") / change.m_Item);
+  change.m_Change(P("src"));
+  Run({"backup", "--quiet", S("src"), S("vault")});
+  const std::vector<fs::path> backups = Backups();
+  ASSERT_EQ(backups.size(), 2u);
+  const Facts source = FactsOf(P("src") / change.m_Item);
+  const Facts earlier = FactsOf(backups[0] / change.m_Item);
+  const Facts newer = FactsOf(backups[1] / change.m_Item);
+  ASSERT_TRUE(newer.m_Exists);
+  EXPECT_EQ(newer.m_Mode, source.m_Mode) << std::oct << newer.m_Mode << " is not " << source.m_Mode;
+  EXPECT_EQ(newer.m_Target, source.m_Target);
+  EXPECT_EQ(earlier.m_Mode, before.m_Mode) << "the earlier backup changed with the new one";
+  EXPECT_EQ(earlier.m_Target, before.m_Target) << "the earlier backup changed with the new one";
+  if (S_ISREG(source.m_Mode)) {
+    EXPECT_NE(newer.m_Inode, earlier.m_Inode) << "a file whose mode changed shares its inode with the earlier backup";
+  }
+  CompareWithRsync(change, newer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, TnvSameMetadataTest, testing::ValuesIn(kChanges),
+                         [](const testing::TestParamInfo<ChangeCase>& param) { return param.param.m_Name; });
+
+// What lstat tells of every item below a root, by relative path; the change
+// time included, so that an item rewritten with what it had shows.
+struct Snapshot {
+  mode_t m_Mode;
+  ino_t m_Inode;
+  nlink_t m_Links;
+  off_t m_Size;
+  long m_WriteSeconds, m_WriteNanoseconds, m_ChangeSeconds, m_ChangeNanoseconds;
+  bool operator==(const Snapshot&) const = default;
+};
+
+std::map<std::string, Snapshot> SnapshotOf(const fs::path& root) {
+  std::map<std::string, Snapshot> items;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    struct stat s {};
+    EXPECT_EQ(::lstat(it->path().c_str(), &s), 0) << it->path();
+    items[fs::relative(it->path(), root).string()] = Snapshot{s.st_mode,        s.st_ino,          s.st_nlink,
+                                                              s.st_size,        s.st_mtim.tv_sec,  s.st_mtim.tv_nsec,
+                                                              s.st_ctim.tv_sec, s.st_ctim.tv_nsec};
+  }
+  return items;
+}
+
+class TnvMirrorRepeatTest : public TnvFixture {};
+
+// A mirror run over a source that did not change changes nothing: no file is
+// given its mode, no link re-made, no folder touched.
+TEST_F(TnvMirrorRepeatTest, SecondRunChangesNothing) {
+  MakeTree(P("src"));
+  WriteFile(P("src") / "private.txt", "mine\n", 0600);
+  fs::create_directories(P("src") / "closed");
+  WriteFile(P("src") / "closed" / "c.txt", "ccc\n", 0640);
+  ASSERT_EQ(::chmod((P("src") / "closed").c_str(), 0700), 0);
+  fs::create_hard_link(P("src") / "folder" / "a.txt", P("src") / "closed" / "a-again.txt");
+  fs::create_symlink("/nowhere/at/all", P("src") / "dangling");
+  ASSERT_EQ(Tnv({"mirror", "--quiet", S("src"), S("dest")}).m_ExitCode, 0);
+  const std::map<std::string, Snapshot> first = SnapshotOf(P("dest"));
+  ASSERT_EQ(Tnv({"mirror", "--quiet", S("src"), S("dest")}).m_ExitCode, 0);
+  const std::map<std::string, Snapshot> second = SnapshotOf(P("dest"));
+  ASSERT_EQ(first.size(), second.size());
+  for (const auto& [name, facts] : first) {
+    const auto found = second.find(name);
+    ASSERT_NE(found, second.end()) << name;
+    EXPECT_TRUE(found->second == facts) << name << " changed in a run that had nothing to do";
+  }
+}
+
+#endif
+
+}  // namespace
+}  // namespace tnv::test
