@@ -59,7 +59,7 @@ bool FolderOrLink(const std::string& name) { return name == "folder" || name == 
 // folders and links and leave a file's to the system (reading the source
 // and writing the copy); a mirror keeps every one. An item that a run leaves
 // alone keeps the access time its own reading gave it.
-enum class AccessTimes { None, FoldersAndLinks, All };
+enum class AccessTimes { None, Folders, FoldersAndLinks, All };
 
 class TnvNanosecondTimesTest : public TnvFixture {
  protected:
@@ -93,7 +93,8 @@ class TnvNanosecondTimesTest : public TnvFixture {
       const ItemTimes copy = TimesOf(destination / name);
       EXPECT_TRUE(Equal(copy.m_Write, m_Expected[name].m_Write))
           << name << ": write time " << Text(copy.m_Write) << ", source " << Text(m_Expected[name].m_Write);
-      const bool kept = access == AccessTimes::All || (access == AccessTimes::FoldersAndLinks && FolderOrLink(name));
+      const bool kept = access == AccessTimes::All || (access == AccessTimes::FoldersAndLinks && FolderOrLink(name)) ||
+                        (access == AccessTimes::Folders && name == "folder");
       if (!kept) continue;
       EXPECT_TRUE(Equal(copy.m_Access, m_Expected[name].m_Access))
           << name << ": access time " << Text(copy.m_Access) << ", source " << Text(m_Expected[name].m_Access);
@@ -171,8 +172,11 @@ TEST_F(TnvNanosecondTimesTest, BackupKeepsThemInTheFirstAndInALaterBackup) {
         newest = entry.path();
     ASSERT_FALSE(newest.empty()) << "no new backup folder";
     // A later backup's folders are made anew; its files are the earlier
-    // backup's, linked.
-    ExpectSameTimes(newest, AccessTimes::FoldersAndLinks);
+    // backup's, linked. Its links are the earlier backup's, copied, and then
+    // read to see whether they still lead where the source's do: reading a
+    // link moves its access time on (relatime), so only the write time of a
+    // link in a later backup is the source's.
+    ExpectSameTimes(newest, round == 0 ? AccessTimes::FoldersAndLinks : AccessTimes::Folders);
   }
 }
 
