@@ -17,6 +17,7 @@
 
 #include "platform/posix/errno_map.h"
 #include "platform/posix/file_time.h"
+#include "platform/posix/link_text.h"
 #include "platform/posix/native_path.h"
 #include "platform/text.h"
 
@@ -71,22 +72,6 @@ int OpenFolderBelow(int dirFd, const std::string& name) {
   // A missing folder on the way is 3, as Windows tells it from a missing name.
   return Win32ErrorFromErrno(error, ErrnoUse::CreateName);
 }
-
-bool ReadLinkTextAt(int dirFd, const std::string& name, std::string& text) {
-  std::string buffer(256, '\0');
-  for (;;) {
-    const ssize_t n = ::readlinkat(dirFd, name.c_str(), buffer.data(), buffer.size());
-    if (n < 0) return false;
-    if (static_cast<std::size_t>(n) < buffer.size()) {
-      buffer.resize(static_cast<std::size_t>(n));
-      text = std::move(buffer);
-      return true;
-    }
-    buffer.resize(buffer.size() * 2);
-  }
-}
-
-bool IsJunctionText(const std::string& text) { return text.compare(0, 3, "/./") == 0; }
 
 bool LinkLeadsToDirectory(int dirFd, const std::string& name) {
   std::string text;

@@ -10,29 +10,13 @@
 #include <vector>
 
 #include "platform/posix/errno_map.h"
+#include "platform/posix/link_text.h"
 #include "platform/posix/native_path.h"
 #include "platform/posix/missing_name.h"
 #include "platform/text.h"
 
 namespace tnv::platform {
 namespace {
-
-// The text of a link at `nativePath`; false with errno set when it is none.
-bool ReadLinkText(const std::string& nativePath, std::string& text) {
-  std::string buffer(256, '\0');
-  for (;;) {
-    const ssize_t n = ::readlink(nativePath.c_str(), buffer.data(), buffer.size());
-    if (n < 0) return false;
-    if (static_cast<std::size_t>(n) < buffer.size()) {
-      buffer.resize(static_cast<std::size_t>(n));
-      text = std::move(buffer);
-      return true;
-    }
-    buffer.resize(buffer.size() * 2);
-  }
-}
-
-bool IsJunctionText(const std::string& text) { return text.compare(0, 3, "/./") == 0; }
 
 // A name in the same folder as `nativePath` that nobody else uses, for
 // building a link beside the one it is to replace.
@@ -212,7 +196,7 @@ ErrorCode WriteJunction(std::u16string_view junction, std::u16string_view substi
   if (::lstat(native.c_str(), &old) != 0) return Win32ErrorFromErrno(errno, ErrnoUse::CreateName);
   if (S_ISLNK(old.st_mode)) {
     std::string current;
-    if (!ReadLinkText(native, current)) return Win32ErrorFromErrno(errno);
+    if (!ReadLinkTextAt(AT_FDCWD, native, current)) return Win32ErrorFromErrno(errno);
     // A junction is re-pointed; a symbolic link is another kind of reparse
     // point, which a junction's data cannot replace.
     if (!IsJunctionText(current)) return kErrReparseTagMismatch;
@@ -231,7 +215,7 @@ LinkData ReadLinkData(std::u16string_view path) {
   // call answers. Only a name that is no link (EINVAL) is looked at for a
   // mount root.
   std::string text;
-  if (ReadLinkText(native, text)) {
+  if (ReadLinkTextAt(AT_FDCWD, native, text)) {
     data.m_Form = LinkData::Form::SymbolicLink;
     data.m_Text = Utf8ToUtf16(text);
     return data;

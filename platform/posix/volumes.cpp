@@ -146,6 +146,28 @@ ErrorCode VolumeNameForPath(std::u16string_view path, std::u16string& name) {
   return kErrInvalidParameter;
 }
 
+namespace {
+
+// Binds the tree `volumeName` names onto the open directory `target`: the
+// mount goes to the descriptor, never through a name that could be swapped
+// meanwhile. A mount root or a directory with items is refused.
+ErrorCode BindVolumeOnto(std::u16string_view volumeName, const FileHandle& target) {
+  struct statx stx {};
+  if (::statx(static_cast<int>(target.Native()), "", AT_EMPTY_PATH, STATX_TYPE, &stx) != 0) {
+    return Win32ErrorFromErrno(errno);
+  }
+  if (IsMountRoot(stx) || !IsEmptyDirectory(static_cast<int>(target.Native()))) return kErrDirNotEmpty;
+  const std::string nativeVolume = Utf16ToUtf8(volumeName);
+  FileHandle source(::open(nativeVolume.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!source.IsOpen()) return ErrorOf(errno, nativeVolume);
+  if (::mount(FdPath(source).c_str(), FdPath(target).c_str(), nullptr, MS_BIND, nullptr) != 0) {
+    return Win32ErrorFromErrno(errno);
+  }
+  return kErrSuccess;
+}
+
+}  // namespace
+
 ErrorCode MountVolume(std::u16string_view volumeName, std::u16string_view directory) {
   if (HasUnpairedSurrogate(directory) || HasUnpairedSurrogate(volumeName)) return kErrInvalidName;
   const std::string nativeDirectory = MountPointName(directory);
@@ -157,19 +179,8 @@ ErrorCode MountVolume(std::u16string_view volumeName, std::u16string_view direct
   // could be swapped in between: the mount goes to the open descriptor.
   FileHandle target(::open(nativeDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!target.IsOpen()) return errno == ELOOP ? kErrDirectory : ErrorOf(errno, nativeDirectory);
-  struct statx stx {};
-  if (::statx(static_cast<int>(target.Native()), "", AT_EMPTY_PATH, STATX_TYPE, &stx) != 0) {
-    return Win32ErrorFromErrno(errno);
-  }
-  if (IsMountRoot(stx) || !IsEmptyDirectory(static_cast<int>(target.Native()))) return kErrDirNotEmpty;
 
-  const std::string nativeVolume = Utf16ToUtf8(volumeName);
-  FileHandle source(::open(nativeVolume.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!source.IsOpen()) return ErrorOf(errno, nativeVolume);
-  if (::mount(FdPath(source).c_str(), FdPath(target).c_str(), nullptr, MS_BIND, nullptr) != 0) {
-    return Win32ErrorFromErrno(errno);
-  }
-  return kErrSuccess;
+  return BindVolumeOnto(volumeName, target);
 }
 
 ErrorCode MountVolumeAt(std::u16string_view volumeName, const DirectoryHandle& parent, std::u16string_view name) {
@@ -186,18 +197,7 @@ ErrorCode MountVolumeAt(std::u16string_view volumeName, const DirectoryHandle& p
     if (errno == ENOENT) return kErrFileNotFound;
     return errno == ELOOP || errno == ENOTDIR ? kErrDirectory : Win32ErrorFromErrno(errno);
   }
-  struct statx stx {};
-  if (::statx(static_cast<int>(target.Native()), "", AT_EMPTY_PATH, STATX_TYPE, &stx) != 0) {
-    return Win32ErrorFromErrno(errno);
-  }
-  if (IsMountRoot(stx) || !IsEmptyDirectory(static_cast<int>(target.Native()))) return kErrDirNotEmpty;
-  const std::string nativeVolume = Utf16ToUtf8(volumeName);
-  FileHandle source(::open(nativeVolume.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!source.IsOpen()) return ErrorOf(errno, nativeVolume);
-  if (::mount(FdPath(source).c_str(), FdPath(target).c_str(), nullptr, MS_BIND, nullptr) != 0) {
-    return Win32ErrorFromErrno(errno);
-  }
-  return kErrSuccess;
+  return BindVolumeOnto(volumeName, target);
 }
 
 ErrorCode UnmountVolumeAt(const DirectoryHandle& parent, std::u16string_view name) {
