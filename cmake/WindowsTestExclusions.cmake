@@ -79,6 +79,9 @@ set(TNV_WINDOWS_EXCLUDED_TESTS
   e2e/tnv_outcome_agreement_test.cpp
   e2e/tnv_output_test.cpp
   e2e/tnv_tree_commands_test.cpp
+  # Foreign owners (root), POSIX ACLs through getfacl and setfacl, user.
+  # extended attributes and set-id bits, compared with cp -a.
+  e2e/tnv_ownership_test.cpp
   # Installs the build with cmake and runs the Linux programs it installed.
   install/install_test.cpp
   # Reads the sources' include lines, which are the same for both builds.
