@@ -115,15 +115,19 @@ ErrorCode CommandTempvault(CommandCall& call) {
   // From before anything of the backup is made until it is usable, its
   // marker says it is unfinished, as tnv backup keeps it: a run cut short
   // must not pass for a finished backup to the next one. A backup that
-  // cannot be marked is not made.
-  if (const ErrorCode marked = MarkBackupUnfinished(target)) return marked;
+  // cannot be marked is not made; a record without a target has no place
+  // for a marker.
+  const bool marks = !target.empty();
+  if (marks) {
+    if (const ErrorCode marked = MarkBackupUnfinished(target)) return marked;
+  }
   CopyStatistics statistics;
   FailureList failures;
   const DriverOutcome outcome = TempvaultDriver(previous, source, target, run.m_Context, statistics, failures);
   // A cancelled run's folder stays marked: the user decides. Otherwise the
   // backup is usable (failed items included, as the log says), or there is
   // no folder to mark.
-  if (outcome.m_Cancelled && platform::NameExists(target)) return 0;
+  if (!marks || (outcome.m_Cancelled && platform::NameExists(target))) return 0;
   return MarkBackupFinished(target);
 }
 
