@@ -5,8 +5,10 @@
 
 #include <memory>
 
+#include "drivers/backup_marker.h"
 #include "drivers/drivers.h"
 #include "engine/plan/prepare.h"
+#include "platform/links.h"
 #include "platform/progress_dialog.h"
 #include "uachelper/messages.h"
 
@@ -110,10 +112,23 @@ ErrorCode CommandTempvault(CommandCall& call) {
   CommandRun run(call, u"Tempvault copy");
   HelperContext& helper = call.m_Context;
   run.m_Context.m_TooManyLinks = [&helper](std::u16string_view path) { ShowTooManyLinks(helper, path); };
+  // From before anything of the backup is made until it is usable, its
+  // marker says it is unfinished, as tnv backup keeps it: a run cut short
+  // must not pass for a finished backup to the next one. A backup that
+  // cannot be marked is not made; a record without a target has no place
+  // for a marker.
+  const bool marks = !target.empty();
+  if (marks) {
+    if (const ErrorCode marked = MarkBackupUnfinished(target)) return marked;
+  }
   CopyStatistics statistics;
   FailureList failures;
-  (void)TempvaultDriver(previous, source, target, run.m_Context, statistics, failures);
-  return 0;
+  const DriverOutcome outcome = TempvaultDriver(previous, source, target, run.m_Context, statistics, failures);
+  // A cancelled run's folder stays marked: the user decides. Otherwise the
+  // backup is usable (failed items included, as the log says), or there is
+  // no folder to mark.
+  if (!marks || (outcome.m_Cancelled && platform::NameExists(target))) return 0;
+  return MarkBackupFinished(target);
 }
 
 }  // namespace tnv

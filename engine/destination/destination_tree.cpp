@@ -91,6 +91,7 @@ class DiskTree final : public DestinationTree {
   ErrorCode OpenItem(std::u16string_view path, platform::ItemAccess access, platform::CreationDisposition disposition,
                      platform::OpenOptions options, platform::CopyItem& out) override {
     const ErrorCode error = ChangeIn(path, [&](const Place& place) {
+      if (const ErrorCode mount = RefuseMountRoot(path, place)) return mount;
       return platform::OpenCopyItemAt(*place.m_Parent, place.m_Name, access, disposition, options, out);
     });
     if (error == kErrSuccess) out.m_Path.assign(path);  // as the caller names it
@@ -142,12 +143,16 @@ class DiskTree final : public DestinationTree {
     return error;
   }
   ErrorCode SetPermissionBits(std::u16string_view path, std::uint32_t mode) override {
-    return ChangeIn(path, [&](const Place& place) { return platform::SetModeAt(*place.m_Parent, place.m_Name, mode); });
+    return ChangeIn(path, [&](const Place& place) {
+      if (const ErrorCode mount = RefuseMountRoot(path, place)) return mount;
+      return platform::SetModeAt(*place.m_Parent, place.m_Name, mode);
+    });
   }
   ErrorCode SetTimes(std::u16string_view path, const platform::ItemTimes& times, std::uint32_t attributes,
                      bool openReparse) override {
     Place place;
     if (const ErrorCode error = Reach(path, place)) return error;
+    if (const ErrorCode mount = RefuseMountRoot(path, place)) return mount;
     return platform::SetItemTimesAt(*place.m_Parent, place.m_Name, times, attributes, openReparse);
   }
   ErrorCode Unmount(std::u16string_view directory) override {
@@ -262,6 +267,43 @@ class DiskTree final : public DestinationTree {
     return found;
   }
 
+  // A mirror writes nothing into a mount that its destination holds (as
+  // `rsync -x` on the receiving side leaves one alone): its walk of DEST left
+  // the mount out, so what the mount holds was never compared, and what the
+  // mirror made there would belong to another file system. The source
+  // container of a mirror refers to the destination's, walked without mounts.
+  bool StaysOutOfMounts() const {
+    return m_Owner != nullptr && m_Owner->m_Reference != nullptr &&
+           m_Owner->m_Reference->m_Options.m_MountPoints == MountPointHandling::LeaveOut;
+  }
+
+  // Whether `root` is a destination root of the owner's anchors (sources are
+  // only read, and a mount inside one is the walk's to decide).
+  bool IsDestinationRoot(std::u16string_view root) const {
+    if (m_Owner == nullptr || root.empty()) return false;
+    for (const AnchorPath& anchor : m_Owner->m_Anchors.m_Paths)
+      if (WithoutTrailingSeparator(anchor.m_Destination) == root) return true;
+    return false;
+  }
+
+  // 170 (busy, as a mount the mirror will not remove) when the mirror stays
+  // out of mounts and the name in the opened folder is a mount root below a
+  // destination root; 0 otherwise.
+  [[nodiscard]] ErrorCode RefuseMountIn(std::u16string_view root, const platform::DirectoryHandle& folder,
+                                        std::u16string_view name) const {
+    if (!StaysOutOfMounts() || !IsDestinationRoot(root)) return kErrSuccess;
+    if (platform::ReadLinkDataAt(folder, name).m_Form != platform::LinkData::Form::MountRoot) return kErrSuccess;
+    return kErrBusy;
+  }
+  // The same for the item at `path` (reached at `place`) that a change is
+  // about to touch itself; a root is the place the user named, mount or not.
+  [[nodiscard]] ErrorCode RefuseMountRoot(std::u16string_view path, const Place& place) {
+    if (!StaysOutOfMounts()) return kErrSuccess;
+    std::u16string root;
+    if (!RootOf(path, root) || root.size() >= WithoutTrailingSeparator(path).size()) return kErrSuccess;
+    return RefuseMountIn(root, *place.m_Parent, place.m_Name);
+  }
+
   bool Inside(std::u16string_view path) {
     std::u16string root;
     return RootOf(path, root);
@@ -311,8 +353,10 @@ class DiskTree final : public DestinationTree {
       if (position >= folder.size()) break;
       std::size_t end = folder.find(kSeparator, position);
       if (end == std::u16string_view::npos) end = folder.size();
+      const std::u16string_view name = folder.substr(position, end - position);
+      if (const ErrorCode error = RefuseMountIn(root, *at, name)) return error;
       auto child = std::make_shared<platform::DirectoryHandle>();
-      if (const ErrorCode error = child->OpenChild(*at, folder.substr(position, end - position))) return error;
+      if (const ErrorCode error = child->OpenChild(*at, name)) return error;
       at = child;
       Remember(folder.substr(0, end), at);
       position = end;

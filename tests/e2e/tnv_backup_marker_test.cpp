@@ -1,7 +1,8 @@
 // A tnv backup that is interrupted must not pass for a finished one: its
 // folder keeps the marker NAME.incomplete beside it, the next backup links
 // from the last finished backup instead, and --keep neither counts nor
-// removes it. The run is held at a pause point while the signal is sent, so
+// removes it. A backup written to an argument file and run by the helper
+// later keeps the same marker. The run is held at a pause point while the signal is sent, so
 // no timing is involved; what it leaves is checked with lstat.
 #include <fcntl.h>
 #include <signal.h>
@@ -61,10 +62,19 @@ class TnvBackupMarkerTest : public TnvFixture {
   // Runs tnv backup SRC VAULT held at `point`, sends `signal` once it is
   // there, and gives the exit status (-1 when killed).
   int BackupInterrupted(const std::string& point, int signal) {
+    return RunInterrupted({TNV_EXE_tnv, "backup", S("src"), S("vault")}, point, signal);
+  }
+
+  // Runs the program `argv` held at `point`, sends `signal` once it is
+  // there, and gives the exit status (-1 when killed).
+  int RunInterrupted(const std::vector<std::string>& argv, const std::string& point, int signal) {
     const fs::path marker = P("paused");
     fs::remove(marker);
     const std::string pause = point + ":" + marker.string(), out = S("interrupted.out");
-    const std::string registry = S("registry"), tmp = S("tmp"), source = S("src"), vault = S("vault");
+    const std::string registry = S("registry"), tmp = S("tmp");
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
       ::setenv("TNV_TEST_PAUSE", pause.c_str(), 1);
@@ -73,7 +83,7 @@ class TnvBackupMarkerTest : public TnvFixture {
       const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       ::dup2(fd, 1);
       ::dup2(fd, 2);
-      ::execl(TNV_EXE_tnv, TNV_EXE_tnv, "backup", source.c_str(), vault.c_str(), static_cast<char*>(nullptr));
+      ::execv(args[0], args.data());
       ::_exit(127);
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
@@ -165,6 +175,59 @@ TEST_F(TnvBackupMarkerTest, NextBackupLinksFromTheLastFinishedAndKeepLeavesTheUn
   EXPECT_EQ(InodeOf(newest / "docs/sub/deep.txt"), unfinishedDeep) << "the unchanged file is still one inode";
   EXPECT_EQ(InodeOf(P("vault") / unfinished / "docs/sub/deep.txt"), unfinishedDeep) << "left as it was";
 }
+
+#ifdef TNV_EXE_TnvUacHelper
+
+// The helper's backup record, written by tnv backup --argument-file and run
+// later: cut short, the new folder stays marked unfinished; run to its end,
+// it is left without a marker, as tnv backup leaves one.
+struct HelperBackupCase {
+  const char* m_Name;
+  const char* m_Point;  // where the helper is stopped; empty for a run to its end
+};
+
+class TnvHelperBackupMarker : public TnvBackupMarkerTest, public testing::WithParamInterface<HelperBackupCase> {};
+
+TEST_P(TnvHelperBackupMarker, MarksTheBackupWhileItRuns) {
+  const HelperBackupCase& c = GetParam();
+  BackupFinished();
+  fs::remove(P("src/a.txt"));
+  const std::vector<std::string> before = Entries(P("vault"));
+  const RunResult written = Tnv({"backup", "--quiet", "--argument-file", S("args"), S("src"), S("vault")});
+  ASSERT_EQ(written.m_ExitCode, 0) << written.m_Stderr;
+  ASSERT_EQ(Entries(P("vault")), before) << "writing the file makes nothing";
+
+  const std::vector<std::string> helper{TNV_EXE_TnvUacHelper, S("args")};
+  if (*c.m_Point != '\0') {
+    (void)RunInterrupted(helper, c.m_Point, SIGTERM);  // how it ends is the signal's
+  } else {
+    // Its exit status is the last single-item record's, and there is none.
+    (void)RunProgram(helper, {{"TARNVELL_REGISTRY_DIR", S("registry")}, {"TMPDIR", S("tmp")}});
+  }
+  std::vector<std::string> made;
+  for (const std::string& name : Entries(P("vault")))
+    if (std::find(before.begin(), before.end(), name) == before.end()) made.push_back(name);
+  ASSERT_FALSE(made.empty()) << "the helper made the backup's folder";
+  EXPECT_TRUE(fs::is_directory(P("vault") / made[0])) << made[0];
+  if (*c.m_Point != '\0') {
+    ASSERT_EQ(made.size(), 2u) << "the unfinished folder and its marker";
+    EXPECT_EQ(made[1], made[0] + ".incomplete");
+    EXPECT_TRUE(fs::is_regular_file(P("vault") / made[1]));
+  } else {
+    EXPECT_EQ(made.size(), 1u) << "a finished backup leaves no marker";
+    EXPECT_FALSE(Exists(P("vault") / made[0] / "a.txt")) << "the mirror ran";
+    EXPECT_TRUE(Exists(P("vault") / made[0] / "docs/sub/deep.txt"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, TnvHelperBackupMarker,
+                         testing::Values(HelperBackupCase{"CutShortBeforeItsNewFiles", "mirror-copy"},
+                                         HelperBackupCase{"RunToItsEnd", ""}),
+                         [](const testing::TestParamInfo<HelperBackupCase>& param) {
+                           return std::string(param.param.m_Name);
+                         });
+
+#endif
 
 #endif
 

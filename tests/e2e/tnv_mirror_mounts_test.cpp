@@ -1,7 +1,8 @@
 // Mounts that DEST holds, run through tnv mirror as root runs it: the mirror
 // never removes across one nor clears one out of the way of a source file,
-// whether SOURCE has nothing there or a file; the mount stays with what it
-// holds, the run fails and names it. Checked with the kernel's mount table
+// whether SOURCE has nothing there or a file, and never writes into one that
+// stands where SOURCE has a folder; the mount stays with what it holds, the
+// run fails and names it. Checked with the kernel's mount table
 // and content compares; every mount is undone when the test ends.
 #include <gtest/gtest.h>
 
@@ -66,6 +67,44 @@ TEST_P(TnvMirrorDestMountsTest, TheMountStaysWithItsFilesAndTheRunFails) {
 
 INSTANTIATE_TEST_SUITE_P(Places, TnvMirrorDestMountsTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<DestMountCase>& c) { return std::string(c.param.m_Name); });
+
+// SOURCE has a folder where DEST holds a mount (the mount's place below dst):
+// the mirror leaves the mount alone as `rsync -x` on the receiving side does,
+// writing nothing into it, neither over a file of the same name nor beside it.
+class TnvMirrorIntoDestMountTest : public TnvFixture, public testing::WithParamInterface<const char*> {
+ protected:
+  MountCleanup m_Cleanup{m_Temp.Path()};
+};
+
+TEST_P(TnvMirrorIntoDestMountTest, NothingIsWrittenIntoTheMount) {
+  const std::string folder = std::string("src/") + GetParam();
+  MakeFile(P("src/a.txt"), "alpha\n");
+  MakeFile(P(folder + "/kept.txt"), "from the source\n");
+  MakeFile(P(folder + "/new.txt"), "new\n");
+  MakeFile(P(folder + "/deep/d.txt"), "deep, from the source\n");
+  const fs::path mount = P(std::string("dst/") + GetParam());
+  std::string why;
+  if (!MountTmpfs(mount, why)) GTEST_SKIP() << why;
+  MakeFile(mount / "kept.txt", "kept\n");
+  MakeFile(mount / "deep/d.txt", "deep\n");
+
+  const RunResult r = Tnv({"mirror", "--quiet", S("src"), S("dst")});
+  EXPECT_EQ(r.m_ExitCode, 1) << r.m_Stdout << r.m_Stderr;
+  EXPECT_NE(r.m_Stderr.find(mount.string()), std::string::npos) << r.m_Stderr;
+
+  const std::vector<std::string> mounts = MountPointsBelow(P("dst"));
+  EXPECT_NE(std::find(mounts.begin(), mounts.end(), mount.string()), mounts.end()) << "still mounted";
+  EXPECT_EQ(ReadBytes(mount / "kept.txt"), "kept\n");
+  EXPECT_EQ(ReadBytes(mount / "deep/d.txt"), "deep\n");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(mount / "new.txt"))) << "nothing made in the mount";
+  EXPECT_EQ(ReadBytes(P("dst/a.txt")), "alpha\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, TnvMirrorIntoDestMountTest, testing::Values("plain", "outer/inner"),
+                         [](const testing::TestParamInfo<const char*>& c) {
+                           return std::string(c.param) == "plain" ? std::string("BelowTheRoot")
+                                                                  : std::string("BelowAFolder");
+                         });
 
 }  // namespace
 }  // namespace tnv::test

@@ -118,6 +118,22 @@ TEST_P(TnvMirrorUnreadableTest, AnUnreadableSourceRootIsRefusedAndNothingChanges
   ExpectSameItems(before, Scan(P("dst")), "untouched destination");
 }
 
+// A backup of a root it cannot list would be the last backup whole, taken
+// for a finished one: refused before anything is made in the vault.
+TEST_P(TnvMirrorUnreadableTest, ABackupOfAnUnreadableSourceRootIsRefusedAndNothingIsMade) {
+  MakeFile(P("src/a.txt"), "alpha\n");
+  ASSERT_EQ(Tnv({"backup", "--quiet", S("src"), S("vault")}).m_ExitCode, 0);
+  const OracleTree before = Scan(P("vault"));
+  ::sleep(1);  // backup names are to the second: a new one would be another
+  if (!Lock(P("src"), P("src/a.txt"), GetParam().m_Mode)) GTEST_SKIP() << m_Why;
+  const RunResult r = TnvWithoutReadRights({"backup", S("src"), S("vault")});
+  EXPECT_EQ(r.m_ExitCode, 2) << r.m_Stdout << r.m_Stderr;
+  EXPECT_NE(r.m_Stderr.find("tnv backup: SOURCE '" + S("src") + "' cannot be read: permission denied"),
+            std::string::npos)
+      << r.m_Stderr;
+  ExpectSameItems(before, Scan(P("vault")), "untouched vault");
+}
+
 // A backup mirrors the source onto the clone of the last backup: what the
 // walk could not see of the source stays as the last backup had it.
 TEST_P(TnvMirrorUnreadableTest, ABackupKeepsTheLastBackupsCopyOfAnUnreadableFolder) {

@@ -107,6 +107,25 @@ TEST(TnvScanTest, UsageErrorsAndWalkFailuresHaveTheirExitCodes) {
   EXPECT_NE(cycle.m_Stdout.find("\"error\":1059,\"kind\":19"), std::string::npos) << cycle.m_Stdout;
 }
 
+// -x has no word in the job the scan prints: it is refused with why, not
+// taken for an unknown option, and nothing is printed on standard output.
+TEST(TnvScanTest, LeavingMountsOutIsRefusedWithWhy) {
+  test::TempDir temp;
+  fs::create_directories(temp / "src");
+  for (const char* option : {"-x", "--one-file-system", "--mounts=leave-out"}) {
+    for (const char* form : {"", "--json"}) {
+      std::vector<std::string> args{TNV_EXE_tnv, "scan", option, (temp / "src").string()};
+      if (*form != '\0') args.insert(args.begin() + 2, form);
+      const test::RunResult r = test::RunProgram(args);
+      EXPECT_EQ(r.m_ExitCode, 2) << option << " " << form;
+      EXPECT_NE(r.m_Stderr.find(std::string("tnv scan: ") + option + " cannot be carried by the job"),
+                std::string::npos)
+          << r.m_Stderr;
+      EXPECT_EQ(r.m_Stdout, "") << option << " " << form;
+    }
+  }
+}
+
 // A relative source in a working folder that no longer exists has no full
 // path: the scan says so and walks nothing, instead of scanning an empty
 // source.

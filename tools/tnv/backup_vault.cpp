@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "drivers/backup_marker.h"
 #include "links/delete_tree.h"
 #include "links/path_style.h"
 #include "platform/copy_item.h"
@@ -87,7 +88,7 @@ bool EnsureVault(const std::u16string& vault, std::string& error) {
   return false;
 }
 
-std::u16string UnfinishedMarker(const std::u16string& backup) { return backup + u".incomplete"; }
+std::u16string UnfinishedMarker(const std::u16string& backup) { return UnfinishedBackupMarker(backup); }
 
 // Anything under the marker's name counts, even a link or a folder: a name
 // the run did not make is no proof that a backup was finished.
@@ -101,11 +102,7 @@ std::vector<std::u16string> ListUnfinishedBackups(const std::u16string& vault) {
 
 bool MarkUnfinished(const std::u16string& backup, std::string& error) {
   const std::u16string marker = UnfinishedMarker(backup);
-  platform::CopyItem file;
-  // As itself: a link put under the marker's name is never followed.
-  const ErrorCode made =
-      platform::OpenCopyItem(marker, platform::ItemAccess::WriteContent, platform::CreationDisposition::OpenAlways,
-                             platform::OpenOptions::LinkItself, file);
+  const ErrorCode made = MarkBackupUnfinished(backup);
   if (made == kErrSuccess) return true;
   error = "cannot make the marker '" + Utf16ToUtf8(marker) + "' of the unfinished backup: " + ErrorText(made);
   return false;
@@ -113,7 +110,7 @@ bool MarkUnfinished(const std::u16string& backup, std::string& error) {
 
 bool MarkFinished(const std::u16string& backup, std::string& error) {
   const std::u16string marker = UnfinishedMarker(backup);
-  const ErrorCode removed = platform::DeleteFileName(marker);
+  const ErrorCode removed = MarkBackupFinished(backup);
   if (removed == kErrSuccess) return true;
   error = "the backup is complete, but its marker '" + Utf16ToUtf8(marker) + "' could not be removed: " +
           ErrorText(removed);

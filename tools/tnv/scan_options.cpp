@@ -14,6 +14,8 @@ const char kScanUsage[] =
     "  --unroll    walk into junctions and directory links that lead out of the\n"
     "              trees, and take the files behind outer file links\n"
     "  --splice    mark outer links to be reproduced pointing at their targets\n"
+    "A scan never walks into a mount point: each is listed as one (there is no\n"
+    "-x; the job has no word for leaving mounts out).\n"
     "\n"
     "Exit status: 0 when every tree was walked without failure, 1 when the walk\n"
     "recorded failures or stopped, 2 on a usage error.\n";
@@ -33,6 +35,12 @@ bool ParseScanOptions(const std::vector<std::string>& args, ScanOptions& out, st
         out.m_Json = true;
       } else if (arg == "--help" || arg == "-h") {
         out.m_Help = true;
+      } else if (arg == "-x" || arg == "--one-file-system" || arg == "--mounts=leave-out") {
+        // The job has no word for leaving mounts out: the helper that reads
+        // it re-makes every mount point it lists. The scan never walks into
+        // a mount either way; each is listed as one.
+        error = arg + " cannot be carried by the job: a scan lists each mount point as one, never what it holds";
+        return false;
       } else {
         error = "unknown option " + arg;
         return false;

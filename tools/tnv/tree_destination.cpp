@@ -104,8 +104,9 @@ bool ResolveTreePairs(const TreeOptions& options, std::vector<TreePair>& out, st
       error = "SOURCE " + Quoted(source) + (exists ? " is not a directory" : " does not exist");
       return false;
     }
-    // A mirror of a SOURCE it cannot list would take DEST for extra, whole.
-    if (command == TreeCommand::Mirror) {
+    // A mirror of a SOURCE it cannot list would take DEST for extra, whole;
+    // a backup of one would be the last backup again, passed off as new.
+    if (command == TreeCommand::Mirror || command == TreeCommand::Backup) {
       if (const ErrorCode unreadable = ListingError(source); unreadable != kErrSuccess) {
         error = "SOURCE " + Quoted(source) + " cannot be read: " + ErrorText(unreadable);
         return false;
