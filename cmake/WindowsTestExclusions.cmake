@@ -78,6 +78,9 @@ set(TNV_WINDOWS_EXCLUDED_TESTS
   e2e/tnv_mounts_test.cpp
   e2e/tnv_outcome_agreement_test.cpp
   e2e/tnv_output_test.cpp
+  # statx, FIFOs, devices made with mknod, user extended attributes and
+  # rsync as the peer: Linux's items and tools.
+  e2e/tnv_repeat_runs_test.cpp
   e2e/tnv_tree_commands_test.cpp
   # Installs the build with cmake and runs the Linux programs it installed.
   install/install_test.cpp
