@@ -82,6 +82,9 @@ set(TNV_WINDOWS_EXCLUDED_TESTS
   e2e/tnv_mounts_test.cpp
   e2e/tnv_outcome_agreement_test.cpp
   e2e/tnv_output_test.cpp
+  # statx, FIFOs, devices made with mknod, user extended attributes and
+  # rsync as the peer: Linux's items and tools.
+  e2e/tnv_repeat_runs_test.cpp
   e2e/tnv_tree_commands_test.cpp
   # Foreign owners (root), POSIX ACLs through getfacl and setfacl, user.
   # extended attributes and set-id bits, compared with cp -a.

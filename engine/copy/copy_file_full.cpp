@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "links/path_forms.h"
+#include "platform/item_protection.h"
 #include "platform/last_error.h"
 
 namespace tnv {
@@ -123,6 +124,7 @@ struct CopyJob {
     StreamsAttributesSecurity();
   }
   void Compression();
+  [[nodiscard]] bool SpecialUnchanged();
   [[nodiscard]] ErrorCode Fallback(ErrorCode openError);
   [[nodiscard]] ErrorCode Normal();
 };
@@ -225,6 +227,27 @@ void CopyJob::Compression() {
   // the end fails with 2.
   (void)m_Tree.OpenItem(m_Destination, parameters.m_Access | ItemAccess::WriteAttributes,
                         CreationDisposition::OpenAlways, parameters.m_Options, m_To);
+}
+
+// A FIFO, socket or device already at the destination, of the same type
+// (and device number) and write time, is the same item: made anew it would
+// only lose its place in the log's "present" count.
+bool CopyJob::SpecialUnchanged() {
+  constexpr std::uint32_t kTypeBits = 0170000;
+  CopyItem there;
+  if (m_Tree.OpenItem(m_Destination, ItemAccess::ReadAttributes, CreationDisposition::OpenExisting,
+                      OpenOptions::LinkItself | OpenOptions::BackupSemantics, there) != kErrSuccess ||
+      there.m_Kind != platform::CopyItemKind::Special)
+    return false;
+  BasicInformation destination;
+  if (platform::QueryBasicInformation(there, destination) != kErrSuccess) return false;
+  if ((destination.m_Mode & kTypeBits) != (m_SourceInfo.m_Mode & kTypeBits) ||
+      !WithinTolerance(m_SourceInfo.m_LastWriteTime, destination.m_LastWriteTime, m_Tolerance))
+    return false;
+  platform::CarriedFacts from;
+  platform::CarriedFacts to;
+  return platform::QueryCarriedFacts(m_Source, from) == kErrSuccess &&
+         platform::QueryCarriedFacts(m_Destination, to) == kErrSuccess && from.m_Device == to.m_Device;
 }
 
 ErrorCode CopyJob::Normal() {
@@ -357,6 +380,7 @@ ErrorCode CopyFileFull(DestinationTree& tree, std::u16string_view source, std::u
   if (job.m_From.m_Kind == platform::CopyItemKind::Special) {
     // A FIFO, socket or device is made anew, never read; then it takes the
     // attributes, security and times like any item.
+    if ((flags & FCOPY_SKIP_UNCHANGED) != 0 && job.SpecialUnchanged()) return Finish(kErrAlreadyExists);
     const ErrorCode made = tree.RecreateSpecialFile(job.m_From, destination);
     if (made != kErrSuccess) return Finish(made);
     const OpenParameters parameters = DestinationParameters(flags);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/destination/destination_path.h"
 #include "engine/model/job_options.h"
 
 namespace tnv {
@@ -36,6 +37,12 @@ inline constexpr std::uint32_t FCOPY_KEEP_ACLS = 0x2000;
 inline std::uint32_t KeptSecurityFlags(const JobOptions& options) {
   if (options.m_BackupMode) return 0;
   return (options.m_KeepOwner ? FCOPY_KEEP_OWNER : 0) | (options.m_KeepAccessLists ? FCOPY_KEEP_ACLS : 0);
+}
+
+// What the unchanged test compares beside type, size, time and mode: what
+// the run carries and can set.
+inline MetadataScope CarriedMetadata(const JobOptions& options) {
+  return {options.m_BackupMode || options.m_MayChangeOwner, !options.m_NoEa};
 }
 
 // The three time flags together.

@@ -4,6 +4,7 @@
 #include "engine/destination/entry_destination.h"
 #include "engine/destination/destination_tree.h"
 #include "links/path_forms.h"
+#include "platform/directory_walk.h"
 #include "platform/item_times.h"
 
 namespace tnv {
@@ -17,6 +18,24 @@ void Advance(ProgressChannel* progress) {
   if (progress == nullptr) return;
   progress->m_PointsDone.fetch_add(kRestorePoints, std::memory_order_relaxed);
   progress->m_BytesDone.fetch_add(kRestoreBytes, std::memory_order_relaxed);
+}
+
+bool SameTime(std::uint64_t a, std::uint8_t aBelow, std::uint64_t b, std::uint8_t bBelow, std::int64_t tolerance) {
+  const std::uint64_t distance = a > b ? a - b : b - a;
+  if (tolerance <= 0) return distance == 0 && aBelow == bBelow;
+  return distance <= static_cast<std::uint64_t>(tolerance);
+}
+
+// Whether the item at `destination` (not followed) has the entry's write
+// time already: a folder the destination container does not hold (a
+// mirror's root) needs no rewrite that would only move its change time. Its
+// access time is left out, as IsUnchanged leaves it out of every folder's.
+bool HasTimes(const FileInfo& entry, std::u16string_view destination, std::int64_t tolerance) {
+  platform::ItemStatus status;
+  if (platform::StatusOfPath(destination, false, status) != kErrSuccess) return false;
+  const FileInfo::BelowUnit below = entry.TimesBelowUnit();
+  return SameTime(entry.m_LastWriteTime, below.m_LastWrite, status.m_LastWriteTime, status.m_LastWriteBelowUnit,
+                  tolerance);
 }
 
 }  // namespace
@@ -53,6 +72,9 @@ ErrorCode RestoreTimes(FileInfoContainer& container, EntryIterator first, EntryI
         (!link || KeepsWriteTime(entry, destination.Path(), container.m_TimeTolerance))) {
       continue;
     }
+    if (mode == kOpMirrorCopy && !link && (entry.m_Attributes & kAttrDirectory) != 0 &&
+        HasTimes(entry, destination.Path(), container.m_TimeTolerance))
+      continue;
     const FileInfo::BelowUnit below = entry.TimesBelowUnit();
     const platform::ItemTimes times{entry.m_CreationTime, entry.m_LastAccessTime, entry.m_LastWriteTime,
                                     below.m_LastAccess, below.m_LastWrite};

@@ -1,10 +1,52 @@
+#include <string>
+
 #include "engine/copy/copy_file_full.h"
+#include "engine/copy/copy_flags.h"
 #include "engine/copy/restore_times.h"
+#include "engine/destination/destination_path.h"
 #include "engine/destination/entry_destination.h"
 #include "links/path_forms.h"
+#include "platform/directory_walk.h"
+#include "platform/item_protection.h"
 #include "platform/links.h"
 
 namespace tnv {
+namespace {
+
+bool SameTime(std::uint64_t a, std::uint8_t aBelow, std::uint64_t b, std::uint8_t bBelow, std::int64_t tolerance) {
+  const std::uint64_t distance = a > b ? a - b : b - a;
+  if (tolerance <= 0) return distance == 0 && aBelow == bBelow;
+  return distance <= static_cast<std::uint64_t>(tolerance);
+}
+
+// A root that already has its source root's attribute word, write time,
+// mode and extended attributes (and owner, when the run carries security)
+// is left alone: written again, it would change its change time on every
+// run that has nothing to do. The access time is not asked: the run's own
+// reading of a folder whose times were just set moves it (relatime), as it
+// moves every folder's that the mirror leaves alone.
+bool RootUnchanged(const FileInfoContainer& container, std::u16string_view source, std::u16string_view destination) {
+  platform::ItemStatus from;
+  platform::ItemStatus to;
+  if (platform::StatusOfPath(source, true, from) != kErrSuccess ||
+      platform::StatusOfPath(destination, true, to) != kErrSuccess)
+    return false;
+  const std::int64_t tolerance = container.m_TimeTolerance;
+  if (from.m_Attributes != to.m_Attributes || platform::NameAttributes(source) != platform::NameAttributes(destination) ||
+      !SameTime(from.m_LastWriteTime, from.m_LastWriteBelowUnit, to.m_LastWriteTime, to.m_LastWriteBelowUnit,
+                tolerance))
+    return false;
+  if (!CompareMetadata(source, destination, CarriedMetadata(container.m_Options)).m_Same) return false;
+  if (!container.m_Options.m_BackupMode) return true;
+  // The run carries security: owner, access lists and labels must agree as
+  // well (on Windows the whole security descriptor).
+  std::string fromRecord;
+  std::string toRecord;
+  return platform::QueryProtectionRecord(source, fromRecord) == kErrSuccess &&
+         platform::QueryProtectionRecord(destination, toRecord) == kErrSuccess && fromRecord == toRecord;
+}
+
+}  // namespace
 
 ErrorCode CopyRootAttributes(FileInfoContainer& container, EntryIterator first, EntryIterator last,
                              ProgressChannel* progress, OperationKind mode) {
@@ -12,8 +54,8 @@ ErrorCode CopyRootAttributes(FileInfoContainer& container, EntryIterator first, 
   SortChildrenFirst(first, last);
   std::uint32_t flags = container.m_Options.m_BackupMode
                             ? FCOPY_DIRECTORY | FCOPY_SECURITY | FCOPY_ANY_TIME
-                            : FCOPY_DIRECTORY | FCOPY_WRITE_TIME;
-  if (mode == kOpMirrorCopy) flags |= FCOPY_ACCESS_TIME | FCOPY_CREATION_TIME;
+                            : FCOPY_DIRECTORY | FCOPY_WRITE_TIME | FCOPY_ACCESS_TIME;
+  if (mode == kOpMirrorCopy) flags |= FCOPY_CREATION_TIME;
   flags |= KeptSecurityFlags(container.m_Options);
   const PathStyle style = container.m_Anchors.Style();
   const CancelFlag noCancel{0};
@@ -31,6 +73,7 @@ ErrorCode CopyRootAttributes(FileInfoContainer& container, EntryIterator first, 
                    WithoutLongPathPrefix(destination.Path(), style)) == kErrRequestAborted) {
       return kErrRequestAborted;
     }
+    if (RootUnchanged(container, root.m_Path.View(), destination.Path())) continue;
     // The root's attributes are a best effort: neither the outcome nor the
     // copier's own records are kept.
     FailureList discarded;

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "engine/copy/copy_file_full.h"
+#include "engine/copy/copy_flags.h"
+#include "engine/copy/metadata_in_place.h"
 #include "engine/copy/parallel_group_copy.h"
 #include "engine/mirror/mirror_delete.h"
 #include "engine/destination/destination_tree.h"
@@ -263,10 +265,11 @@ ErrorCode CopyGroup(FileInfoContainer& c, const OperationContext& op, GroupCopyS
       bool unchanged = IsUnchanged(e1, reference, c.m_TimeTolerance);
       MetadataComparison metadata;
       if (unchanged && !c.m_Options.m_Relink && (e1.m_Attributes & kAttrNormal) != 0)
-        metadata = CompareMetadata(e1.ContentPath(), d1);
+        metadata = CompareMetadata(e1.ContentPath(), d1, CarriedMetadata(c.m_Options));
       // A destination file shared with an earlier backup cannot be changed
       // in place: it is copied afresh and the earlier backup keeps its own.
-      if (!metadata.m_Same && c.m_DestinationSharesFiles) unchanged = false;
+      // A device of another number is made anew.
+      if (!metadata.m_Same && (c.m_DestinationSharesFiles || metadata.m_DeviceDiffers)) unchanged = false;
       if (unchanged) {
         copied = false;
         copy = false;
@@ -274,8 +277,10 @@ ErrorCode CopyGroup(FileInfoContainer& c, const OperationContext& op, GroupCopyS
         if (!c.m_Options.m_Relink && metadata.m_Same) {
           record.Record(Outcome::FileUnchanged, shownD1, size);
         } else if (!c.m_Options.m_Relink) {
-          // The content stands; the mode follows the source in place.
-          const ErrorCode error = DestinationOf(c).SetPermissionBits(d1, metadata.WantedMode());
+          // The content stands; the metadata follows the source in place.
+          const ErrorCode error =
+              CarryMetadataInPlace(DestinationOf(c), e1.ContentPath(), d1, metadata,
+                                   state.m_Scratch != nullptr ? *state.m_Scratch : c.m_Scratch);
           if (error == kErrSuccess)
             record.Record(Outcome::FileCopied, shownD1, size);
           else

@@ -112,17 +112,24 @@ bool IsUnchanged(const FileInfo& item, const FileInfo* reference, std::int64_t t
   }
 }
 
-MetadataComparison CompareMetadata(std::u16string_view source, std::u16string_view destination) {
+MetadataComparison CompareMetadata(std::u16string_view source, std::u16string_view destination,
+                                   MetadataScope scope) {
   MetadataComparison result;
-  platform::ItemOwnership from;
-  platform::ItemOwnership to;
-  if (platform::QueryOwnership(source, from) != kErrSuccess || platform::QueryOwnership(destination, to) != kErrSuccess)
+  platform::CarriedFacts from;
+  platform::CarriedFacts to;
+  if (platform::QueryCarriedFacts(source, from) != kErrSuccess ||
+      platform::QueryCarriedFacts(destination, to) != kErrSuccess)
     return result;
   result.m_SourceMode = from.m_Mode;
   result.m_DestinationMode = to.m_Mode;
   // Only the permission bits: a set-id bit the copy cannot give (it needs the
   // security copy) would otherwise make every run copy the file again.
-  result.m_Same = (from.m_Mode & 0777) == (to.m_Mode & 0777);
+  result.m_ModeDiffers = (from.m_Mode & 0777) != (to.m_Mode & 0777);
+  result.m_OwnerDiffers = scope.m_Owner && (from.m_Owner != to.m_Owner || from.m_Group != to.m_Group);
+  result.m_AttributesDiffer = scope.m_ExtendedAttributes && from.m_Attributes != to.m_Attributes;
+  result.m_DeviceDiffers = from.m_Device != to.m_Device;
+  result.m_Same =
+      !result.m_ModeDiffers && !result.m_OwnerDiffers && !result.m_AttributesDiffer && !result.m_DeviceDiffers;
   return result;
 }
 

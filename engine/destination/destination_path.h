@@ -103,22 +103,33 @@ std::u16string_view ShownPath(std::u16string_view path);
 // unchanged.
 bool IsUnchanged(const FileInfo& item, const FileInfo* reference, std::int64_t tolerance);
 
-// The metadata test that completes IsUnchanged for a plain file: a file of
-// equal size and time whose permission bits changed is not the same file to
-// the user (a file made private must not stay readable to all in the copy).
-// The entry keeps no mode, so both sides are asked, one status query each;
-// the comparison is asked only of files IsUnchanged let through. A side that
-// cannot be asked, and a system that keeps no permission bits (Windows,
-// where the copy of security decides), counts as the same.
+// The metadata test that completes IsUnchanged for a plain file or a FIFO,
+// socket or device: a file of equal size and time whose permission bits,
+// owner, extended attributes or device number changed is not the same file
+// to the user (a file made private must not stay readable to all in the
+// copy). The entry keeps none of these, so both sides are asked; the
+// comparison is asked only of items IsUnchanged let through. A side that
+// cannot be asked, and a system that keeps none of them (Windows, where the
+// copy of security decides), counts as the same.
+struct MetadataScope {
+  bool m_Owner = false;               // the run carries owner and group (the copy of security)
+  bool m_ExtendedAttributes = false;  // the run carries extended attributes
+};
 struct MetadataComparison {
   bool m_Same = true;
+  bool m_ModeDiffers = false;
+  bool m_OwnerDiffers = false;
+  bool m_AttributesDiffer = false;
+  // A device of another number is made anew; nothing else changes one.
+  bool m_DeviceDiffers = false;
   std::uint32_t m_SourceMode = 0;       // permission, set-id and sticky bits
   std::uint32_t m_DestinationMode = 0;
   // The mode the destination is given: the source's permission bits; a
   // set-id or sticky bit only where both sides have it, as a copy leaves it.
   std::uint32_t WantedMode() const { return (m_SourceMode & 0777) | (m_DestinationMode & m_SourceMode & 07000); }
 };
-[[nodiscard]] MetadataComparison CompareMetadata(std::u16string_view source, std::u16string_view destination);
+[[nodiscard]] MetadataComparison CompareMetadata(std::u16string_view source, std::u16string_view destination,
+                                                 MetadataScope scope = {});
 
 // Whether the item at `destination` (not followed) still has a last-write
 // time within `tolerance` of the item's: an unchanged link that this run

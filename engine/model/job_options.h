@@ -99,6 +99,10 @@ struct JobOptions {
   // helper's jobs have neither, so they keep their meaning.
   bool m_KeepOwner = false;
   bool m_KeepAccessLists = false;
+  // The process may give any item any owner (root): only then is an owner
+  // that differs a reason to touch an otherwise unchanged item, or every run
+  // of a user over files of others would copy them again.
+  bool m_MayChangeOwner = false;
 
   // --- Bits no operation looks at, kept for the job ------------------------
 

@@ -7,6 +7,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -29,11 +30,6 @@ namespace {
 constexpr std::uint32_t kEaListMagic = 0x31414554;  // "TEA1"
 constexpr std::uint32_t kSecurityMagic = 0x31534E54;  // "TNS1"
 
-bool CarriedAsExtendedAttribute(std::string_view name) {
-  if (name.starts_with("user.")) return name != kDosAttributeName;
-  if (name.starts_with("trusted.")) return EffectiveUser() == 0;
-  return false;
-}
 
 bool CarriedAsSecurity(std::string_view name) {
   return name == "system.posix_acl_access" || name == "system.posix_acl_default" || name.starts_with("security.");
@@ -107,6 +103,12 @@ bool BuildEaList(const CopyItem& item, std::string& list) {
 
 }  // namespace
 
+bool copy_posix::CarriedAsExtendedAttribute(std::string_view name) {
+  if (name.starts_with("user.")) return name != kDosAttributeName;
+  if (name.starts_with("trusted.")) return EffectiveUser() == 0;
+  return false;
+}
+
 ErrorCode QueryExtendedAttributes(const CopyItem& item, std::vector<unsigned char>& buffer, std::uint32_t& returned) {
   returned = 0;
   std::string list;
@@ -131,11 +133,25 @@ ErrorCode SetExtendedAttributes(CopyItem& item, const unsigned char* list, std::
   std::uint32_t magic = 0;
   std::uint32_t count = 0;
   std::vector<AttributePair> pairs;
-  if (!GetU32(at, end, magic) || magic != kEaListMagic || !GetU32(at, end, count) ||
-      !ParseAttributes(at, end, count, pairs))
+  // An empty list (length 0) is a source without any.
+  if (length != 0 && (!GetU32(at, end, magic) || magic != kEaListMagic || !GetU32(at, end, count) ||
+                      !ParseAttributes(at, end, count, pairs)))
     return kErrInvalidParameter;
   for (const AttributePair& pair : pairs) {
     if (ItemSetXattr(item, pair.m_Name.c_str(), pair.m_Value.data(), pair.m_Value.size()) != 0) return FromErrno();
+  }
+  if (item.m_Created) return kErrSuccess;  // a file this copy made has no others
+  // An existing item written over keeps none of its own that the source
+  // lacks: the copy has the source's attributes, not more.
+  std::string names;
+  if (!ListXattrNames(item, names)) return NoXattrSupport(errno) ? kErrSuccess : FromErrno();
+  for (std::size_t next = 0; next < names.size();) {
+    const std::string name(names.c_str() + next);
+    next += name.size() + 1;
+    if (!CarriedAsExtendedAttribute(name)) continue;
+    const bool listed =
+        std::any_of(pairs.begin(), pairs.end(), [&](const AttributePair& pair) { return pair.m_Name == name; });
+    if (!listed && ItemRemoveXattr(item, name.c_str()) != 0 && errno != ENODATA) return FromErrno();
   }
   return kErrSuccess;
 }

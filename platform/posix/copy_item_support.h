@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/copy_item.h"
 #include "platform/posix/errno_map.h"
@@ -31,5 +32,8 @@ ssize_t ItemListXattr(const CopyItem& item, char* list, std::size_t size);
 // The item's attribute names ("" when it has none or its file system keeps none).
 bool ListXattrNames(const CopyItem& item, std::string& names);
 bool ReadXattr(const CopyItem& item, const char* name, std::string& value);
+// The extended attributes a copy carries as such (`user.` but the DOS
+// attribute word, and `trusted.` as root); the others belong to security.
+bool CarriedAsExtendedAttribute(std::string_view name);
 
 }  // namespace tnv::platform::copy_posix

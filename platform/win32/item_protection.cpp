@@ -28,6 +28,11 @@ ErrorCode QueryOwnership(std::u16string_view /*path*/, ItemOwnership& out) {
   return kErrSuccess;
 }
 
+ErrorCode QueryCarriedFacts(std::u16string_view /*path*/, CarriedFacts& out) {
+  out = CarriedFacts{};  // the copy of security decides
+  return kErrSuccess;
+}
+
 ErrorCode QueryProtectionRecord(std::u16string_view path, std::string& out) {
   CopyItem item;
   if (const ErrorCode error = OpenCopyItem(path, ItemAccess::ReadSecurity | ItemAccess::ReadExtendedAttributes,

@@ -5,9 +5,13 @@
 // checks with lstat and readlink that the destination follows the source, as
 // `rsync -a --delete` makes it follow on the same tree. A backup must not
 // link the changed file to the earlier backup's: the earlier one keeps its
-// own mode.
+// own mode. The same holds for owner and group where the run keeps them
+// (--backup-mode as root), the `user.` extended attributes, the permission
+// bits of a FIFO and a device's numbers.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -35,8 +39,27 @@ struct Facts {
   mode_t m_Mode = 0;  // type and permission bits
   ino_t m_Inode = 0;
   std::string m_Target;  // a link's text
+  uid_t m_Owner = 0;
+  gid_t m_Group = 0;
+  dev_t m_Device = 0;  // a device's numbers
+  std::map<std::string, std::string> m_Attributes;  // the `user.` ones
   bool operator==(const Facts&) const = default;
 };
+
+std::map<std::string, std::string> UserAttributesOf(const fs::path& path) {
+  std::map<std::string, std::string> found;
+  char names[4096];
+  const ssize_t length = ::llistxattr(path.c_str(), names, sizeof names);
+  for (ssize_t at = 0; at < length;) {
+    const std::string name(names + at);
+    at += static_cast<ssize_t>(name.size()) + 1;
+    if (!name.starts_with("user.") || name == "user.DOSATTRIB") continue;
+    char value[4096];
+    const ssize_t size = ::lgetxattr(path.c_str(), name.c_str(), value, sizeof value);
+    if (size >= 0) found[name].assign(value, static_cast<std::size_t>(size));
+  }
+  return found;
+}
 
 Facts FactsOf(const fs::path& path) {
   Facts facts;
@@ -45,6 +68,10 @@ Facts FactsOf(const fs::path& path) {
   facts.m_Exists = true;
   facts.m_Mode = status.st_mode;
   facts.m_Inode = status.st_ino;
+  facts.m_Owner = status.st_uid;
+  facts.m_Group = status.st_gid;
+  facts.m_Device = status.st_rdev;
+  facts.m_Attributes = UserAttributesOf(path);
   if (S_ISLNK(status.st_mode)) {
     char text[4096];
     const ssize_t length = ::readlink(path.c_str(), text, sizeof text);
@@ -76,10 +103,26 @@ void MakeTree(const fs::path& root) {
   fs::create_symlink("folder/a.txt", root / "link");
 }
 
+void SetAttribute(const fs::path& path, const char* name, const std::string& value) {
+  ASSERT_EQ(::lsetxattr(path.c_str(), name, value.data(), value.size(), 0), 0) << path << " " << name;
+}
+
+void MakeNode(const fs::path& path, mode_t kind, unsigned minorNumber) {
+  ASSERT_EQ(::mknod(path.c_str(), kind | 0644, kind == S_IFCHR ? makedev(1, minorNumber) : 0), 0) << path;
+}
+
+// What a case needs beyond an ordinary tree.
+enum class Needs { Nothing, UserAttributes, Root };
+
 struct ChangeCase {
   const char* m_Name;
   const char* m_Item;  // the changed item, relative to the source
   std::function<void(const fs::path& source)> m_Change;
+  // Made in the source after the common tree, before the first run.
+  std::function<void(const fs::path& source)> m_Setup = [](const fs::path&) {};
+  Needs m_Needs = Needs::Nothing;
+  // The run keeps owner and group: the copy of security (as root).
+  bool m_KeepsOwner = false;
 };
 
 const ChangeCase kChanges[] = {
@@ -98,7 +141,55 @@ const ChangeCase kChanges[] = {
      [](const fs::path& source) {
        KeepingTimes(source / "folder", [&] { ASSERT_EQ(::chmod((source / "folder").c_str(), 0700), 0); });
      }},
+    {"AttributeValueChanged", "secret.txt",
+     [](const fs::path& source) {
+       KeepingTimes(source / "secret.txt", [&] { SetAttribute(source / "secret.txt", "user.note", "other"); });
+     },
+     [](const fs::path& source) { SetAttribute(source / "secret.txt", "user.note", "first"); }, Needs::UserAttributes},
+    {"AttributeAdded", "secret.txt",
+     [](const fs::path& source) {
+       KeepingTimes(source / "secret.txt", [&] { SetAttribute(source / "secret.txt", "user.added", "new"); });
+     },
+     [](const fs::path&) {}, Needs::UserAttributes},
+    {"AttributeRemoved", "secret.txt",
+     [](const fs::path& source) {
+       KeepingTimes(source / "secret.txt",
+                    [&] { ASSERT_EQ(::lremovexattr((source / "secret.txt").c_str(), "user.note"), 0); });
+     },
+     [](const fs::path& source) { SetAttribute(source / "secret.txt", "user.note", "first"); }, Needs::UserAttributes},
+    {"FifoMadePrivate", "pipe",
+     [](const fs::path& source) {
+       KeepingTimes(source / "pipe", [&] { ASSERT_EQ(::chmod((source / "pipe").c_str(), 0600), 0); });
+     },
+     [](const fs::path& source) { MakeNode(source / "pipe", S_IFIFO, 0); }},
+    {"OwnerChanged", "secret.txt",
+     [](const fs::path& source) {
+       KeepingTimes(source / "secret.txt", [&] { ASSERT_EQ(::lchown((source / "secret.txt").c_str(), 1234, 4321), 0); });
+     },
+     [](const fs::path&) {}, Needs::Root, true},
+    {"DeviceRenumbered", "device",
+     [](const fs::path& source) {
+       KeepingTimes(source / "device", [&] {
+         fs::remove(source / "device");
+         MakeNode(source / "device", S_IFCHR, 5);
+       });
+     },
+     [](const fs::path& source) { MakeNode(source / "device", S_IFCHR, 3); }, Needs::Root},
 };
+
+// Why the case cannot run here, or "" when it can.
+std::string MissingFor(const ChangeCase& change, const fs::path& folder) {
+  if (change.m_Needs == Needs::Root && ::geteuid() != 0)
+    return "needs root (owners are given, devices made, only by root)";
+  if (change.m_Needs == Needs::UserAttributes) {
+    const fs::path probe = folder / "xattr-probe";
+    std::ofstream(probe) << "x";
+    const bool kept = ::setxattr(probe.c_str(), "user.probe", "1", 1, 0) == 0;
+    fs::remove(probe);
+    if (!kept) return "the temporary folder's file system keeps no user extended attributes";
+  }
+  return "";
+}
 
 void PrintTo(const ChangeCase& change, std::ostream* out) { *out << change.m_Name; }
 
@@ -121,10 +212,11 @@ class TnvSameMetadataTest : public TnvFixture, public testing::WithParamInterfac
   bool RsyncFacts(const ChangeCase& change, Facts& out) {
     if (::access("/usr/bin/rsync", X_OK) != 0) return false;
     MakeTree(P("rsrc"));
+    change.m_Setup(P("rsrc"));
     const std::string from = S("rsrc") + "/";
-    EXPECT_EQ(RunProgram({"/usr/bin/rsync", "-a", "--delete", from, S("rdest")}).m_ExitCode, 0);
+    EXPECT_EQ(RunProgram({"/usr/bin/rsync", "-aX", "--delete", from, S("rdest")}).m_ExitCode, 0);
     change.m_Change(P("rsrc"));
-    EXPECT_EQ(RunProgram({"/usr/bin/rsync", "-a", "--delete", from, S("rdest")}).m_ExitCode, 0);
+    EXPECT_EQ(RunProgram({"/usr/bin/rsync", "-aX", "--delete", from, S("rdest")}).m_ExitCode, 0);
     out = FactsOf(P("rdest") / change.m_Item);
     return true;
   }
@@ -136,24 +228,57 @@ class TnvSameMetadataTest : public TnvFixture, public testing::WithParamInterfac
     }
     EXPECT_EQ(ours.m_Mode, rsync.m_Mode) << "rsync -a --delete leaves another mode";
     EXPECT_EQ(ours.m_Target, rsync.m_Target) << "rsync -a --delete leaves another link text";
+    EXPECT_EQ(ours.m_Attributes, rsync.m_Attributes) << "rsync -aX --delete leaves other extended attributes";
+    EXPECT_EQ(ours.m_Device, rsync.m_Device) << "rsync -a --delete leaves another device number";
+    if (change.m_KeepsOwner) {
+      EXPECT_EQ(ours.m_Owner, rsync.m_Owner) << "rsync -a --delete leaves another owner";
+    }
+  }
+  // The tree of the case in `root`.
+  void MakeCaseTree(const ChangeCase& change, const fs::path& root) {
+    MakeTree(root);
+    change.m_Setup(root);
+  }
+  std::vector<std::string> Command(const ChangeCase& change, const char* verb, const char* to) {
+    std::vector<std::string> args{verb, "--quiet"};
+    if (change.m_KeepsOwner) args.push_back("--backup-mode");
+    args.push_back(S("src"));
+    args.push_back(S(to));
+    return args;
+  }
+  // Source and copy agree in everything the case changes.
+  static void ExpectFollows(const ChangeCase& change, const Facts& copy, const Facts& source) {
+    EXPECT_EQ(copy.m_Mode, source.m_Mode) << std::oct << copy.m_Mode << " is not " << source.m_Mode;
+    EXPECT_EQ(copy.m_Target, source.m_Target);
+    EXPECT_EQ(copy.m_Attributes, source.m_Attributes) << "extended attributes differ";
+    EXPECT_EQ(copy.m_Device, source.m_Device) << "device numbers differ";
+    if (change.m_KeepsOwner) {
+      EXPECT_EQ(copy.m_Owner, source.m_Owner);
+      EXPECT_EQ(copy.m_Group, source.m_Group);
+    }
   }
 };
 
 TEST_P(TnvSameMetadataTest, MirrorFollowsTheSource) {
   const ChangeCase& change = GetParam();
-  MakeTree(P("src"));
-  Run({"mirror", "--quiet", S("src"), S("dest")});
+  if (const std::string missing = MissingFor(change, P("")); !missing.empty()) GTEST_SKIP() << missing;
+  MakeCaseTree(change, P("src"));
+  Run(Command(change, "mirror", "dest"));
+  const Facts first = FactsOf(P("dest") / change.m_Item);
   change.m_Change(P("src"));
-  Run({"mirror", "--quiet", S("src"), S("dest")});
+  Run(Command(change, "mirror", "dest"));
   const Facts source = FactsOf(P("src") / change.m_Item);
   const Facts mirrored = FactsOf(P("dest") / change.m_Item);
   ASSERT_TRUE(mirrored.m_Exists);
-  EXPECT_EQ(mirrored.m_Mode, source.m_Mode) << std::oct << mirrored.m_Mode << " is not " << source.m_Mode;
-  EXPECT_EQ(mirrored.m_Target, source.m_Target);
+  ExpectFollows(change, mirrored, source);
+  // Only a device of another number is made anew; the rest is set in place.
+  if (S_ISREG(source.m_Mode) || S_ISFIFO(source.m_Mode)) {
+    EXPECT_EQ(mirrored.m_Inode, first.m_Inode) << "copied again rather than given its metadata in place";
+  }
   // The item now has the source's times too: one more run leaves it alone.
   struct stat settled {};
   ASSERT_EQ(::lstat((P("dest") / change.m_Item).c_str(), &settled), 0);
-  Run({"mirror", "--quiet", S("src"), S("dest")});
+  Run(Command(change, "mirror", "dest"));
   struct stat again {};
   ASSERT_EQ(::lstat((P("dest") / change.m_Item).c_str(), &again), 0);
   EXPECT_EQ(again.st_ctim.tv_sec, settled.st_ctim.tv_sec) << "changed again by a run with nothing to do";
@@ -163,23 +288,28 @@ TEST_P(TnvSameMetadataTest, MirrorFollowsTheSource) {
 
 TEST_P(TnvSameMetadataTest, BackupFollowsTheSourceAndLeavesTheEarlierOne) {
   const ChangeCase& change = GetParam();
-  MakeTree(P("src"));
-  Run({"backup", "--quiet", S("src"), S("vault")});
+  if (const std::string missing = MissingFor(change, P("")); !missing.empty()) GTEST_SKIP() << missing;
+  MakeCaseTree(change, P("src"));
+  Run(Command(change, "backup", "vault"));
   const Facts before = FactsOf(P("src") / change.m_Item);
   change.m_Change(P("src"));
-  Run({"backup", "--quiet", S("src"), S("vault")});
+  Run(Command(change, "backup", "vault"));
   const std::vector<fs::path> backups = Backups();
   ASSERT_EQ(backups.size(), 2u);
   const Facts source = FactsOf(P("src") / change.m_Item);
   const Facts earlier = FactsOf(backups[0] / change.m_Item);
   const Facts newer = FactsOf(backups[1] / change.m_Item);
   ASSERT_TRUE(newer.m_Exists);
-  EXPECT_EQ(newer.m_Mode, source.m_Mode) << std::oct << newer.m_Mode << " is not " << source.m_Mode;
-  EXPECT_EQ(newer.m_Target, source.m_Target);
+  ExpectFollows(change, newer, source);
   EXPECT_EQ(earlier.m_Mode, before.m_Mode) << "the earlier backup changed with the new one";
   EXPECT_EQ(earlier.m_Target, before.m_Target) << "the earlier backup changed with the new one";
-  if (S_ISREG(source.m_Mode)) {
-    EXPECT_NE(newer.m_Inode, earlier.m_Inode) << "a file whose mode changed shares its inode with the earlier backup";
+  EXPECT_EQ(earlier.m_Attributes, before.m_Attributes) << "the earlier backup changed with the new one";
+  EXPECT_EQ(earlier.m_Device, before.m_Device) << "the earlier backup changed with the new one";
+  if (change.m_KeepsOwner) {
+    EXPECT_EQ(earlier.m_Owner, before.m_Owner) << "the earlier backup changed with the new one";
+  }
+  if (!S_ISDIR(source.m_Mode) && !S_ISLNK(source.m_Mode)) {
+    EXPECT_NE(newer.m_Inode, earlier.m_Inode) << "a file whose metadata changed shares its inode with the earlier backup";
   }
   CompareWithRsync(change, newer);
 }

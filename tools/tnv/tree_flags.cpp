@@ -1,5 +1,6 @@
 #include "tools/tnv/tree_flags.h"
 
+#include "platform/privileges.h"
 #include "settings/tnv_settings.h"
 
 namespace tnv::tool {
@@ -46,6 +47,7 @@ JobOptions ComputeJobOptions(const TreeOptions& options, std::uint32_t gFlags) {
   // Owner, group and ACLs arrive as cp -a and rsync -aAX keep them.
   out.m_KeepOwner = !options.m_NoOwner;
   out.m_KeepAccessLists = !options.m_NoAcls;
+  out.m_MayChangeOwner = out.m_KeepOwner && platform::EnablePrivilege(u"SeRestorePrivilege");
   if (!options.m_LogFile.empty()) out.m_WriteLog = true;
   out.m_UnprivilegedSymlinks = true;
   return out;

@@ -1,0 +1,22 @@
+// A destination file whose content and times are current but whose metadata
+// is not gets that metadata in place: rewriting the content would change
+// nothing the user sees except the time it takes.
+#pragma once
+
+#include <string_view>
+
+#include "engine/copy/copy_file_full.h"
+#include "engine/destination/destination_path.h"
+#include "engine/destination/destination_tree.h"
+
+namespace tnv {
+
+// Gives `destination` what `metadata` found different from `source`: the
+// permission bits, the security (owner and group with it) and the extended
+// attributes, whose set becomes the source's (the destination's others go).
+// Every change goes through `tree`. 0, or the first failure's error.
+[[nodiscard]] ErrorCode CarryMetadataInPlace(DestinationTree& tree, std::u16string_view source,
+                                             std::u16string_view destination, const MetadataComparison& metadata,
+                                             SecurityBuffer& security);
+
+}  // namespace tnv
