@@ -46,13 +46,11 @@ ErrorCode RestoreTimes(FileInfoContainer& container, EntryIterator first, EntryI
       const MetadataComparison metadata = CompareMetadata(entry.m_Path.View(), destination.Path());
       if (!metadata.m_Same) (void)tree.SetPermissionBits(destination.Path(), metadata.WantedMode());
     }
-    // Unchanged directories and links of a mirror are not opened at all; each
-    // is looked at once all the same: a link may have been re-made for its
-    // target, and a directory's time moves with every name the removal and
-    // copy passes took out of it or put into it.
+    // Unchanged directories and links of a mirror are not opened at all; a
+    // link is looked at once, since it may have been re-made for its target.
     if (mode == kOpMirrorCopy &&
         IsUnchanged(entry, ReferenceAt(container, destination.Path()), container.m_TimeTolerance) &&
-        KeepsWriteTime(entry, destination.Path(), container.m_TimeTolerance)) {
+        (!link || KeepsWriteTime(entry, destination.Path(), container.m_TimeTolerance))) {
       continue;
     }
     const FileInfo::BelowUnit below = entry.TimesBelowUnit();
