@@ -16,6 +16,8 @@ set(TNV_WINDOWS_EXCLUDED_TESTS
   platform/native_name_test.cpp
   # Read faults on a truncated mapping are Linux's SIGBUS, caught per thread.
   platform/read_guard_test.cpp
+  # Confines the test's thread with sched_setaffinity and asks nproc.
+  platform/usable_processors_test.cpp
   # The owner and mode checks of a private $TMPDIR; Windows has no such bits.
   platform/temp_folder_test.cpp
   # The Linux backend's mount table (platform/posix/mount_table.h), file-system
@@ -24,6 +26,8 @@ set(TNV_WINDOWS_EXCLUDED_TESTS
   # Junctions in their Linux spelling (a link to "/." and the target), read
   # back with readlink; Wine fakes junctions, so none would run there.
   links/junction_test.cpp
+  # Failure reasons in strerror words with errno names, the Linux voice.
+  e2e/tnv_program_voice_test.cpp
   # Volume mount points as Linux bind mounts (CAP_SYS_ADMIN).
   links/mount_point_test.cpp
   # Every case makes and reads back a symbolic link in Linux's '/' form;
