@@ -30,6 +30,14 @@ struct ItemTimes {
 // is set (so an item without them costs the one time call). Gives the error
 // of the open or of the time call; callers that restore times as a best
 // effort ignore it.
+// Whether SetItemTimes gives an item the creation time it is handed:
+// Windows does; Linux has no call that sets a birth time.
+#ifdef _WIN32
+inline constexpr bool kCreationTimeSettable = true;
+#else
+inline constexpr bool kCreationTimeSettable = false;
+#endif
+
 [[nodiscard]] ErrorCode SetItemTimes(std::u16string_view path, const ItemTimes& times, std::uint32_t attributes,
                        bool openReparse);
 

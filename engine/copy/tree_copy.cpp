@@ -40,6 +40,9 @@ void CopyDirectory(FileInfoContainer& c, const OperationContext& op, const FileI
   bool kept = false;
   if (kind == kOpMirrorCopy) {
     const FileInfo* reference = ReferenceAt(c, target);
+    // The walk is older than the removal pass: a folder that pass took away
+    // is made anew, never "present".
+    if (reference != nullptr && !DestinationOf(c).NameExists(target)) reference = nullptr;
     if (reference != nullptr && reference->m_Attributes == e.m_Attributes) {
       // Times and attributes are brought up to date when the directory times
       // are restored at the end.
@@ -83,19 +86,21 @@ void CopyDirectory(FileInfoContainer& c, const OperationContext& op, const FileI
 
 // --- Files -----------------------------------------------------------------
 
-// Gives the names of the destination file D1 that re-linking replaces.
-// Windows lists them from the file system (FindFirstFileNameW). Linux cannot
-// list the names of a file: there they are the names the walked destination
-// container (m_Reference) knows for that file, the reference entries with the
-// same volume serial and file index. Names of the file outside the walked
-// trees (in an older backup, say) are then not re-linked and do not count
-// towards the link limit's test.
-[[nodiscard]] ErrorCode NamesOfDestinationFile(FileInfoContainer& c, GroupCopyState& state, std::u16string_view d1,
-                                 const FileInfo& reference, std::vector<std::u16string>& names) {
-  const ErrorCode listed = platform::ListFileNames(d1, names);
-  if (listed != kErrNotSupported) return listed;
+// Whether `path` names the file `file` (the same identity on the same volume).
+bool NamesFile(DestinationTree& tree, std::u16string_view path, const platform::FileIdentity& file) {
+  platform::FileIdentity present;
+  return tree.QueryFileIdentity(path, present) == kErrSuccess && present.m_FileIndex == file.m_FileIndex &&
+         present.m_Volume == file.m_Volume;
+}
+
+// The names the walked destination container (m_Reference) knows for the
+// destination file at D1 (`reference` is its entry there) that still name
+// that file: the walk is older than the mirror's removal pass and than the
+// groups copied before this one.
+void WalkedNamesOf(FileInfoContainer& c, GroupCopyState& state, std::u16string_view d1, const FileInfo& reference,
+                   std::vector<std::u16string>& names) {
   names.clear();
-  if (c.m_Reference == nullptr) return kErrSuccess;
+  if (c.m_Reference == nullptr) return;
   auto byKey = [](const FileInfo* a, const FileInfo* b) {
     if (a->m_VolumeSerial != b->m_VolumeSerial) return a->m_VolumeSerial < b->m_VolumeSerial;
     return a->m_FileIndex < b->m_FileIndex;
@@ -108,7 +113,45 @@ void CopyDirectory(FileInfoContainer& c, const OperationContext& op, const FileI
   }
   auto [from, to] =
       std::equal_range(state.m_ReferenceFiles.begin(), state.m_ReferenceFiles.end(), &reference, byKey);
-  for (auto it = from; it != to; ++it) names.emplace_back((*it)->m_Path.View());
+  if (to - from < 2) {
+    // The walk saw one name only: D1's own, when it is still there.
+    if (from != to) names.emplace_back((*from)->m_Path.View());
+    return;
+  }
+  DestinationTree& tree = DestinationOf(c);
+  platform::FileIdentity d1File;
+  if (tree.QueryFileIdentity(d1, d1File) != kErrSuccess) return;  // no file there, no names
+  for (auto it = from; it != to; ++it)
+    if (NamesFile(tree, (*it)->m_Path.View(), d1File)) names.emplace_back((*it)->m_Path.View());
+}
+
+// Whether the unchanged destination file at D1 is shared with names outside
+// the source's group [first, last): it has more walked names than the group
+// has names, the others being names the source now holds as another file (a
+// group split in the source). D1 is then copied afresh, and the names of the
+// other group keep the old file.
+bool SharedBeyondGroup(FileInfoContainer& c, GroupCopyState& state, std::u16string_view d1,
+                       const FileInfo& reference, std::ptrdiff_t groupSize) {
+  if (reference.LinkCount() == 1) return false;  // the walk saw it has one name (0: not known)
+  std::vector<std::u16string> names;
+  WalkedNamesOf(c, state, d1, reference, names);
+  return static_cast<std::ptrdiff_t>(names.size()) > groupSize;
+}
+
+// Gives the names of the destination file D1 that re-linking replaces.
+// Windows lists them from the file system (FindFirstFileNameW). Linux cannot
+// list the names of a file: there they are the names the walked destination
+// container (m_Reference) knows for that file, the reference entries with the
+// same volume serial and file index. Names of the file outside the walked
+// trees (in an older backup, say) are then not re-linked and do not count
+// towards the link limit's test. The walk is older than the mirror's removal
+// pass: of its names only those that still name D1's file are D1's names now
+// (a removed one would otherwise come back as a link).
+[[nodiscard]] ErrorCode NamesOfDestinationFile(FileInfoContainer& c, GroupCopyState& state, std::u16string_view d1,
+                                 const FileInfo& reference, std::vector<std::u16string>& names) {
+  const ErrorCode listed = platform::ListFileNames(d1, names);
+  if (listed != kErrNotSupported) return listed;
+  WalkedNamesOf(c, state, d1, reference, names);
   return kErrSuccess;
 }
 
@@ -179,13 +222,6 @@ void Relink(FileInfoContainer& c, const OperationContext& op, GroupCopyState& st
   if (error == kErrSuccess) error = tree.RemoveFile(d1);
   if (error == kErrFileNotFound) return kErrSuccess;
   return error;
-}
-
-// Whether `path` names the file `file` (the same identity on the same volume).
-bool NamesFile(DestinationTree& tree, std::u16string_view path, const platform::FileIdentity& file) {
-  platform::FileIdentity present;
-  return tree.QueryFileIdentity(path, present) == kErrSuccess && present.m_FileIndex == file.m_FileIndex &&
-         present.m_Volume == file.m_Volume;
 }
 
 }  // namespace
@@ -270,6 +306,8 @@ ErrorCode CopyGroup(FileInfoContainer& c, const OperationContext& op, GroupCopyS
       // in place: it is copied afresh and the earlier backup keeps its own.
       // A device of another number is made anew.
       if (!metadata.m_Same && (c.m_DestinationSharesFiles || metadata.m_DeviceDiffers)) unchanged = false;
+      if (unchanged && !c.m_Options.m_Relink && SharedBeyondGroup(c, state, d1, *reference, last - first))
+        unchanged = false;
       if (unchanged) {
         copied = false;
         copy = false;

@@ -366,6 +366,9 @@ ErrorCode Replicator::MakeLink(Link& link, std::u16string_view destination) {
   ErrorCode result = kErrSuccess;
   if (m_Kind == kOpMirrorCopy) {
     const FileInfo* held = ReferenceAt(m_C, destination);
+    // The walk is older than the removal pass: a link that pass took away
+    // is made anew, never "present".
+    if (held != nullptr && !m_Tree.NameExists(destination)) held = nullptr;
     if (held != nullptr && held->m_Attributes == entry.m_Attributes) {
       if (IsUnchanged(entry, held, m_C.m_TimeTolerance) && !AimsElsewhere(link, destination)) {
         result = kErrAlreadyExists;

@@ -7,6 +7,7 @@
 #include "engine/model/path_contains.h"
 #include "links/link_target.h"
 #include "platform/copy_item.h"
+#include "platform/item_times.h"
 #include "platform/last_error.h"
 #include "report/result_recorder.h"
 
@@ -22,13 +23,32 @@ KeepRule ChooseKeepRule(const FileInfoContainer& c) {
   return KeepRule::LinksAndDirectories;
 }
 
-bool RuleKeeps(KeepRule rule, const FileInfo* source, const FileInfo& destination) {
+// A directory or link of a hard-link mirror has no file to share with its
+// source: where the system gives the mirror's copy the source's creation
+// time, the two creation times (the index slot of such an entry) tell that it
+// is the copy of that very item. Linux cannot set a creation time, so there
+// every copy would differ and be removed on every other run; the mirror keeps
+// what Linux lets it keep instead: the kind (directory, link, link to a
+// directory) and, for a link, its write time. A link kept that leads
+// elsewhere is re-made by the copy pass, which compares the targets.
+bool SameDirectoryOrLink(const FileInfo& source, const FileInfo& destination, std::int64_t tolerance) {
+  if (platform::kCreationTimeSettable) return source.m_FileIndex == destination.m_FileIndex;
+  constexpr std::uint32_t kKind = kAttrDirectory | kAttrReparsePoint | kAttrNormal;
+  if ((source.m_Attributes & kKind) != (destination.m_Attributes & kKind)) return false;
+  if ((source.m_Attributes & kAttrReparsePoint) == 0) return true;
+  const std::uint64_t limit = tolerance < 0 ? 0 : static_cast<std::uint64_t>(tolerance);
+  const std::uint64_t a = source.m_LastWriteTime, b = destination.m_LastWriteTime;
+  return (a > b ? a - b : b - a) <= limit;
+}
+
+bool RuleKeeps(KeepRule rule, const FileInfo* source, const FileInfo& destination, std::int64_t tolerance) {
   if (source == nullptr) return false;
   switch (rule) {
     case KeepRule::SamePath:
       return true;
     case KeepRule::SameFile:
-      // For directories and reparse points the slot holds the creation time.
+      if ((destination.m_Attributes & (kAttrDirectory | kAttrReparsePoint)) != 0)
+        return SameDirectoryOrLink(*source, destination, tolerance);
       return source->m_FileIndex == destination.m_FileIndex;
     case KeepRule::LinksAndDirectories:
       return (destination.m_Attributes & (kAttrDirectory | kAttrReparsePoint)) != 0;
@@ -174,7 +194,7 @@ class KeepTest {
       onCandidate(std::u16string_view(m_Candidate));
       if (m_Rule != KeepRule::Nothing) {
         const FileInfoContainer& source = *m_C.m_Reference;
-        kept = RuleKeeps(m_Rule, FindByPath(source, m_Candidate), e) || UnknownAtSource(source, m_Candidate);
+        kept = RuleKeeps(m_Rule, FindByPath(source, m_Candidate), e, m_C.m_TimeTolerance) || UnknownAtSource(source, m_Candidate);
       }
     }
     m_Candidate.resize(m_BaseLength);
