@@ -243,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{"symbolic_link_never_opened_through", kReparse, kTagSymlink, kExisting, kErrAccessDenied, false, 0},
         OpenCase{"junction_refused", FILE_ATTRIBUTE_DIRECTORY | kReparse, kTagMountPoint, kOpenAlways,
                  kErrDirectory, false, 0}),
-    [](const ::testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<OpenCase>& row) { return std::string(row.param.name); });
 
 // --- File systems without streams or compression ---------------------------
 
@@ -290,8 +290,8 @@ INSTANTIATE_TEST_SUITE_P(Volumes, Compression,
                          ::testing::Values(CompressionCase{"ntfs", FILE_NAMED_STREAMS | FILE_FILE_COMPRESSION, 0},
                                            CompressionCase{"fat", FILE_UNICODE_ON_DISK, 0},
                                            CompressionCase{"refs", FILE_NAMED_STREAMS, 0}),
-                         [](const ::testing::TestParamInfo<CompressionCase>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<CompressionCase>& row) {
+                           return std::string(row.param.name);
                          });
 
 BOOL WINAPI RefusingDeviceIoControl(HANDLE, DWORD, LPVOID, DWORD, LPVOID, DWORD, LPDWORD, LPOVERLAPPED) {
@@ -340,7 +340,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RawCase{"chunks_larger_than_the_import_buffer", {std::string(100, 'a'), std::string(7, 'b'),
                                                                        std::string(300, 'c')},
                               16}),
-    [](const ::testing::TestParamInfo<RawCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RawCase>& row) { return std::string(row.param.name); });
 
 std::uint32_t CancelAtOnce(std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t, std::uint32_t, std::uint32_t,
                            std::intptr_t, std::intptr_t, void*) {
