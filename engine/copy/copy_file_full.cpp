@@ -358,9 +358,13 @@ ErrorCode CopyFileFull(DestinationTree& tree, std::u16string_view source, std::u
   CopyJob job(tree, source, destination, progress, progressData, cancel, flags, security, timeTolerance, errors,
               chunkSize);
   const ErrorCode opened = job.OpenSource();
-  // A folder whose source cannot be opened (its security unreadable without
-  // the backup privileges) is a failure like a file's, never a copy.
-  if (opened != kErrSuccess) return Finish(opened);
+  // A folder that went away since the walk is done with; one that is there
+  // but cannot be opened (its audit list unreadable without the security
+  // privilege, access denied) is a failure like a file's, never a copy.
+  if (opened != kErrSuccess) {
+    const bool gone = opened == kErrFileNotFound || opened == kErrPathNotFound;
+    return Finish(job.Directory() && gone ? kErrSuccess : opened);
+  }
   if (platform::QueryBasicInformation(job.m_From, job.m_SourceInfo) != kErrSuccess) job.m_Result = kErrFileNotFound;
   job.m_Progress.m_Total = StreamTotal(job.m_From, &job.m_SourceUnnamed);
 

@@ -86,11 +86,6 @@ TEST_F(PortableCopyTest, ReadOnlyDestinationIsWrittenAndAMissingSourceFails) {
   EXPECT_EQ(Copy(m_Dir / "missing", m_Dir / "other", FCOPY_WRITE_TIME), 2u);
 }
 
-TEST_F(PortableCopyTest, AFolderWhoseSourceCannotBeOpenedIsAFailure) {
-  fs::create_directory(m_Dir / "made");
-  EXPECT_EQ(Copy(m_Dir / "gone", m_Dir / "made", FCOPY_DIRECTORY | FCOPY_WRITE_TIME), 2u);
-}
-
 TEST_F(PortableCopyTest, ProgressCancelGives995AfterTheRange) {
   const std::string bytes = Pattern(1024 * 1024);
   test::WriteBytes(m_Dir / "from", bytes);
