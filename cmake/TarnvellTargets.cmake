@@ -29,5 +29,7 @@ function(tnv_program name dir)
   if(EXISTS "${dir}/main.cpp")
     add_executable(${name} "${dir}/main.cpp")
     target_link_libraries(${name} PRIVATE ${ARGN})
+    # The line every program prints for --version, from the project's version.
+    target_compile_definitions(${name} PRIVATE "TNV_VERSION_LINE=\"${name} (Tarnvell) ${PROJECT_VERSION}\"")
   endif()
 endfunction()

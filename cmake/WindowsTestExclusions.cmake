@@ -16,6 +16,8 @@ set(TNV_WINDOWS_EXCLUDED_TESTS
   platform/native_name_test.cpp
   # Read faults on a truncated mapping are Linux's SIGBUS, caught per thread.
   platform/read_guard_test.cpp
+  # Confines the test's thread with sched_setaffinity and asks nproc.
+  platform/usable_processors_test.cpp
   # The owner and mode checks of a private $TMPDIR; Windows has no such bits.
   platform/temp_folder_test.cpp
   # The Linux backend's mount table (platform/posix/mount_table.h), file-system
@@ -24,6 +26,8 @@ set(TNV_WINDOWS_EXCLUDED_TESTS
   # Junctions in their Linux spelling (a link to "/." and the target), read
   # back with readlink; Wine fakes junctions, so none would run there.
   links/junction_test.cpp
+  # Failure reasons in strerror words with errno names, the Linux voice.
+  e2e/tnv_program_voice_test.cpp
   # Volume mount points as Linux bind mounts (CAP_SYS_ADMIN).
   links/mount_point_test.cpp
   # Every case makes and reads back a symbolic link in Linux's '/' form;
@@ -83,6 +87,9 @@ set(TNV_WINDOWS_EXCLUDED_TESTS
   e2e/tnv_outcome_agreement_test.cpp
   e2e/tnv_output_test.cpp
   e2e/tnv_tree_commands_test.cpp
+  # Foreign owners (root), POSIX ACLs through getfacl and setfacl, user.
+  # extended attributes and set-id bits, compared with cp -a.
+  e2e/tnv_ownership_test.cpp
   # Installs the build with cmake and runs the Linux programs it installed.
   install/install_test.cpp
   # Reads the sources' include lines, which are the same for both builds.

@@ -22,12 +22,13 @@ constexpr const char kHelp[] =
     "replaced on every run and empty when no process holds the module.\n"
     "\n"
     "The scan runs with the rights of whoever starts it and sees only the\n"
-    "processes that user may read. Arguments other than --help are ignored.\n"
+    "processes that user may read. --version prints the version; other arguments\n"
+    "are ignored.\n"
     "The exit code is always 0.\n";
 
-bool AsksForHelp(int argc, char** argv) {
+bool Asks(int argc, char** argv, const char* option) {
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) return true;
+    if (std::strcmp(argv[i], option) == 0) return true;
   }
   return false;
 }
@@ -35,8 +36,13 @@ bool AsksForHelp(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (AsksForHelp(argc, argv)) {
+  if (Asks(argc, argv, "--help")) {
     std::fputs(kHelp, stdout);
+    return 0;
+  }
+  // Asked for its version, it scans nothing and leaves the file as it is.
+  if (Asks(argc, argv, "--version")) {
+    std::puts(TNV_VERSION_LINE);
     return 0;
   }
   using namespace tnv::holderscan;

@@ -16,7 +16,13 @@ struct AddressSpace {
 
 // Linux: the page size; from vm.mmap_min_addr (64 KiB when it cannot be
 // read) to the top of the user address space below the 47-bit limit that
-// mmap keeps to unless asked for more; the processors online.
+// mmap keeps to unless asked for more; UsableProcessorCount().
 AddressSpace QueryAddressSpace();
+
+// The processors this process may run on (its affinity mask, as `nproc`
+// counts them), at least 1: the default thread counts of the copy, the walk
+// and the hashing pool follow it, so that a run confined by `taskset` or a
+// container's CPU set does not start more threads than it has processors.
+std::uint32_t UsableProcessorCount();
 
 }  // namespace tnv::platform

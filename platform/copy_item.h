@@ -245,6 +245,18 @@ void SetSparse(CopyItem& item);
 // the failure's error (5 when access is denied).
 [[nodiscard]] ErrorCode SetSecurityObject(CopyItem& item, const unsigned char* descriptor, std::uint32_t size);
 
+// The parts of an item's security an ordinary copy keeps, as cp -a does.
+inline constexpr std::uint32_t kKeepOwner = 0x1;        // owner and group, then the set-id bits
+inline constexpr std::uint32_t kKeepAccessLists = 0x2;  // the access and default ACLs
+// Gives `to` the chosen parts of `from`'s security, as far as the process may
+// set them: an owner or group the system refuses to give away (a user's copy
+// of another user's file) stays the process's, and a set-id bit then stays
+// off, as with cp -a; such a refusal is no failure. An ACL `from` lacks is
+// taken from `to`, so a copy keeps none its new folder handed down. 0, or the
+// failure's error. On Windows a copy takes its security from its folder
+// unless the whole descriptor is copied, so nothing changes there.
+[[nodiscard]] ErrorCode KeepSecurityParts(const CopyItem& from, CopyItem& to, std::uint32_t parts);
+
 // FSCTL_GET_COMPRESSION / FSCTL_SET_COMPRESSION (on Linux FS_COMPR_FL where
 // the file system has it; where it has not, both succeed and change nothing).
 // Setting it succeeds without a change on a Windows volume that compresses

@@ -22,9 +22,15 @@ void ResultRecorder::Record(Outcome outcome, std::u16string_view path, std::uint
 void ResultRecorder::Record(Outcome outcome, std::u16string_view path, std::uint64_t size, ErrorCode error,
                             FailureList& stepRecords) {
   const bool told = !stepRecords.empty();
-  for (PathNameStatus& record : stepRecords) m_Failures.push_back(std::move(record));
+  const OutcomeRow& row = RowOf(outcome);
+  for (PathNameStatus& record : stepRecords) {
+    // A failed item's own records stand for its failure: one reading 183
+    // would be left out of the failure lines while the row's counter moves.
+    if (row.m_FailureKind != kNoFailure && record.m_Error == kErrAlreadyExists) record.m_Error = kErrFileExists;
+    m_Failures.push_back(std::move(record));
+  }
   stepRecords.clear();
-  Write(RowOf(outcome), path, size, error, !told);
+  Write(row, path, size, error, !told);
 }
 
 }  // namespace tnv

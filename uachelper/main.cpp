@@ -55,6 +55,10 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::puts(TNV_VERSION_LINE);
+    return 0;
+  }
   tnv::SetDiagnosticSink(&PrintDiagnostic);
   std::vector<std::u16string> args;
   for (int i = 1; i < argc; ++i) args.push_back(tnv::Utf8ToUtf16(argv[i]));

@@ -120,6 +120,13 @@ struct StreamProgress {
 [[nodiscard]] ErrorCode CopySecurity(DestinationTree& tree, std::u16string_view source,
                                      std::u16string_view destination, SecurityBuffer& buffer);
 
+// Gives `destination` the owner of `source` as far as the process may set it
+// (FCOPY_KEEP_OWNER and FCOPY_KEEP_ACLS in `copyFlags` choose the parts; a
+// link is taken as itself on both sides, dangling or not). 0 when nothing is
+// asked; 1 when either side cannot be opened; else the change's error.
+[[nodiscard]] ErrorCode KeepSecurity(DestinationTree& tree, std::u16string_view source,
+                                     std::u16string_view destination, std::uint32_t copyFlags);
+
 // Brings the destination's compression in line with the source's (both
 // ways). 2 when the destination attributes are 0xFFFFFFFF; 0 when the
 // compressed bits already agree; otherwise the failing open's or control

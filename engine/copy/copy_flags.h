@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "engine/model/job_options.h"
+
 namespace tnv {
 
 // Leave an existing destination alone when its stream total and last-write
@@ -22,6 +24,19 @@ inline constexpr std::uint32_t FCOPY_NO_EA = 0x0400;
 // A junction, symbolic link or mount point is copied as itself, never
 // followed, on both sides.
 inline constexpr std::uint32_t FCOPY_OPEN_REPARSE = 0x0800;
+
+// Owner and group (then the set-id bits), and the access and default ACLs,
+// as far as the process may set them (an ordinary copy, as cp -a keeps them;
+// FCOPY_SECURITY carries the whole descriptor instead).
+inline constexpr std::uint32_t FCOPY_KEEP_OWNER = 0x1000;
+inline constexpr std::uint32_t FCOPY_KEEP_ACLS = 0x2000;
+
+// The FCOPY_KEEP_* flags a job's options ask for (none in backup mode, which
+// copies the whole descriptor).
+inline std::uint32_t KeptSecurityFlags(const JobOptions& options) {
+  if (options.m_BackupMode) return 0;
+  return (options.m_KeepOwner ? FCOPY_KEEP_OWNER : 0) | (options.m_KeepAccessLists ? FCOPY_KEEP_ACLS : 0);
+}
 
 // The three time flags together.
 inline constexpr std::uint32_t FCOPY_ANY_TIME = FCOPY_ACCESS_TIME | FCOPY_WRITE_TIME | FCOPY_CREATION_TIME;

@@ -55,6 +55,23 @@ ErrorCode CopySecurity(DestinationTree& tree, std::u16string_view source, std::u
   return error == kErrAccessDenied ? kErrAccessDenied : kErrGenFailure;
 }
 
+ErrorCode KeepSecurity(DestinationTree& tree, std::u16string_view source, std::u16string_view destination,
+                       std::uint32_t copyFlags) {
+  const std::uint32_t parts = ((copyFlags & FCOPY_KEEP_OWNER) != 0 ? platform::kKeepOwner : 0) |
+                              ((copyFlags & FCOPY_KEEP_ACLS) != 0 ? platform::kKeepAccessLists : 0);
+  if (parts == 0 || tree.Plans()) return kErrSuccess;
+  constexpr OpenOptions kOptions = OpenOptions::BackupSemantics | OpenOptions::LinkItself;
+  platform::CopyItem from;
+  platform::CopyItem to;
+  if (platform::OpenCopyItem(source, ItemAccess::ReadAttributes, CreationDisposition::OpenExisting, kOptions, from) !=
+      kErrSuccess)
+    return kErrInvalidFunction;
+  if (tree.OpenItem(destination, ItemAccess::WriteAttributes, CreationDisposition::OpenExisting, kOptions, to) !=
+      kErrSuccess)
+    return kErrInvalidFunction;
+  return platform::KeepSecurityParts(from, to, parts);
+}
+
 ErrorCode SyncCompression(DestinationTree& tree, std::u16string_view source, std::u16string_view destination,
                           std::uint32_t sourceAttributes, std::uint32_t destinationAttributes) {
   if (destinationAttributes == kInvalidAttributes) return kErrFileNotFound;

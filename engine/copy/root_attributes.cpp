@@ -14,6 +14,7 @@ ErrorCode CopyRootAttributes(FileInfoContainer& container, EntryIterator first, 
                             ? FCOPY_DIRECTORY | FCOPY_SECURITY | FCOPY_ANY_TIME
                             : FCOPY_DIRECTORY | FCOPY_WRITE_TIME;
   if (mode == kOpMirrorCopy) flags |= FCOPY_ACCESS_TIME | FCOPY_CREATION_TIME;
+  flags |= KeptSecurityFlags(container.m_Options);
   const PathStyle style = container.m_Anchors.Style();
   const CancelFlag noCancel{0};
   EntryDestination destination(container.m_Anchors, kPathBufferSize);

@@ -191,6 +191,7 @@ bool NamesFile(DestinationTree& tree, std::u16string_view path, const platform::
 std::uint32_t FileCopyFlags(const FileInfoContainer& c, OperationKind kind) {
   std::uint32_t flags = FCOPY_SKIP_UNCHANGED | FCOPY_WRITE_TIME;
   if (c.m_Options.m_BackupMode) flags |= FCOPY_SECURITY | FCOPY_ACCESS_TIME | FCOPY_CREATION_TIME;
+  flags |= KeptSecurityFlags(c.m_Options);
   if (c.m_Options.m_NoStreams) flags |= FCOPY_NO_STREAMS;
   if (c.m_Options.m_NoEa) flags |= FCOPY_NO_EA;
   if (kind == kOpMirrorCopy) flags |= FCOPY_ACCESS_TIME | FCOPY_CREATION_TIME;
@@ -200,6 +201,7 @@ std::uint32_t FileCopyFlags(const FileInfoContainer& c, OperationKind kind) {
 std::uint32_t DirectoryCopyFlags(const FileInfoContainer& c) {
   std::uint32_t flags = FCOPY_DIRECTORY;
   if (c.m_Options.m_BackupMode) flags |= FCOPY_SECURITY;
+  flags |= KeptSecurityFlags(c.m_Options);
   if (c.m_Options.m_NoStreams) flags |= FCOPY_NO_STREAMS;
   if (c.m_Options.m_NoEa) flags |= FCOPY_NO_EA;
   return flags;

@@ -140,6 +140,7 @@ EntryIterator Cloner::LinkLimitCopy(EntryIterator it, EntryIterator last, bool b
                               : FCOPY_SKIP_UNCHANGED | FCOPY_WRITE_TIME;
     if (m_C.m_Options.m_NoStreams) flags |= FCOPY_NO_STREAMS;
     if (m_C.m_Options.m_NoEa) flags |= FCOPY_NO_EA;
+    flags |= KeptSecurityFlags(m_C.m_Options);
     const CancelFlag noCancel{0};
     FailureList own;
     const ErrorCode copied = CopyFileFull(m_Tree, entry.ContentPath(), m_Destination.Path(), nullptr, nullptr,

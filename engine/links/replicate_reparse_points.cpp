@@ -79,6 +79,7 @@ class Replicator {
   void Crop(const Link& link, std::u16string_view destination);
   [[nodiscard]] ErrorCode Create(const Link& link, std::u16string_view at, bool direct);
   void RemoveOld(const Link& link, std::u16string_view destination);
+  void CarryOwner(const FileInfo& entry, std::u16string_view destination);
   [[nodiscard]] bool AimsElsewhere(const Link& link, std::u16string_view destination) const;
   std::uint32_t SymlinkMode(const Link& link) const;
   void Report(const Link& link, std::u16string_view shown, ErrorCode result);
@@ -348,6 +349,18 @@ void Replicator::RemoveOld(const Link& link, std::u16string_view destination) {
   (void)(directory ? m_Tree.RemoveDirectory(destination) : m_Tree.RemoveFile(destination));  // the creation tells
 }
 
+// A fresh link takes its source link's owner: the whole descriptor in backup
+// mode, else the owner and group as far as the process may set them; a
+// dangling one too, made in the final pass.
+void Replicator::CarryOwner(const FileInfo& entry, std::u16string_view destination) {
+  if (m_C.m_Options.m_BackupMode) {
+    (void)CopySecurity(m_Tree, entry.m_Path.View(), destination, m_C.m_Scratch);  // the link stands either way
+    return;
+  }
+  (void)KeepSecurity(m_Tree, entry.m_Path.View(), destination,
+                     KeptSecurityFlags(m_C.m_Options) & FCOPY_KEEP_OWNER);  // the link stands either way
+}
+
 ErrorCode Replicator::MakeLink(Link& link, std::u16string_view destination) {
   FileInfo& entry = *link.m_Entry;
   ErrorCode result = kErrSuccess;
@@ -366,9 +379,7 @@ ErrorCode Replicator::MakeLink(Link& link, std::u16string_view destination) {
 
   if (result != kErrAlreadyExists) {
     result = m_Tree.NameExists(link.m_NewTarget) ? Create(link, destination, false) : kErrPathNotFound;
-    if (result == kErrSuccess && m_C.m_Options.m_BackupMode) {
-      (void)CopySecurity(m_Tree, entry.m_Path.View(), destination, m_C.m_Scratch);  // the link stands either way
-    }
+    if (result == kErrSuccess) CarryOwner(entry, destination);
   }
   if (result == kErrPathNotFound) {
     PassState& state = PassOf(entry);
@@ -378,6 +389,7 @@ ErrorCode Replicator::MakeLink(Link& link, std::u16string_view destination) {
     }
     state.m_LastPass = false;
     const ErrorCode made = Create(link, destination, true);
+    if (made == kErrSuccess) CarryOwner(entry, destination);
     // The name is there already (a dangling link made by an earlier run):
     // present, as the first pass takes 183.
     if (made == kErrAlreadyExists) result = kErrAlreadyExists;

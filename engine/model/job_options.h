@@ -94,6 +94,11 @@ struct JobOptions {
   // --- Not in the option words ----------------------------------------------
 
   MountPointHandling m_MountPoints = MountPointHandling::Replicate;
+  // Outside backup mode, copies keep their source's owner and group (then
+  // its set-id bits) and its ACLs as far as the process may set them. The
+  // helper's jobs have neither, so they keep their meaning.
+  bool m_KeepOwner = false;
+  bool m_KeepAccessLists = false;
 
   // --- Bits no operation looks at, kept for the job ------------------------
 

@@ -1,6 +1,7 @@
 #include "platform/address_space.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 namespace tnv::platform {
@@ -35,9 +36,19 @@ AddressSpace QueryAddressSpace() {
   } else {
     space.m_MaximumApplicationAddress = 0xBFFFFFFFu - space.m_AllocationGranularity;
   }
-  const long processors = ::sysconf(_SC_NPROCESSORS_ONLN);
-  space.m_ProcessorCount = processors > 0 ? static_cast<std::uint32_t>(processors) : 1u;
+  space.m_ProcessorCount = UsableProcessorCount();
   return space;
+}
+
+std::uint32_t UsableProcessorCount() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+    const int count = CPU_COUNT(&allowed);
+    if (count > 0) return static_cast<std::uint32_t>(count);
+  }
+  const long online = ::sysconf(_SC_NPROCESSORS_ONLN);  // a mask larger than cpu_set_t holds
+  return online > 0 ? static_cast<std::uint32_t>(online) : 1u;
 }
 
 }  // namespace tnv::platform

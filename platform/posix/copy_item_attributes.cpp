@@ -181,31 +181,67 @@ ErrorCode QuerySecurityObject(const CopyItem& item, unsigned char* buffer, std::
   return kErrSuccess;
 }
 
-ErrorCode SetSecurityObject(CopyItem& item, const unsigned char* descriptor, std::uint32_t size) {
-  if (item.m_Kind == CopyItemKind::MountPoint) return kErrSuccess;
+namespace {
+
+bool IsAccessList(std::string_view name) {
+  return name == "system.posix_acl_access" || name == "system.posix_acl_default";
+}
+
+struct SecurityRecord {
+  std::uint32_t m_Uid = 0;
+  std::uint32_t m_Gid = 0;
+  std::uint32_t m_Mode = 0;
+  std::vector<AttributePair> m_Pairs;
+};
+
+bool ParseSecurityRecord(const unsigned char* descriptor, std::uint32_t size, SecurityRecord& out) {
   const unsigned char* at = descriptor;
   const unsigned char* end = descriptor + size;
-  std::uint32_t magic = 0, uid = 0, gid = 0, mode = 0, count = 0;
-  std::vector<AttributePair> pairs;
-  if (!GetU32(at, end, magic) || magic != kSecurityMagic || !GetU32(at, end, uid) || !GetU32(at, end, gid) ||
-      !GetU32(at, end, mode) || !GetU32(at, end, count) || !ParseAttributes(at, end, count, pairs))
-    return kErrInvalidSecurityDescr;
+  std::uint32_t magic = 0, count = 0;
+  return GetU32(at, end, magic) && magic == kSecurityMagic && GetU32(at, end, out.m_Uid) &&
+         GetU32(at, end, out.m_Gid) && GetU32(at, end, out.m_Mode) && GetU32(at, end, count) &&
+         ParseAttributes(at, end, count, out.m_Pairs);
+}
+
+// How much of a record an item takes.
+struct ApplyParts {
+  bool m_Owner = false;
+  bool m_AccessLists = false;
+  bool m_Labels = false;      // the `security.` attributes
+  bool m_BestEffort = false;  // an owner the system refuses to give away is no failure
+};
+
+// Owner first: a change of owner clears the set-id bits, which follow only
+// where the owner and group are the source's.
+ErrorCode ApplySecurity(CopyItem& item, const SecurityRecord& record, const ApplyParts& parts) {
   struct stat st {};
   if (::fstat(Fd(item), &st) != 0) return FromErrno();
-  // Owner first: a change of owner clears the set-id bits, which follow.
-  if (st.st_uid != uid || st.st_gid != gid) {
-    if (::fchownat(Fd(item), "", uid, gid, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) != 0) return FromErrno();
+  if (parts.m_Owner && (st.st_uid != record.m_Uid || st.st_gid != record.m_Gid)) {
+    constexpr int kFlags = AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW;
+    if (::fchownat(Fd(item), "", record.m_Uid, record.m_Gid, kFlags) != 0) {
+      if (!parts.m_BestEffort || errno != EPERM) return FromErrno();
+      // A user keeps at least the group, where they are a member.
+      if (st.st_gid != record.m_Gid && ::fchownat(Fd(item), "", static_cast<uid_t>(-1), record.m_Gid, kFlags) != 0 &&
+          errno != EPERM)
+        return FromErrno();
+    }
     if (::fstat(Fd(item), &st) != 0) return FromErrno();
   }
   if (item.m_Kind == CopyItemKind::Link) return kErrSuccess;  // a link has no mode or access lists of its own
-  const mode_t wanted = static_cast<mode_t>((st.st_mode & 0777) | (mode & 07000));
-  if (wanted != (st.st_mode & 07777)) {
-    const int rc = item.m_PathOnly ? ::chmod(ItemName(item).c_str(), wanted) : ::fchmod(Fd(item), wanted);
-    if (rc != 0) return FromErrno();
+  if (parts.m_Owner) {
+    const bool ownerKept = st.st_uid == record.m_Uid && st.st_gid == record.m_Gid;
+    const mode_t special = static_cast<mode_t>(record.m_Mode & (ownerKept ? 07000 : 01000));
+    const mode_t wanted = static_cast<mode_t>((st.st_mode & 0777) | special);
+    if (wanted != (st.st_mode & 07777)) {
+      const int rc = item.m_PathOnly ? ::chmod(ItemName(item).c_str(), wanted) : ::fchmod(Fd(item), wanted);
+      if (rc != 0) return FromErrno();
+    }
   }
   bool hasAccess = false;
   bool hasDefault = false;
-  for (const AttributePair& pair : pairs) {
+  for (const AttributePair& pair : record.m_Pairs) {
+    const bool list = IsAccessList(pair.m_Name);
+    if (list ? !parts.m_AccessLists : !parts.m_Labels) continue;
     hasAccess |= pair.m_Name == "system.posix_acl_access";
     hasDefault |= pair.m_Name == "system.posix_acl_default";
     if (ItemSetXattr(item, pair.m_Name.c_str(), pair.m_Value.data(), pair.m_Value.size()) != 0) {
@@ -214,9 +250,10 @@ ErrorCode SetSecurityObject(CopyItem& item, const unsigned char* descriptor, std
       return FromErrno();
     }
   }
-  // Access lists the source does not have are taken away (a file this copy
-  // made has none).
-  if (item.m_Created) return kErrSuccess;
+  if (!parts.m_AccessLists) return kErrSuccess;
+  // Access lists the source does not have are taken away, also from an item
+  // this copy made: its folder's default ACL handed entries down to it. The
+  // permission bits written afterwards give it the source's mode.
   if (!hasAccess && ItemRemoveXattr(item, "system.posix_acl_access") != 0 && errno != ENODATA &&
       !NoXattrSupport(errno))
     return FromErrno();
@@ -224,6 +261,31 @@ ErrorCode SetSecurityObject(CopyItem& item, const unsigned char* descriptor, std
       errno != ENODATA && !NoXattrSupport(errno))
     return FromErrno();
   return kErrSuccess;
+}
+
+}  // namespace
+
+ErrorCode SetSecurityObject(CopyItem& item, const unsigned char* descriptor, std::uint32_t size) {
+  if (item.m_Kind == CopyItemKind::MountPoint) return kErrSuccess;
+  SecurityRecord record;
+  if (!ParseSecurityRecord(descriptor, size, record)) return kErrInvalidSecurityDescr;
+  return ApplySecurity(item, record, {true, true, true, false});
+}
+
+ErrorCode KeepSecurityParts(const CopyItem& from, CopyItem& to, std::uint32_t parts) {
+  if (parts == 0 || to.m_Kind == CopyItemKind::MountPoint || from.m_Kind == CopyItemKind::MountPoint)
+    return kErrSuccess;
+  std::vector<unsigned char> buffer(256);
+  std::uint32_t needed = 0;
+  ErrorCode error = QuerySecurityObject(from, buffer.data(), static_cast<std::uint32_t>(buffer.size()), needed);
+  if (error == kErrInsufficientBuffer) {
+    buffer.resize(needed);
+    error = QuerySecurityObject(from, buffer.data(), needed, needed);
+  }
+  if (error != kErrSuccess) return error;
+  SecurityRecord record;
+  if (!ParseSecurityRecord(buffer.data(), needed, record)) return kErrInvalidSecurityDescr;
+  return ApplySecurity(to, record, {(parts & kKeepOwner) != 0, (parts & kKeepAccessLists) != 0, false, true});
 }
 
 namespace {

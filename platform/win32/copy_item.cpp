@@ -380,6 +380,10 @@ ErrorCode SetSecurityObject(CopyItem& item, const unsigned char* descriptor, std
   return ResultOfStatus(NtSetSecurityObject(H(item), kAllSecurity, const_cast<unsigned char*>(descriptor)));
 }
 
+ErrorCode KeepSecurityParts(const CopyItem& /*from*/, CopyItem& /*to*/, std::uint32_t /*parts*/) {
+  return kErrSuccess;  // the copy inherits its folder's security, as CopyFile leaves it
+}
+
 ErrorCode GetCompression(const CopyItem& item, std::uint16_t& format) {
   USHORT value = format;
   DWORD returned = 0;

@@ -173,7 +173,7 @@ TEST(TnvDupesTest, UnreadableFileIsListedAndTheRestIsStillCompared) {
   }
   const test::RunResult r = test::RunProgram(argv);
   EXPECT_EQ(r.m_ExitCode, 1) << r.m_Stderr;
-  EXPECT_EQ(r.m_Stderr, "tnv dupes: cannot read " + (t / "locked").string() + " (error 5)\n");
+  EXPECT_EQ(r.m_Stderr, "tnv dupes: cannot read " + (t / "locked").string() + ": permission denied (EACCES)\n");
   EXPECT_NE(r.m_Stdout.find("\"files\":[[\"" + (t / "a").string() + "\"],[\"" + (t / "b").string() + "\"]]"),
             std::string::npos)
       << r.m_Stdout;
@@ -188,7 +188,7 @@ TEST(TnvDupesTest, RefusesATreeWhoseFullPathCannotBeFormed) {
   const std::string script = "mkdir gone && cd gone && rmdir ../gone && exec \"$0\" dupes --json src";
   const test::RunResult r = test::RunProgram({"/bin/sh", "-c", "cd \"$1\" && " + script, TNV_EXE_tnv, temp.Str()});
   EXPECT_EQ(r.m_ExitCode, 1);
-  EXPECT_EQ(r.m_Stderr, "tnv dupes: src: cannot form the full path (error 2)\n");
+  EXPECT_EQ(r.m_Stderr, "tnv dupes: src: cannot form the full path: no such file or directory (ENOENT)\n");
   EXPECT_EQ(r.m_Stdout, "");
 }
 

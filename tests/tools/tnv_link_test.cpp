@@ -65,18 +65,27 @@ TEST_F(TnvLinkTest, SymbolicAndJunctionLinksStoreTheirTargets) {
   EXPECT_TRUE(fs::is_directory(m_Temp / "junction"));
 }
 
+// The reason in the words of the system the program runs on.
+#ifdef _WIN32
+const std::string kExistsText = "the name exists (183)";
+const std::string kMissingText = "no such file (2)";
+#else
+const std::string kExistsText = "file exists (EEXIST)";
+const std::string kMissingText = "no such file or directory (ENOENT)";
+#endif
+
 TEST_F(TnvLinkTest, AFailureNamesThePathAndTheReason) {
   if (!test::RunningUnderWine()) {  // Wine fakes symbolic links: it makes one over the name
     test::WriteBytes(m_Temp / "taken", "x");
     const test::RunResult taken = Tnv({"link", "symbolic", P("dir"), P("taken")});
     EXPECT_EQ(taken.m_ExitCode, 1);
-    EXPECT_EQ(taken.m_Stderr, "tnv link symbolic: '" + P("taken") + "': the name exists (183)" + kLineEnd);
+    EXPECT_EQ(taken.m_Stderr, "tnv link symbolic: '" + P("taken") + "': " + kExistsText + kLineEnd);
     EXPECT_EQ(test::ReadBytes(m_Temp / "taken"), "x");  // nothing replaced
   }
 
   const test::RunResult missing = Tnv({"link", "hard", P("nothing"), P("new")});
   EXPECT_EQ(missing.m_ExitCode, 1);
-  EXPECT_EQ(missing.m_Stderr, "tnv link hard: '" + P("new") + "': no such file (2)" + kLineEnd);
+  EXPECT_EQ(missing.m_Stderr, "tnv link hard: '" + P("new") + "': " + kMissingText + kLineEnd);
 }
 
 TEST_F(TnvLinkTest, UsageErrorsExitWithTwo) {

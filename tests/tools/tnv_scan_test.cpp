@@ -115,7 +115,7 @@ TEST(TnvScanTest, RefusesASourceWhoseFullPathCannotBeFormed) {
   const std::string script = "mkdir gone && cd gone && rmdir ../gone && exec \"$0\" scan --json src";
   const test::RunResult r = test::RunProgram({"/bin/sh", "-c", "cd \"$1\" && " + script, TNV_EXE_tnv, temp.Str()});
   EXPECT_EQ(r.m_ExitCode, 1);
-  EXPECT_NE(r.m_Stderr.find("tnv scan: src: cannot form the full path (error 2)"), std::string::npos) << r.m_Stderr;
+  EXPECT_NE(r.m_Stderr.find("tnv scan: src: cannot form the full path: no such file or directory (ENOENT)"), std::string::npos) << r.m_Stderr;
   EXPECT_EQ(r.m_Stdout, "");
 }
 
@@ -132,7 +132,7 @@ TEST(TnvScanTest, NameWithAQuoteIsLeftOutOfTheJobAndTheRestWritten) {
   EXPECT_NE(r.m_Stdout.find(test::Utf16LeBytes("1\n" + (src / "plain").string() + "\"80,")), std::string::npos)
       << r.m_Stderr;
   EXPECT_EQ(r.m_Stdout.find(test::Utf16LeBytes("say")), std::string::npos);
-  EXPECT_NE(r.m_Stderr.find((src / "say \"hi\"").string() + ": error 123 (kind 22)"), std::string::npos)
+  EXPECT_NE(r.m_Stderr.find((src / "say \"hi\"").string() + ": the name is not valid (kind 22)"), std::string::npos)
       << r.m_Stderr;
 }
 

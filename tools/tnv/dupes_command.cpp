@@ -13,15 +13,16 @@
 #include "report/path_name_status.h"
 #include "tools/tnv/dupe_sets.h"
 #include "tools/tnv/dupes_options.h"
+#include "tools/tnv/error_text.h"
 #include "tools/tnv/json_text.h"
 #include "tools/tnv/operand_walk.h"
+#include "tools/tnv/usage_error.h"
 
 namespace tnv::tool {
 namespace {
 
 constexpr int kExitOk = 0;
 constexpr int kExitUnreadable = 1;
-constexpr int kExitUsage = 2;
 
 constexpr ErrorCode kErrInvalidIndex = 1413;
 
@@ -109,7 +110,7 @@ std::uint64_t ReportUnreadable(const FailureList& failures, EntryIterator first,
       continue;
     }
     recorded.insert(f.m_Path);
-    std::fprintf(stderr, "tnv dupes: cannot read %s (error %u)\n", Utf16ToUtf8(f.m_Path).c_str(), f.m_Error);
+    std::fprintf(stderr, "tnv dupes: cannot read %s: %s\n", Utf16ToUtf8(f.m_Path).c_str(), ErrorText(f.m_Error).c_str());
     ++count;
   }
   for (auto it = first; it != last; ++it) {
@@ -129,8 +130,7 @@ int RunDupes(const std::vector<std::string>& args) {
   DupesOptions options;
   std::string error;
   if (!ParseDupesOptions(args, options, error)) {
-    std::fprintf(stderr, "tnv dupes: %s\n%s", error.c_str(), kDupesUsage);
-    return kExitUsage;
+    return UsageError("tnv dupes", error);
   }
   if (options.m_Help) {
     std::fputs(kDupesUsage, stdout);
@@ -157,7 +157,7 @@ int RunDupes(const std::vector<std::string>& args) {
   const std::vector<DupeSet> sets = CollectDupeSets(first, last, volumes);
 
   std::fflush(stdout);
-  if (walked != kErrSuccess) std::fprintf(stderr, "tnv dupes: the walk stopped with error %u\n", walked);
+  if (walked != kErrSuccess) std::fprintf(stderr, "tnv dupes: the walk stopped: %s\n", ErrorText(walked).c_str());
   const std::uint64_t unreadable = ReportUnreadable(failures, first, last);
   const Totals totals = Sum(sets, unreadable);
   if (options.m_Json)

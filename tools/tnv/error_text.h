@@ -4,10 +4,12 @@
 #include <string>
 
 #include "platform/error_codes.h"
+#include "platform/error_text.h"
 
 namespace tnv::tool {
 
-// "file not found (2)", or "error 1234" for a code without words of its own.
-std::string ErrorText(ErrorCode error);
+// "permission denied (EACCES)" on Linux, or "error 1234" for a code without
+// words of its own (platform/error_text.h).
+inline std::string ErrorText(ErrorCode error) { return platform::ErrorText(error); }
 
 }  // namespace tnv::tool

@@ -11,13 +11,13 @@
 #include "platform/text.h"
 #include "settings/tnv_settings.h"
 #include "tools/tnv/error_text.h"
+#include "tools/tnv/usage_error.h"
 
 namespace tnv::tool {
 namespace {
 
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
 
 const char kLinkUsage[] =
     "usage: tnv link hard EXISTING NEWNAME\n"
@@ -126,8 +126,7 @@ int RunLinkCommand(const std::vector<std::string>& args, bool replace) {
     else if (arg == "--file") flavour = 2;
     else if (arg == "--help" || arg == "-h") help = true;
     else if (arg.size() > 1 && arg[0] == '-') {
-      std::fprintf(stderr, "%s: unknown option %s\n%s", name, arg.c_str(), usage);
-      return kExitUsage;
+      return UsageError(name, "unknown option " + arg);
     } else operands.push_back(arg);
   }
   if (help) {
@@ -135,19 +134,16 @@ int RunLinkCommand(const std::vector<std::string>& args, bool replace) {
     return kExitOk;
   }
   if (operands.empty()) {
-    std::fprintf(stderr, "%s: say which kind of link\n%s", name, usage);
-    return kExitUsage;
+    return UsageError(name, "say which kind of link");
   }
   const std::string kind = operands[0];
   const std::size_t wanted = (!replace && kind == "unmount") ? 2 : 3;
   const bool symbolic = kind == "symbolic";
   const bool known = symbolic || kind == "junction" || kind == "mount" || (!replace && (kind == "hard" || kind == "unmount"));
   if (!known || operands.size() != wanted || ((relative || flavour != 0) && !symbolic)) {
-    std::fprintf(stderr, "%s: %s\n%s", name,
-                 !known ? ("unknown kind of link '" + kind + "'").c_str()
-                        : operands.size() != wanted ? "wrong number of paths" : "--relative, --directory and --file are for symbolic links",
-                 usage);
-    return kExitUsage;
+    return UsageError(name, !known                     ? "unknown kind of link '" + kind + "'"
+                            : operands.size() != wanted ? std::string("wrong number of paths")
+                                                        : std::string("--relative, --directory and --file are for symbolic links"));
   }
 
   const std::u16string a = Utf8ToUtf16(operands[1]);

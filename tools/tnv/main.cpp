@@ -11,6 +11,7 @@
 #include "tools/tnv/link_command.h"
 #include "tools/tnv/scan_command.h"
 #include "tools/tnv/tree_command.h"
+#include "tools/tnv/usage_error.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ const char kUsage[] =
     "  scan    walk source trees and print their entries and hard-link groups\n"
     "  dupes   find the files of equal content in trees (reads only)\n"
     "\n"
-    "`tnv COMMAND --help` explains a command.\n";
+    "`tnv COMMAND --help` explains a command; `tnv --version` prints the version.\n";
 
 // The engine's diagnostics, on standard error.
 void PrintDiagnostic(std::string_view line) {
@@ -38,13 +39,14 @@ void PrintDiagnostic(std::string_view line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+  if (argc < 2) return tnv::tool::UsageError("tnv", "missing command");
   const std::string command = argv[1];
   if (command == "--help" || command == "-h" || command == "help") {
     std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (command == "--version") {
+    std::puts(TNV_VERSION_LINE);
     return 0;
   }
   tnv::SetDiagnosticSink(&PrintDiagnostic);
@@ -63,6 +65,5 @@ int main(int argc, char** argv) {
   if (command == "move") return tnv::tool::RunTreeCommand(TreeCommand::Move, args);
   if (command == "link") return tnv::tool::RunLinkCommand(args, /*replace=*/false);
   if (command == "relink") return tnv::tool::RunLinkCommand(args, /*replace=*/true);
-  std::fprintf(stderr, "tnv: unknown command %s\n%s", command.c_str(), kUsage);
-  return 2;
+  return tnv::tool::UsageError("tnv", "unknown command " + command);
 }

@@ -6,6 +6,7 @@
 #include "platform/directory_walk.h"
 #include "platform/text.h"
 #include "platform/worker_thread.h"
+#include "tools/tnv/error_text.h"
 
 namespace tnv::tool {
 
@@ -15,7 +16,7 @@ bool WalkOperands(const char* command, const std::vector<std::string>& operands,
   for (const std::string& operand : operands) {
     std::u16string absolute;
     if (const ErrorCode formed = platform::AbsolutePath(Utf8ToUtf16(operand), absolute); formed != kErrSuccess) {
-      std::fprintf(stderr, "%s: %s: cannot form the full path (error %u)\n", command, operand.c_str(), formed);
+      std::fprintf(stderr, "%s: %s: cannot form the full path: %s\n", command, operand.c_str(), ErrorText(formed).c_str());
       return false;
     }
     // Nothing is copied anywhere; each anchor names its own tree as its
@@ -29,7 +30,7 @@ bool WalkOperands(const char* command, const std::vector<std::string>& operands,
   const ErrorCode started =
       walker.Start([&] { walked = Enumerate(container, anchors, statistics, failures, nullptr); });
   if (started != kErrSuccess) {
-    std::fprintf(stderr, "%s: cannot start the walk thread (error %u)\n", command, started);
+    std::fprintf(stderr, "%s: cannot start the walk thread: %s\n", command, ErrorText(started).c_str());
     return false;
   }
   walker.Join();  // the container is the caller's again

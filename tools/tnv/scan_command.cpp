@@ -10,9 +10,11 @@
 #include "platform/utf16_writer.h"
 #include "report/copy_statistics.h"
 #include "report/path_name_status.h"
+#include "tools/tnv/error_text.h"
 #include "tools/tnv/json_text.h"
 #include "tools/tnv/operand_walk.h"
 #include "tools/tnv/scan_options.h"
+#include "tools/tnv/usage_error.h"
 
 namespace tnv::tool {
 
@@ -20,7 +22,6 @@ namespace {
 
 constexpr int kExitOk = 0;
 constexpr int kExitWalkFailures = 1;
-constexpr int kExitUsage = 2;
 
 // The options of a backup-mode smart copy job, as the shell extension writes
 // them: relative symbolic links, backup mode (the helper walks), and the
@@ -127,8 +128,7 @@ int RunScan(const std::vector<std::string>& args) {
   ScanOptions options;
   std::string error;
   if (!ParseScanOptions(args, options, error)) {
-    std::fprintf(stderr, "tnv scan: %s\n%s", error.c_str(), kScanUsage);
-    return kExitUsage;
+    return UsageError("tnv scan", error);
   }
   if (options.m_Help) {
     std::fputs(kScanUsage, stdout);
@@ -156,14 +156,14 @@ int RunScan(const std::vector<std::string>& args) {
     // A reader that has gone (a pipe into head) ends the output; that is no
     // failure of the scan.
     if (failed != kErrSuccess && failed != kErrBrokenPipe) {
-      std::fprintf(stderr, "tnv scan: cannot write the job (error %u)\n", failed);
+      std::fprintf(stderr, "tnv scan: cannot write the job: %s\n", ErrorText(failed).c_str());
       return kExitWalkFailures;
     }
   }
   std::fflush(stdout);
-  if (walked != kErrSuccess) std::fprintf(stderr, "tnv scan: the walk stopped with error %u\n", walked);
+  if (walked != kErrSuccess) std::fprintf(stderr, "tnv scan: the walk stopped: %s\n", ErrorText(walked).c_str());
   for (const PathNameStatus& f : failures)
-    std::fprintf(stderr, "tnv scan: %s: error %u (kind %u)\n", Utf16ToUtf8(f.m_Path).c_str(), f.m_Error, f.m_Kind);
+    std::fprintf(stderr, "tnv scan: %s: %s (kind %u)\n", Utf16ToUtf8(f.m_Path).c_str(), ErrorText(f.m_Error).c_str(), f.m_Kind);
   return walked == kErrSuccess && failures.empty() ? kExitOk : kExitWalkFailures;
 }
 

@@ -35,6 +35,7 @@
 #include "tools/tnv/tree_destination.h"
 #include "tools/tnv/tree_flags.h"
 #include "tools/tnv/tree_report.h"
+#include "tools/tnv/usage_error.h"
 
 namespace tnv::tool {
 namespace {
@@ -521,8 +522,7 @@ int RunTreeCommand(TreeCommand command, const std::vector<std::string>& args) {
   run.m_Name = std::string("tnv ") + TreeCommandName(command);
   std::string error;
   if (!ParseTreeOptions(command, args, run.m_Options, error)) {
-    std::fprintf(stderr, "%s: %s\n%s", run.m_Name.c_str(), error.c_str(), TreeCommandUsage(command));
-    return kExitUsage;
+    return UsageError(run.m_Name, error);
   }
   if (run.m_Options.m_Help) {
     std::fputs(TreeCommandUsage(command), stdout);

@@ -43,6 +43,9 @@ JobOptions ComputeJobOptions(const TreeOptions& options, std::uint32_t gFlags) {
 
   if (options.m_MergeDuplicates) out.m_MergeDuplicates = true;
   if (options.m_NoXattrs) out.m_NoEa = true;
+  // Owner, group and ACLs arrive as cp -a and rsync -aAX keep them.
+  out.m_KeepOwner = !options.m_NoOwner;
+  out.m_KeepAccessLists = !options.m_NoAcls;
   if (!options.m_LogFile.empty()) out.m_WriteLog = true;
   out.m_UnprivilegedSymlinks = true;
   return out;

@@ -15,7 +15,8 @@ namespace tnv::tool {
 // absolute; with neither, each keeps the form its source link had, as cp and
 // rsync users expect. --backup-mode (or GF_BACKUP_MODE) carries security;
 // --merge-duplicates merges on the fly; --no-xattrs leaves extended
-// attributes out; a log file asks for the log. Symbolic links never need a
+// attributes out, --no-owner the owner and group, --no-acls the ACLs (each
+// kept by default as far as the user may set it); a log file asks for the log. Symbolic links never need a
 // privilege here.
 JobOptions ComputeJobOptions(const TreeOptions& options, std::uint32_t gFlags);
 

@@ -40,9 +40,15 @@ unsigned Bit(TreeCommand command) {
   "  --relative-links    re-made symbolic links get targets relative to their folder\n"        \
   "  --absolute-links    re-made symbolic links get absolute targets\n"                        \
   "Content:\n"                                                                                 \
-  "  --backup-mode       also carry owner, group, ACLs, security.* attributes and all\n"       \
-  "                      three times (as root)\n"                                              \
+  "  Kept by default: permission bits, owner and group (then set-id bits), POSIX\n"           \
+  "  ACLs and extended attributes (user.*; trusted.* as root), each as far as the\n"           \
+  "  user may set it: root keeps every owner, a user the group of their own files\n"          \
+  "  where they are a member (set-id bits stay off where the owner is not kept).\n"          \
+  "  --no-owner          leave owner and group out (the copy is the user's)\n"                \
+  "  --no-acls           leave POSIX ACLs out\n"                                               \
   "  --no-xattrs         leave extended attributes out\n"                                      \
+  "  --backup-mode       also carry security.* attributes and all three times, and\n"         \
+  "                      fail where owner, group or ACLs cannot be set\n"                     \
   "Output:\n"                                                                                  \
   "  --log FILE          write the operation log (item lines, failures, report) to FILE\n"     \
   "  --json              print the final report as one JSON object instead of the table\n"     \
@@ -195,7 +201,8 @@ bool ParseTreeOptions(TreeCommand command, const std::vector<std::string>& args,
     static const Option kOptions[] = {
         {"--outer", kAll, true},           {"--splice-pattern", kAll, true}, {"--absolute-links", kAll, false},
         {"--relative-links", kAll, false}, {"--backup-mode", kAll, false},   {"--merge-duplicates", kCopy, false},
-        {"--no-xattrs", kAll, false},      {"--log", kAll, true},            {"--json", kAll, false},
+        {"--no-xattrs", kAll, false},      {"--no-owner", kAll, false},      {"--no-acls", kAll, false},
+        {"--log", kAll, true},            {"--json", kAll, false},
         {"--quiet", kAll, false},          {"--dry-run", kMirror | kBackup, false},
         {"--argument-file", kAll, true},   {"--keep", kBackup, true},        {"--max-delete", kMirror, true},
         {"--threads", kCopy | kMove | kMirror | kBackup, true},
@@ -256,6 +263,10 @@ bool ParseTreeOptions(TreeCommand command, const std::vector<std::string>& args,
       out.m_MergeDuplicates = true;
     } else if (name == "--no-xattrs") {
       out.m_NoXattrs = true;
+    } else if (name == "--no-owner") {
+      out.m_NoOwner = true;
+    } else if (name == "--no-acls") {
+      out.m_NoAcls = true;
     } else if (name == "--log") {
       if (value.empty()) {
         error = "--log needs a file name";

@@ -29,6 +29,8 @@ struct TreeOptions {
   std::optional<bool> m_BackupMode;
   bool m_MergeDuplicates = false;
   bool m_NoXattrs = false;
+  bool m_NoOwner = false;
+  bool m_NoAcls = false;
   bool m_Symbolic = false;         // clone: symbolic links instead of hard links
   bool m_TargetIsCopy = false;     // -T: DEST is the copy itself
   bool m_Json = false;

@@ -1,8 +1,8 @@
-#include "tools/tnv/error_text.h"
+#include "platform/error_text.h"
 
-namespace tnv::tool {
+namespace tnv::platform {
 
-std::string ErrorText(ErrorCode error) {
+const char* EngineErrorWords(ErrorCode error) {
   struct Words {
     ErrorCode m_Error;
     const char* m_Text;
@@ -33,14 +33,14 @@ std::string ErrorText(ErrorCode error) {
       {kErrRequestAborted, "cancelled"},
       {kErrPrivilegeNotHeld, "a privilege the operation needs is not held"},
       {kErrStackGuard, "the tree is nested too deeply"},
-      {1117, "input/output error"},
-      {223, "the file is too large for the file system"},
-      {1295, "the disk quota is exceeded"},
+      {kErrIoDevice, "input/output error"},
+      {kErrFileTooLarge, "the file is too large for the file system"},
+      {kErrDiskQuotaExceeded, "the disk quota is exceeded"},
       {1413, "the file system's file numbers cannot be trusted"},
   };
   for (const Words& w : kWords)
-    if (w.m_Error == error) return std::string(w.m_Text) + " (" + std::to_string(error) + ")";
-  return "error " + std::to_string(error);
+    if (w.m_Error == error) return w.m_Text;
+  return nullptr;
 }
 
-}  // namespace tnv::tool
+}  // namespace tnv::platform
