@@ -181,7 +181,12 @@ struct StreamEntry {
   std::u16string m_Name;
   std::uint64_t m_Size = 0;
 };
+// A file system without named streams (FAT, exFAT) lists a file's unnamed
+// stream alone.
 [[nodiscard]] ErrorCode ListStreams(const CopyItem& item, std::vector<StreamEntry>& out);
+// Whether the item's file system keeps named streams (FILE_NAMED_STREAMS).
+// Linux: true, as a file there has its unnamed stream alone on every side.
+[[nodiscard]] bool KeepsNamedStreams(const CopyItem& item);
 
 // The size of the item's content.
 [[nodiscard]] ErrorCode FileSize(const CopyItem& item, std::uint64_t& size);
@@ -257,6 +262,8 @@ inline constexpr std::uint32_t kKeepAccessLists = 0x2;  // the access and defaul
 
 // FSCTL_GET_COMPRESSION / FSCTL_SET_COMPRESSION (on Linux FS_COMPR_FL where
 // the file system has it; where it has not, both succeed and change nothing).
+// Setting it succeeds without a change on a Windows volume that compresses
+// no files (no FILE_FILE_COMPRESSION): compression is best effort there.
 [[nodiscard]] ErrorCode GetCompression(const CopyItem& item, std::uint16_t& format);
 [[nodiscard]] ErrorCode SetCompression(CopyItem& item, std::uint16_t format);
 

@@ -12,11 +12,29 @@
 
 #include <string_view>
 
+#include "platform/error_codes.h"
+
 namespace tnv::platform {
 
 // Enables the named privilege in the process; true when it is enabled
 // afterwards. Leaves LastError() at 0 on success, 1300 (not all assigned)
 // when the process does not hold the privilege, 1313 for an unknown name.
 bool EnablePrivilege(std::u16string_view name);
+
+// What enabling backup mode's privileges gave: each of the three it needs
+// (backup and restore to pass the access checks, security to read and write
+// the audit list), and LastError() as the security one left it.
+struct BackupPrivileges {
+  bool m_Backup = false;
+  bool m_Restore = false;
+  bool m_Security = false;
+  ErrorCode m_LastError = kErrSuccess;
+
+  [[nodiscard]] bool All() const { return m_Backup && m_Restore && m_Security; }
+};
+
+// Enables backup, restore and security, then the symbolic-link privilege
+// (which the links a copy re-makes need, and which nothing fails without).
+[[nodiscard]] BackupPrivileges EnableBackupPrivileges();
 
 }  // namespace tnv::platform

@@ -20,11 +20,9 @@ namespace {
 // Gives false when backup or restore could not be enabled; the result code is
 // the last error after the third.
 bool EnableBackupPrivileges(ErrorCode& result) {
-  const bool backup = platform::EnablePrivilege(u"SeBackupPrivilege");
-  const bool restore = platform::EnablePrivilege(u"SeRestorePrivilege");
-  platform::EnablePrivilege(u"SeSecurityPrivilege");
-  result = platform::LastError();
-  return backup && restore;
+  const platform::BackupPrivileges enabled = platform::EnableBackupPrivileges();
+  result = enabled.m_LastError;
+  return enabled.m_Backup && enabled.m_Restore;
 }
 
 }  // namespace

@@ -82,13 +82,25 @@ struct CopyJob {
   CopyItem m_To;
   BasicInformation m_SourceInfo;
   ErrorCode m_Result = kErrSuccess;
+  // The source's unnamed stream alone, and the total the destination is
+  // compared against: without the named streams where the destination's
+  // file system keeps none (FAT, exFAT), which would never match otherwise.
+  std::uint64_t m_SourceUnnamed = 0;
+  std::uint64_t m_ComparedTotal = 0;
+
+  // The destination's stream total, with the source's total it is compared
+  // against taken for the destination's file system.
+  [[nodiscard]] std::uint64_t DestinationTotal(const CopyItem& destination) {
+    m_ComparedTotal = platform::KeepsNamedStreams(destination) ? m_Progress.m_Total : m_SourceUnnamed;
+    return StreamTotal(destination);
+  }
 
   bool Directory() const { return (m_Flags & FCOPY_DIRECTORY) != 0; }
 
   // Unchanged: equal stream totals and last-write times within the tolerance
   // (a directory never equals a file).
   bool Unchanged(const BasicInformation& destination, std::uint64_t destinationTotal) const {
-    return m_Progress.m_Total == destinationTotal && IsDirectory(m_SourceInfo.m_Attributes) ==
+    return m_ComparedTotal == destinationTotal && IsDirectory(m_SourceInfo.m_Attributes) ==
                                               IsDirectory(destination.m_Attributes) &&
            WithinTolerance(m_SourceInfo.m_LastWriteTime, destination.m_LastWriteTime, m_Tolerance);
   }
@@ -253,7 +265,7 @@ bool CopyJob::SpecialUnchanged() {
 ErrorCode CopyJob::Normal() {
   if ((m_Flags & FCOPY_SKIP_UNCHANGED) != 0) {
     if (m_To.m_OpenNote == kErrAlreadyExists) {
-      const std::uint64_t destinationTotal = StreamTotal(m_To);
+      const std::uint64_t destinationTotal = DestinationTotal(m_To);
       BasicInformation destinationInfo;
       if (platform::QueryBasicInformation(m_To, destinationInfo) != kErrSuccess) destinationInfo = {};
       if (Unchanged(destinationInfo, destinationTotal)) {
@@ -263,7 +275,7 @@ ErrorCode CopyJob::Normal() {
                                                  destinationInfo.m_Attributes);
         return synced == kErrSuccess ? kErrAlreadyExists : synced;
       }
-      if (m_Progress.m_Total != destinationTotal) {
+      if (m_ComparedTotal != destinationTotal) {
         m_To.Close();
         const ErrorCode error = OpenDestination(CreationDisposition::CreateAlways);
         if (error != kErrSuccess) return error;
@@ -300,7 +312,7 @@ ErrorCode CopyJob::Fallback(ErrorCode openError) {
 
   BasicInformation destinationInfo;
   if (platform::QueryBasicInformation(look, destinationInfo) != kErrSuccess) destinationInfo = {};
-  const std::uint64_t destinationTotal = StreamTotal(look);
+  const std::uint64_t destinationTotal = DestinationTotal(look);
   const bool unchanged = Unchanged(destinationInfo, destinationTotal);
   ErrorCode result = openError;
   if (unchanged) {
@@ -320,6 +332,9 @@ ErrorCode CopyJob::Fallback(ErrorCode openError) {
   BasicInformation cleared = destinationInfo;
   cleared.m_CreationTime = cleared.m_LastAccessTime = cleared.m_LastWriteTime = cleared.m_ChangeTime = 0;
   cleared.m_Attributes &= ~kAttrProtective;
+  // An attribute word of 0 leaves the attributes as they are: a file that had
+  // read-only alone is made normal instead.
+  if (cleared.m_Attributes == 0) cleared.m_Attributes = kAttrNormal;
   cleared.m_Mode = 0;
   if (platform::SetBasicInformation(look, cleared) != kErrSuccess) return kErrFileNotFound;
 
@@ -373,9 +388,15 @@ ErrorCode CopyFileFull(DestinationTree& tree, std::u16string_view source, std::u
   CopyJob job(tree, source, destination, progress, progressData, cancel, flags, security, timeTolerance, errors,
               chunkSize);
   const ErrorCode opened = job.OpenSource();
-  if (opened != kErrSuccess) return Finish(job.Directory() ? kErrSuccess : opened);
+  // A folder that went away since the walk is done with; one that is there
+  // but cannot be opened (its audit list unreadable without the security
+  // privilege, access denied) is a failure like a file's, never a copy.
+  if (opened != kErrSuccess) {
+    const bool gone = opened == kErrFileNotFound || opened == kErrPathNotFound;
+    return Finish(job.Directory() && gone ? kErrSuccess : opened);
+  }
   if (platform::QueryBasicInformation(job.m_From, job.m_SourceInfo) != kErrSuccess) job.m_Result = kErrFileNotFound;
-  job.m_Progress.m_Total = StreamTotal(job.m_From);
+  job.m_Progress.m_Total = StreamTotal(job.m_From, &job.m_SourceUnnamed);
 
   if (job.m_From.m_Kind == platform::CopyItemKind::Special) {
     // A FIFO, socket or device is made anew, never read; then it takes the

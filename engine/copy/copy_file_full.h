@@ -62,8 +62,9 @@ inline constexpr std::uint64_t kCopyChunkSize = 16 * 1024 * 1024;
                                      FailureList& errors, std::uint64_t chunkSize = kCopyChunkSize);
 
 // The item's stream total: the sum of the sizes of all its streams (the
-// unnamed one included); 0 when it cannot be listed.
-[[nodiscard]] std::uint64_t StreamTotal(const platform::CopyItem& item);
+// unnamed one included); 0 when it cannot be listed. `unnamed`, where given,
+// receives the unnamed stream's size alone.
+[[nodiscard]] std::uint64_t StreamTotal(const platform::CopyItem& item, std::uint64_t* unnamed = nullptr);
 
 // Where the content copy of one item reports: the caller's routine and its
 // data, the cancel flag it reads, and the item's total and the bytes copied

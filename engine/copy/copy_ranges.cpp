@@ -6,12 +6,16 @@
 
 namespace tnv {
 
-std::uint64_t StreamTotal(const platform::CopyItem& item) {
+std::uint64_t StreamTotal(const platform::CopyItem& item, std::uint64_t* unnamed) {
+  if (unnamed != nullptr) *unnamed = 0;
   std::vector<platform::StreamEntry> streams;
   if (platform::ListStreams(item, streams) != kErrSuccess || streams.empty() || streams.front().m_Name.empty())
     return 0;
   std::uint64_t total = 0;
-  for (const platform::StreamEntry& stream : streams) total += stream.m_Size;
+  for (const platform::StreamEntry& stream : streams) {
+    total += stream.m_Size;
+    if (unnamed != nullptr && stream.m_Name == u"::$DATA") *unnamed = stream.m_Size;
+  }
   return total;
 }
 

@@ -481,6 +481,8 @@ ErrorCode SetBasicInformation(CopyItem& item, const BasicInformation& info) {
   return kErrSuccess;
 }
 
+bool KeepsNamedStreams(const CopyItem&) { return true; }
+
 ErrorCode ListStreams(const CopyItem& item, std::vector<StreamEntry>& out) {
   out.clear();
   if (item.m_Kind != CopyItemKind::File) return kErrSuccess;

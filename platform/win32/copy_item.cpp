@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/file_names.h"
+#include "platform/win32/system_calls.h"
 #include "platform/win32/wide.h"
 
 extern "C" {
@@ -127,6 +128,17 @@ CopyItemKind KindOfAttributes(DWORD attributes, bool openReparse) {
   return CopyItemKind::File;
 }
 
+// Only a name-surrogate reparse point (symbolic link, junction, mount point)
+// stands for another name; the others (deduplicated files, cloud
+// placeholders) are files in their own right, written through like any.
+bool IsLinkAt(const std::wstring& name) {
+  WIN32_FIND_DATAW data{};
+  HANDLE find = win32::Calls().m_FindFirstFile(name.c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return true;  // unknown: never written through
+  (void)win32::Calls().m_FindClose(find);  // a search handle: closing it cannot lose data
+  return IsReparseTagNameSurrogate(data.dwReserved0);
+}
+
 }  // namespace
 
 CopyItem& CopyItem::operator=(CopyItem&& other) noexcept {
@@ -149,35 +161,43 @@ CopyItem& CopyItem::operator=(CopyItem&& other) noexcept {
 }
 
 void CopyItem::Close() {
-  if (m_Native != kInvalid) ::CloseHandle(reinterpret_cast<HANDLE>(m_Native));
+  if (m_Native != kInvalid) win32::Calls().m_CloseHandle(reinterpret_cast<HANDLE>(m_Native));
   m_Native = kInvalid;
 }
 
 ErrorCode OpenCopyItem(std::u16string_view path, ItemAccess access, CreationDisposition disposition,
                        OpenOptions options, CopyItem& out) {
+  const win32::SystemCalls& calls = win32::Calls();
   out.Close();
   out.m_OpenNote = kErrSuccess;
   const std::wstring name = win32::Wide(path);
   const bool openReparse = HasAny(options, OpenOptions::LinkItself);
   const bool wantsWrite = HasAny(access, ItemAccess::WriteContent);
-  if (wantsWrite && !openReparse) {
+  DWORD existing = INVALID_FILE_ATTRIBUTES;
+  if (wantsWrite || disposition == CreationDisposition::CreateAlways)
+    existing = calls.m_GetFileAttributes(name.c_str());
+  if (wantsWrite && !openReparse && existing != INVALID_FILE_ATTRIBUTES &&
+      (existing & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsLinkAt(name)) {
     // Never write through a link: a link at the destination is replaced by
     // the new file; one that leads to a directory cannot be, and is refused.
-    const DWORD existing = ::GetFileAttributesW(name.c_str());
-    if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-      if (disposition == CreationDisposition::OpenExisting) return kErrAccessDenied;
-      if ((existing & FILE_ATTRIBUTE_DIRECTORY) != 0) return kErrDirectory;
-      if (!::DeleteFileW(name.c_str())) return ::GetLastError();
-    }
+    if (disposition == CreationDisposition::OpenExisting) return kErrAccessDenied;
+    if ((existing & FILE_ATTRIBUTE_DIRECTORY) != 0) return kErrDirectory;
+    if (!calls.m_DeleteFile(name.c_str())) return ::GetLastError();
+    existing = INVALID_FILE_ATTRIBUTES;
   }
-  HANDLE handle = ::CreateFileW(name.c_str(), DesiredAccess(access), FILE_SHARE_READ, nullptr, CreationOf(disposition),
-                                FlagsOf(options), nullptr);
+  DWORD flags = FlagsOf(options);
+  // Emptying an existing hidden or system file is refused (5) unless the
+  // open asks for the same two attributes the file has.
+  if (disposition == CreationDisposition::CreateAlways && existing != INVALID_FILE_ATTRIBUTES)
+    flags |= existing & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+  HANDLE handle = calls.m_CreateFile(name.c_str(), DesiredAccess(access), FILE_SHARE_READ, nullptr,
+                                     CreationOf(disposition), flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return ::GetLastError();
   out.m_OpenNote = ::GetLastError() == ERROR_ALREADY_EXISTS ? kErrAlreadyExists : kErrSuccess;
   out.m_Native = reinterpret_cast<std::intptr_t>(handle);
   out.m_Path.assign(path);
   BY_HANDLE_FILE_INFORMATION info{};
-  if (::GetFileInformationByHandle(handle, &info)) {
+  if (calls.m_GetFileInformationByHandle(handle, &info)) {
     out.m_Kind = KindOfAttributes(info.dwFileAttributes, openReparse);
     out.m_Size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   } else {
@@ -219,12 +239,20 @@ ErrorCode ListStreams(const CopyItem& item, std::vector<StreamEntry>& out) {
   IO_STATUS_BLOCK io{};
   NTSTATUS status;
   for (;;) {
-    status = ::NtQueryInformationFile(H(item), &io, buffer.data(), static_cast<ULONG>(buffer.size()),
-                                      kFileStreamInformation);
+    status = win32::Calls().m_NtQueryInformationFile(H(item), &io, buffer.data(), static_cast<ULONG>(buffer.size()),
+                                                     kFileStreamInformation);
     if (status != kStatusInfoLengthMismatch && status != kStatusBufferOverflow) break;
     buffer.resize(buffer.size() + kStreamBufferStep);
   }
-  if (!NT_SUCCESS(status)) return FromStatus(status);
+  if (!NT_SUCCESS(status)) {
+    // FAT and exFAT keep no streams and refuse the listing (87): a file there
+    // has its unnamed stream alone, a directory none.
+    if ((win32::FileSystemFlags(H(item)) & FILE_NAMED_STREAMS) == 0) {
+      if (item.m_Kind == CopyItemKind::File) out.push_back({u"::$DATA", item.m_Size});
+      return kErrSuccess;
+    }
+    return FromStatus(status);
+  }
   if (io.Information == 0) return kErrSuccess;
   for (std::size_t at = 0;;) {
     const auto* entry = reinterpret_cast<const StreamInfoRecord*>(buffer.data() + at);
@@ -236,6 +264,10 @@ ErrorCode ListStreams(const CopyItem& item, std::vector<StreamEntry>& out) {
     at += entry->NextEntryOffset;
   }
   return kErrSuccess;
+}
+
+bool KeepsNamedStreams(const CopyItem& item) {
+  return (win32::FileSystemFlags(H(item)) & FILE_NAMED_STREAMS) != 0;
 }
 
 ErrorCode FileSize(const CopyItem& item, std::uint64_t& size) {
@@ -365,9 +397,14 @@ ErrorCode GetCompression(const CopyItem& item, std::uint16_t& format) {
 ErrorCode SetCompression(CopyItem& item, std::uint16_t format) {
   USHORT value = format;
   DWORD returned = 0;
-  if (!::DeviceIoControl(H(item), FSCTL_SET_COMPRESSION, &value, sizeof value, nullptr, 0, &returned, nullptr))
-    return ::GetLastError();
-  return kErrSuccess;
+  if (win32::Calls().m_DeviceIoControl(H(item), FSCTL_SET_COMPRESSION, &value, sizeof value, nullptr, 0, &returned,
+                                       nullptr))
+    return kErrSuccess;
+  const DWORD error = ::GetLastError();
+  // A volume that compresses no files (FAT, exFAT, ReFS) takes the copy
+  // uncompressed: compression is the best it can do, not the item's failure.
+  if ((win32::FileSystemFlags(H(item)) & FILE_FILE_COMPRESSION) == 0) return kErrSuccess;
+  return error;
 }
 
 ErrorCode RecreateSpecialFile(const CopyItem&, std::u16string_view) { return kErrNotSupported; }

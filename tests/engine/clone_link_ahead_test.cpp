@@ -1,12 +1,10 @@
 // The hard links of a large clone made ahead on helper threads: the links on
-// disk (checked with lstat) and the log, failures and counters in the order
+// disk (checked through their file identities) and the log, failures and counters in the order
 // of the range, as one thread gives them; and the cases in which the helpers
 // must stay out because the order could change an answer.
 #include "engine/links/clone_link_ahead.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>

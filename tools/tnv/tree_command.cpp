@@ -18,6 +18,7 @@
 #include "platform/copy_item.h"
 #include "platform/file_names.h"
 #include "platform/local_time.h"
+#include "platform/privileges.h"
 #include "platform/progress_dialog.h"
 #include "platform/remove_directory.h"
 #include "platform/text.h"
@@ -536,6 +537,22 @@ int RunTreeCommand(TreeCommand command, const std::vector<std::string>& args) {
   run.m_GFlags = UserGFlags();
   run.m_JobOptions = ComputeJobOptions(run.m_Options, run.m_GFlags);
   if (!run.m_Options.m_ArgumentFile.empty()) return WriteArgumentFileFor(run);
+#ifdef _WIN32
+  // Backup mode opens every item with its audit list, which no open gets
+  // without the security privilege: refused before anything is written
+  // rather than every item failing. (Linux asks no privilege for it: a user
+  // copies what they may read.)
+  if (run.m_JobOptions.m_BackupMode) {
+    const platform::BackupPrivileges enabled = platform::EnableBackupPrivileges();
+    if (!enabled.All()) {
+      std::fprintf(stderr,
+                   "%s: --backup-mode needs the backup, restore and security privileges, which cannot be enabled "
+                   "(run it from an elevated prompt): %s\n",
+                   run.m_Name.c_str(), ErrorText(enabled.m_LastError).c_str());
+      return kExitUsage;
+    }
+  }
+#endif
   // A dry run plans: the tree operations log and count every change instead
   // of making it, into the log that the plan then prints.
   if (run.m_Options.m_DryRun) {
