@@ -38,6 +38,7 @@ enum class Outcome : std::uint8_t {
   FileUnexamined,
   FileCopied,
   FileUnchanged,
+  FileUnchangedLinked,
   FileCopyFailed,
   FileNotCleared,
   FileRemoved,
@@ -117,6 +118,10 @@ struct OutcomeRow {
   std::array<Counter, 2> m_Items;   // each moved by one
   std::array<Counter, 2> m_Bytes;   // each moved by the item's size
   std::uint32_t m_FailureKind;      // the failure line's kind, or kNoFailure
+  // The row whose counters an item of this row moves instead when a step of
+  // it failed (a file whose content arrived but whose streams or attributes
+  // did not is no faithful copy): Count where no step can fail.
+  Outcome m_StepFailed = Outcome::Count;
 };
 
 namespace outcome_rows {
@@ -134,6 +139,11 @@ constexpr OutcomeRow Fails(Outcome outcome, std::string_view name, std::uint32_t
                              std::array<Counter, 2> items = {kNoCounter, kNoCounter},
                              std::array<Counter, 2> bytes = {kNoCounter, kNoCounter}) {
   return {outcome, name, {}, kLogLevelInfo, items, bytes, kind};
+}
+// `row`, counted as `failed` when one of its steps fails.
+constexpr OutcomeRow FailsBy(OutcomeRow row, Outcome failed) {
+  row.m_StepFailed = failed;
+  return row;
 }
 // A row that only counts.
 constexpr OutcomeRow Counts(Outcome outcome, std::string_view name, std::array<Counter, 2> items,
@@ -153,8 +163,10 @@ inline constexpr OutcomeRow kRows[] = {
     // Folders.
     Counts(FolderWalked, "folder taken in by the walk", {C::FoldersTotal, n}),
     Fails(FolderUnlisted, "folder the walk could not list (not counted)", kFailWalkDirectory),
-    Line(FolderCreated, "folder created", kLogDirCreated, kChange, {C::FoldersCreated, n}),
-    Line(FolderPresent, "folder present", kLogDirPresent, kInfo, {C::FoldersPresent, n}),
+    FailsBy(Line(FolderCreated, "folder created", kLogDirCreated, kChange, {C::FoldersCreated, n}),
+            FolderCreateFailed),
+    FailsBy(Line(FolderPresent, "folder present", kLogDirPresent, kInfo, {C::FoldersPresent, n}),
+            FolderCreateFailed),
     Fails(FolderCreateFailed, "folder create failed", kFailCreateDirectory, {C::FoldersCreateFailed, n}),
     Line(FolderRemoved, "folder removed", kLogDirRemoved, kChange, {C::FoldersRemoved, n}),
     Fails(FolderRemoveFailed, "folder remove failed", kFailRemoveDirectory, {C::FoldersRemoveFailed, n}),
@@ -163,8 +175,15 @@ inline constexpr OutcomeRow kRows[] = {
     Fails(FileWalkFailed, "file the walk could not examine", kFailWalkFile, {C::FilesTotal, C::FilesFailed},
             {C::BytesTotal, C::BytesFailed}),
     Fails(FileUnexamined, "item the walk could not examine (not counted)", kFailWalkFile),
-    Line(FileCopied, "file copied", kLogFileCopied, kChange, {C::FilesCopied, n}, {C::BytesCopied, n}),
-    Line(FileUnchanged, "file unchanged", kLogFileUnchanged, kInfo, {C::FilesUnchanged, n}, {C::BytesUnchanged, n}),
+    FailsBy(Line(FileCopied, "file copied", kLogFileCopied, kChange, {C::FilesCopied, n}, {C::BytesCopied, n}),
+            FileCopyFailed),
+    FailsBy(Line(FileUnchanged, "file unchanged", kLogFileUnchanged, kInfo, {C::FilesUnchanged, n},
+                 {C::BytesUnchanged, n}),
+            FileCopyFailed),
+    // A backup's unchanged file: its name is a hard link to the earlier
+    // backup's copy, which the clone of that backup made.
+    Line(FileUnchangedLinked, "file unchanged, linked to the earlier backup's copy", kLogFileUnchanged, kInfo,
+         {C::FilesLinked, n}, {C::BytesLinked, n}),
     Fails(FileCopyFailed, "file copy failed", kFailCopyFile, {C::FilesFailed, n}, {C::BytesFailed, n}),
     Fails(FileNotCleared, "file not copied: its place could not be cleared", kFailRemoveOldFile,
             {C::FilesFailed, n}, {C::BytesFailed, n}),

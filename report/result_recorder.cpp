@@ -5,10 +5,10 @@
 namespace tnv {
 
 void ResultRecorder::Write(const OutcomeRow& row, std::u16string_view path, std::uint64_t size, ErrorCode error,
-                           bool failureLine) {
-  for (const Counter counter : row.m_Items)
+                           bool failureLine, const OutcomeRow& counted) {
+  for (const Counter counter : counted.m_Items)
     if (counter != kNoCounter) m_Statistics.Add(counter);
-  for (const Counter counter : row.m_Bytes)
+  for (const Counter counter : counted.m_Bytes)
     if (counter != kNoCounter) m_Statistics.Add(counter, size);
   if (!row.m_Log.empty()) m_Log.WriteItem(row.m_Log, path, row.m_Level);
   if (failureLine && row.m_FailureKind != kNoFailure)
@@ -16,7 +16,8 @@ void ResultRecorder::Write(const OutcomeRow& row, std::u16string_view path, std:
 }
 
 void ResultRecorder::Record(Outcome outcome, std::u16string_view path, std::uint64_t size, ErrorCode error) {
-  Write(RowOf(outcome), path, size, error, true);
+  const OutcomeRow& row = RowOf(outcome);
+  Write(row, path, size, error, true, row);
 }
 
 void ResultRecorder::Record(Outcome outcome, std::u16string_view path, std::uint64_t size, ErrorCode error,
@@ -30,7 +31,11 @@ void ResultRecorder::Record(Outcome outcome, std::u16string_view path, std::uint
     m_Failures.push_back(std::move(record));
   }
   stepRecords.clear();
-  Write(row, path, size, error, !told);
+  // An item with a failure line is a failed item in the counts as well, so
+  // that the Failed column, the failure lines and the exit status agree; its
+  // item line still says what was done.
+  const bool stepFailed = told && row.m_FailureKind == kNoFailure && row.m_StepFailed != Outcome::Count;
+  Write(row, path, size, error, !told, stepFailed ? RowOf(row.m_StepFailed) : row);
 }
 
 }  // namespace tnv

@@ -47,7 +47,9 @@ class ResultRecorder {
   // The same for a step whose helper keeps failure records of its own (the
   // content copier's streams and attributes, a removal that cleared the way):
   // they join the list first, and a failure row adds its own record only when
-  // they hold none, since they already tell why the item failed.
+  // they hold none, since they already tell why the item failed. An item of a
+  // succeeding row with such records failed in part: it keeps its item line
+  // and moves the counters of the row's failed form (m_StepFailed).
   void Record(Outcome outcome, std::u16string_view path, std::uint64_t size, ErrorCode error,
               FailureList& stepRecords);
 
@@ -55,7 +57,9 @@ class ResultRecorder {
   FailureList& Failures() const { return m_Failures; }
 
  private:
-  void Write(const OutcomeRow& row, std::u16string_view path, std::uint64_t size, ErrorCode error, bool failureLine);
+  // Writes `row`'s item line and failure record and moves `counted`'s counters.
+  void Write(const OutcomeRow& row, std::u16string_view path, std::uint64_t size, ErrorCode error, bool failureLine,
+             const OutcomeRow& counted);
 
   CopyStatistics& m_Statistics;
   FailureList& m_Failures;

@@ -38,6 +38,16 @@ bool HasTimes(const FileInfo& entry, std::u16string_view destination, std::int64
                   tolerance);
 }
 
+// Whether the run removed or replaced a name in the destination folder at
+// `path`, in the mirror's removal pass (through the destination container's
+// tree) or in its copy (through this container's): the folder's own time
+// moved then, whatever the destination's walk found.
+bool NamesChanged(const FileInfoContainer& container, const DestinationTree& tree, std::u16string_view path) {
+  if (tree.NamesChangedIn(path)) return true;
+  const FileInfoContainer* const destination = container.m_Reference;
+  return destination != nullptr && destination->m_Tree != nullptr && destination->m_Tree->NamesChangedIn(path);
+}
+
 }  // namespace
 
 ErrorCode RestoreTimes(FileInfoContainer& container, EntryIterator first, EntryIterator last,
@@ -59,20 +69,23 @@ ErrorCode RestoreTimes(FileInfoContainer& container, EntryIterator first, EntryI
     const bool inPlace = mode == kOpSmartMove;
     if (!inPlace && !built) continue;  // no destination to give the times to
     const bool link = (entry.m_Attributes & kAttrReparsePoint) != 0;
-    if (mode == kOpMirrorCopy && !link && (entry.m_Attributes & kAttrDirectory) != 0) {
+    const bool folder = !link && (entry.m_Attributes & kAttrDirectory) != 0;
+    if (mode == kOpMirrorCopy && folder) {
       // A folder's permission bits follow its source on every run, whatever
       // its time says; best effort, as the times are.
       const MetadataComparison metadata = CompareMetadata(entry.m_Path.View(), destination.Path());
       if (!metadata.m_Same) (void)tree.SetPermissionBits(destination.Path(), metadata.WantedMode());
     }
     // Unchanged directories and links of a mirror are not opened at all; a
-    // link is looked at once, since it may have been re-made for its target.
-    if (mode == kOpMirrorCopy &&
+    // link is looked at once, since it may have been re-made for its target,
+    // and a folder is opened after all when the run removed or replaced a
+    // name in it.
+    if (mode == kOpMirrorCopy && !(folder && NamesChanged(container, tree, destination.Path())) &&
         IsUnchanged(entry, ReferenceAt(container, destination.Path()), container.m_TimeTolerance) &&
         (!link || KeepsWriteTime(entry, destination.Path(), container.m_TimeTolerance))) {
       continue;
     }
-    if (mode == kOpMirrorCopy && !link && (entry.m_Attributes & kAttrDirectory) != 0 &&
+    if (mode == kOpMirrorCopy && folder &&
         HasTimes(entry, destination.Path(), container.m_TimeTolerance))
       continue;
     const FileInfo::BelowUnit below = entry.TimesBelowUnit();

@@ -17,7 +17,8 @@ namespace tnv {
 // gives each destination item, or in a move (mode bit 0x1) each item's own
 // path, the times and attribute word stored in its entry. In a mirror copy
 // (mode bit 0x20) an item that the destination container (m_Reference) holds
-// unchanged is not touched. Items that cannot be changed are left as they
+// unchanged is not touched, unless it is a folder in which the run removed or
+// replaced a name (DestinationTree::NamesChangedIn of either side's tree). Items that cannot be changed are left as they
 // are. 0, or 1235 at the first cancel, which leaves the rest untouched.
 [[nodiscard]] ErrorCode RestoreTimes(FileInfoContainer& container, EntryIterator first, EntryIterator last,
                        ProgressChannel* progress, OperationKind mode);

@@ -313,7 +313,10 @@ ErrorCode CopyGroup(FileInfoContainer& c, const OperationContext& op, GroupCopyS
         copy = false;
         Advance(channel, size, size, 1);
         if (!c.m_Options.m_Relink && metadata.m_Same) {
-          record.Record(Outcome::FileUnchanged, shownD1, size);
+          // In a backup the unchanged name is the clone's hard link to the
+          // earlier backup's copy: the file is linked, not skipped.
+          record.Record(c.m_DestinationSharesFiles ? Outcome::FileUnchangedLinked : Outcome::FileUnchanged, shownD1,
+                        size);
         } else if (!c.m_Options.m_Relink) {
           // The content stands; the metadata follows the source in place.
           const ErrorCode error =

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/model/path_contains.h"
@@ -103,7 +104,10 @@ class DiskTree final : public DestinationTree {
     });
   }
   ErrorCode RemoveFile(std::u16string_view path) override {
-    return ChangeIn(path, [](const Place& place) { return platform::RemoveFileAt(*place.m_Parent, place.m_Name); });
+    const ErrorCode error =
+        ChangeIn(path, [](const Place& place) { return platform::RemoveFileAt(*place.m_Parent, place.m_Name); });
+    if (error == kErrSuccess) NoteNamesChanged(FolderOf(path));
+    return error;
   }
   ErrorCode SetNameAttributes(std::u16string_view path, std::uint32_t attributes) override {
     Place place;
@@ -116,6 +120,7 @@ class DiskTree final : public DestinationTree {
     if (error == kErrSuccess) {
       Forget(path);
       MoveOpenedFolders(path, std::u16string_view());
+      NoteNamesChanged(FolderOf(path));
     }
     return error;
   }
@@ -137,7 +142,11 @@ class DiskTree final : public DestinationTree {
     // directory of the new name takes the mount), which the system does only
     // by path.
     if (error == kErrBusy && noReplace) error = platform::MoveName(from, to);
-    if (error == kErrSuccess) MoveOpenedFolders(from, to);
+    if (error == kErrSuccess) {
+      MoveOpenedFolders(from, to);
+      NoteNamesChanged(FolderOf(from));
+      NoteNamesChanged(FolderOf(to));
+    }
     Forget(from);
     Forget(to);
     return error;
@@ -169,8 +178,14 @@ class DiskTree final : public DestinationTree {
     // Always kDeleteTreeDone; the lines of the removal are told to no one.
     (void)DeleteTreeBelow(*place.m_Parent, place.m_Name, shown, counters);
     Forget(path);
+    NoteNamesChanged(WithoutTrailingSeparator(path));
   }
   void Record(std::u16string_view, bool) override {}
+  bool NamesChangedIn(std::u16string_view folder) const override {
+    folder = WithoutTrailingSeparator(folder);
+    std::lock_guard<std::mutex> lock(m_ChangedMutex);
+    return m_ChangedFolders.find(std::u16string(folder)) != m_ChangedFolders.end();
+  }
 
   void RestoreFolderModes() override {
     std::vector<std::pair<std::u16string, std::uint32_t>> opened;
@@ -197,10 +212,14 @@ class DiskTree final : public DestinationTree {
   }
   ErrorCode WriteSymbolicLinkData(std::u16string_view link, std::u16string_view printName,
                                   std::u16string_view substituteName, std::uint32_t flags, bool directory) override {
-    return ChangeIn(link, [&](const Place& place) {
+    const ErrorCode error = ChangeIn(link, [&](const Place& place) {
       return platform::WriteSymbolicLinkDataAt(*place.m_Parent, place.m_Name, printName, substituteName, flags,
                                                directory);
     });
+    // Where the system has no reparse data, the new link takes the name's
+    // place by a rename.
+    if (error == kErrSuccess) NoteNamesChanged(FolderOf(link));
+    return error;
   }
   ErrorCode WriteJunction(std::u16string_view junction, std::u16string_view substituteName,
                           std::u16string_view printName) override {
@@ -208,6 +227,7 @@ class DiskTree final : public DestinationTree {
       return platform::WriteJunctionAt(*place.m_Parent, place.m_Name, substituteName, printName);
     });
     Forget(junction);  // an empty folder there became the junction
+    if (error == kErrSuccess) NoteNamesChanged(FolderOf(junction));
     return error;
   }
   ErrorCode MakeHardLink(std::u16string_view existing, std::u16string_view newName) override {
@@ -437,6 +457,15 @@ class DiskTree final : public DestinationTree {
     m_Open.emplace_back(std::u16string(path), handle);
   }
 
+  // A change removed or replaced a name in `folder` (see NamesChangedIn).
+  // Kept for a mirror's trees only: a one-sided copy restores every
+  // folder's time anyway.
+  void NoteNamesChanged(std::u16string_view folder) {
+    if (m_Owner == nullptr || m_Owner->m_Reference == nullptr || folder.empty()) return;
+    std::lock_guard<std::mutex> lock(m_ChangedMutex);
+    m_ChangedFolders.emplace(folder);
+  }
+
   // The folder at `path` and everything below it are gone or changed: no
   // open handle of them is used again.
   void Forget(std::u16string_view path) {
@@ -456,6 +485,10 @@ class DiskTree final : public DestinationTree {
   // The folders opened to their owner for a change, with the modes they had.
   std::mutex m_ModesMutex;
   std::vector<std::pair<std::u16string, std::uint32_t>> m_OpenedFolders;
+  // The folders whose names a change removed or replaced; the copy
+  // threads note into it at once.
+  mutable std::mutex m_ChangedMutex;
+  std::unordered_set<std::u16string> m_ChangedFolders;
 };
 
 // --- The plan ----------------------------------------------------------------
@@ -511,6 +544,7 @@ class PlanTree final : public DestinationTree {
   ErrorCode Unmount(std::u16string_view) override { return kErrSuccess; }
   void DeleteBelow(std::u16string_view, DeleteCounters&) override {}
   void RestoreFolderModes() override {}  // a plan opens no folder
+  bool NamesChangedIn(std::u16string_view) const override { return false; }  // a plan changes nothing
   void Record(std::u16string_view path, bool exists) override {
     while (path.size() > 1 && path.back() == kSeparator) path.remove_suffix(1);
     m_C.m_Planned[std::u16string(path)] = exists;

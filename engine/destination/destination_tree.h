@@ -70,6 +70,14 @@ class DestinationTree : public LinkPlace {
   // planning twin keeps it.
   virtual void Record(std::u16string_view path, bool exists) = 0;
 
+  // Whether a change of this tree removed or replaced a name in the folder
+  // `folder`: the folder's own write time moved then, so the times pass
+  // gives it its source's time back even where the destination's walk
+  // found it unchanged (as `rsync -a --delete` does). Only a tree of a
+  // two-sided pass (a mirror: its container has an m_Reference) keeps such
+  // folders; the planning twin keeps none, since a dry run changes nothing.
+  [[nodiscard]] virtual bool NamesChangedIn(std::u16string_view folder) const = 0;
+
   // A change that a folder's own mode refused (a read-only folder of the
   // user's, made so by the copy that gave it its source's mode, or found so
   // in a mirror's destination) is made after the folder was opened to its

@@ -1,6 +1,8 @@
 #include "engine/links/replicate_reparse_points.h"
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -16,6 +18,7 @@
 #include "links/path_forms.h"
 #include "links/symlink.h"
 #include "platform/copy_item.h"
+#include "platform/directory_walk.h"
 #include "platform/links.h"
 #include "platform/remove_directory.h"
 #include "report/result_recorder.h"
@@ -81,6 +84,14 @@ class Replicator {
   void RemoveOld(const Link& link, std::u16string_view destination);
   void CarryOwner(const FileInfo& entry, std::u16string_view destination);
   [[nodiscard]] bool AimsElsewhere(const Link& link, std::u16string_view destination) const;
+  [[nodiscard]] bool TextLeadsTo(std::u16string text, std::u16string_view at, std::u16string_view target) const;
+
+  // A source symbolic link with more than one name (link(2) on the link
+  // itself) is one link: its (device, inode), when it has several names.
+  using LinkIdentity = std::pair<std::uint64_t, std::uint64_t>;
+  std::optional<LinkIdentity> SharedLinkIdentity(const Link& link) const;
+  [[nodiscard]] bool LinkToFirstName(const Link& link, const LinkIdentity& identity,
+                                     std::u16string_view destination);
   std::uint32_t SymlinkMode(const Link& link) const;
   void Report(const Link& link, std::u16string_view shown, ErrorCode result);
   void Fail(const Link& link, std::u16string_view shown, ErrorCode error);
@@ -120,6 +131,10 @@ class Replicator {
   OperationKind m_Kind;
   std::unordered_map<const FileInfo*, ReadLink> m_Read;  // deferred links as they read
   std::unordered_map<const FileInfo*, PassState> m_Pass;  // links of the passes
+  // The destination name first made (or found present) for each source link
+  // of several names: the later names become names of that link too, as
+  // `rsync -aH` keeps them, instead of links of their own.
+  std::map<LinkIdentity, std::u16string> m_FirstNames;
   DestinationPath m_Destination;  // copies: the anchor switch makes a missing root
   EntryDestination m_InPlace;     // a move makes nothing at the destination
 };
@@ -333,10 +348,38 @@ bool Replicator::AimsElsewhere(const Link& link, std::u16string_view destination
   if (link.m_Kind != LinkKind::SymbolicLink) return false;
   std::u16string text;
   if (ReadLinkTarget(destination, &text) != LinkKind::SymbolicLink) return false;  // the walk judged its kind
+  return !TextLeadsTo(std::move(text), destination, link.m_NewTarget);
+}
+
+// Whether a symbolic link of the text `text` standing at `at` leads to
+// `target` (a relative text resolved against `at`).
+bool Replicator::TextLeadsTo(std::u16string text, std::u16string_view at, std::u16string_view target) const {
   const PathStyle style = m_C.m_Anchors.Style();
   std::u16string resolved;
-  if (ResolveLinkTarget(destination, text, resolved, style) == 0) text = std::move(resolved);
-  return !PathsEqual(WithoutLongPathPrefix(text, style), WithoutLongPathPrefix(link.m_NewTarget, style), style);
+  if (ResolveLinkTarget(at, text, resolved, style) == 0) text = std::move(resolved);
+  return PathsEqual(WithoutLongPathPrefix(text, style), WithoutLongPathPrefix(target, style), style);
+}
+
+std::optional<Replicator::LinkIdentity> Replicator::SharedLinkIdentity(const Link& link) const {
+  if (link.m_Kind != LinkKind::SymbolicLink) return std::nullopt;  // a junction has one name
+  platform::ItemStatus own;
+  if (platform::StatusOfPath(link.m_Entry->m_Path.View(), false, own) != kErrSuccess || own.m_LinkCount < 2)
+    return std::nullopt;
+  return LinkIdentity{own.m_Device, own.m_FileId};
+}
+
+// Makes `destination` a further name of the link made for an earlier name of
+// the same source link. Only where that link's text leads, from the new
+// name's place, where a link of its own would: the names of one link share
+// its one text. False when nothing was made (no earlier name, another
+// target, or a refused link): the name then gets a link of its own.
+bool Replicator::LinkToFirstName(const Link& link, const LinkIdentity& identity, std::u16string_view destination) {
+  const auto first = m_FirstNames.find(identity);
+  if (first == m_FirstNames.end()) return false;
+  std::u16string text;
+  if (ReadLinkTarget(first->second, &text) != LinkKind::SymbolicLink) return false;
+  if (!TextLeadsTo(std::move(text), destination, link.m_NewTarget)) return false;
+  return m_Tree.MakeHardLink(first->second, destination) == kErrSuccess;
 }
 
 void Replicator::RemoveOld(const Link& link, std::u16string_view destination) {
@@ -380,9 +423,14 @@ ErrorCode Replicator::MakeLink(Link& link, std::u16string_view destination) {
     }
   }
 
+  const std::optional<LinkIdentity> identity = SharedLinkIdentity(link);
   if (result != kErrAlreadyExists) {
-    result = m_Tree.NameExists(link.m_NewTarget) ? Create(link, destination, false) : kErrPathNotFound;
-    if (result == kErrSuccess) CarryOwner(entry, destination);
+    if (identity && LinkToFirstName(link, *identity, destination)) {
+      result = kErrSuccess;  // the link's owner is the first name's already
+    } else {
+      result = m_Tree.NameExists(link.m_NewTarget) ? Create(link, destination, false) : kErrPathNotFound;
+      if (result == kErrSuccess) CarryOwner(entry, destination);
+    }
   }
   if (result == kErrPathNotFound) {
     PassState& state = PassOf(entry);
@@ -406,6 +454,8 @@ ErrorCode Replicator::MakeLink(Link& link, std::u16string_view destination) {
     }
   }
   PassOf(entry).m_Deferred = false;
+  const bool stands = result == kErrSuccess || result == kErrAlreadyExists || result == kErrPathNotFound;
+  if (identity && stands) m_FirstNames.emplace(*identity, destination);  // a later name keeps the first
   Report(link, WithoutLongPathPrefix(destination, m_C.m_Anchors.Style()), result);
   return kErrSuccess;
 }

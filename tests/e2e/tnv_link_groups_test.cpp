@@ -199,10 +199,9 @@ class TnvFolderTimeTest : public TnvFixture, public testing::WithParamInterface<
   }
 };
 
-// Not yet kept: the times pass does not open a folder the destination's walk
-// found unchanged, and the removal and copy passes do not yet say which of
-// those they touched.
-TEST_P(TnvFolderTimeTest, DISABLED_AFolderKeepsItsSourcesTimeAfterItsContentChanged) {
+// The destination's walk found "d" unchanged; the removal or the replacement
+// inside it moved its time, which the times pass gives back.
+TEST_P(TnvFolderTimeTest, AFolderKeepsItsSourcesTimeAfterItsContentChanged) {
   const FolderTimeCase& c = GetParam();
   MakeTree(P("src"));
   ASSERT_EQ(Tnv({"mirror", "--quiet", S("src"), S("dst")}).m_ExitCode, 0);
@@ -244,8 +243,9 @@ std::string SymlinkGroupName(const testing::TestParamInfo<SymlinkGroupCase>& c) 
 
 class TnvSymlinkGroupTest : public TnvFixture, public testing::WithParamInterface<SymlinkGroupCase> {};
 
-// Not yet kept: the copy and the mirror make each name a link of its own.
-TEST_P(TnvSymlinkGroupTest, DISABLED_TwoNamesOfOneLinkStayOneLink) {
+// The copy and the mirror make the second name a name of the first one's
+// link, and a second mirror leaves the two names as they are.
+TEST_P(TnvSymlinkGroupTest, TwoNamesOfOneLinkStayOneLink) {
   const SymlinkGroupCase& c = GetParam();
   MakeFile(P("src/a.txt"), "alpha\n");
   MakeSymlink("a.txt", P("src/l1"));

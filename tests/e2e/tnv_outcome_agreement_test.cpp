@@ -5,8 +5,15 @@
 // as failed. The same cases run through tnv and through the elevated helper
 // with an argument file, whose log is read back as UTF-16 text.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -14,6 +21,7 @@
 
 #include "tests/e2e/sample_tree.h"
 #include "tests/e2e/tnv_fixture.h"
+#include "tests/support/mount_guard.h"
 #include "tests/support/tree_oracle.h"
 #include "tests/report/log_file_support.h"
 
@@ -190,6 +198,101 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       1, nullptr, nullptr}),
     [](const testing::TestParamInfo<AgreementCase>& row) { return std::string(row.param.m_Name); });
+
+
+// A number of the JSON report as python3's own parser reads it: `keys` joined
+// by dots ("files.failed"); -1 when it cannot be read.
+long PythonJsonNumber(const std::string& json, const std::string& keys) {
+  const char* program =
+      "import json, sys\n"
+      "v = json.loads(sys.stdin.read())\n"
+      "for k in sys.argv[1].split('.'):\n"
+      "    v = v[k]\n"
+      "print(int(v))\n";
+  const RunResult parsed = RunProgram({"/usr/bin/env", "python3", "-c", program, keys}, {}, json);
+  if (parsed.m_ExitCode != 0) return -1;
+  return std::stol(parsed.m_Stdout);
+}
+
+// The column of a table row by its index (0 Total, 1 Copied, 2 Linked, 3 Skipped).
+unsigned long Column(const std::string& text, const std::string& label, std::size_t index) {
+  const std::vector<unsigned long> row = TableRow(text, label);
+  return row.size() > index ? row[index] : 999;
+}
+
+// The finished backups of `vault`, oldest first.
+std::vector<fs::path> Backups(const fs::path& vault) {
+  std::vector<fs::path> out;
+  for (const fs::directory_entry& entry : fs::directory_iterator(vault))
+    if (entry.is_directory()) out.push_back(entry.path());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+class TnvReportAgreementTest : public TnvFixture {};
+
+// A later backup's unchanged file is a hard link to the earlier backup's copy:
+// the report counts it as linked, in the table and in the JSON alike.
+TEST_F(TnvReportAgreementTest, BackupCountsAnUnchangedFileAsLinked) {
+  MakeFile(P("src") / "a.txt", "same\n");
+  const RunResult first = Tnv({"backup", "--quiet", S("src"), S("vault")});
+  ASSERT_EQ(first.m_ExitCode, 0) << first.m_Stderr;
+  const RunResult json = Tnv({"backup", "--json", S("src"), S("vault")});
+  const RunResult table = Tnv({"backup", S("src"), S("vault")});
+  for (const RunResult* r : {&json, &table}) EXPECT_EQ(r->m_ExitCode, 0) << r->m_Stderr;
+
+  const std::vector<fs::path> backups = Backups(P("vault"));
+  ASSERT_EQ(backups.size(), 3u);
+  struct stat firstCopy {};
+  ASSERT_EQ(::lstat((backups[0] / "a.txt").c_str(), &firstCopy), 0);
+  EXPECT_EQ(firstCopy.st_nlink, 3u) << "one name in each backup";
+  for (const fs::path& later : {backups[1], backups[2]}) {
+    struct stat st {};
+    ASSERT_EQ(::lstat((later / "a.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_ino, firstCopy.st_ino) << later << " links to the earlier copy";
+  }
+
+  EXPECT_EQ(PythonJsonNumber(json.m_Stdout, "files.linked"), 1) << json.m_Stdout;
+  EXPECT_EQ(PythonJsonNumber(json.m_Stdout, "files.skipped"), 0) << json.m_Stdout;
+  EXPECT_EQ(PythonJsonNumber(json.m_Stdout, "bytes.linked"), 5) << json.m_Stdout;
+  EXPECT_EQ(PythonJsonNumber(json.m_Stdout, "files.total"), 1) << json.m_Stdout;
+  EXPECT_EQ(Column(table.m_Stdout, "File:", 2), 1u) << table.m_Stdout;
+  EXPECT_EQ(Column(table.m_Stdout, "File:", 3), 0u) << table.m_Stdout;
+  EXPECT_EQ(Column(table.m_Stdout, "Byte:", 2), 5u) << table.m_Stdout;
+}
+
+// A file whose content arrives but whose extended attribute the destination
+// refuses (ramfs keeps none) is a failed item: its failure line, the Failed
+// column, the JSON's "failures" and "failed" and the exit status all say so.
+TEST_F(TnvReportAgreementTest, FileWhoseAttributeIsRefusedCountsAsFailed) {
+  MakeFile(P("src") / "a.txt", "content\n");
+  MakeFile(P("src") / "b.txt", "plain\n");
+  const std::string value = "kept";
+  if (::setxattr(S("src/a.txt").c_str(), "user.note", value.data(), value.size(), 0) != 0)
+    GTEST_SKIP() << "the test's folder keeps no user extended attributes: " << std::strerror(errno);
+  MountCleanup unmount(m_Temp.Path());
+  fs::create_directories(P("ram"));
+  if (::mount("none", S("ram").c_str(), "ramfs", 0, "") != 0)
+    GTEST_SKIP() << "cannot mount a ramfs here (needs root): " << std::strerror(errno);
+  if (::setxattr(S("ram").c_str(), "user.note", value.data(), value.size(), 0) == 0)
+    GTEST_SKIP() << "this kernel's ramfs keeps user extended attributes";
+
+  const RunResult json = Tnv({"copy", "--json", "-T", S("src"), S("ram") + "/json"});
+  const RunResult table = Tnv({"copy", "-T", S("src"), S("ram") + "/table"});
+  for (const RunResult* r : {&json, &table}) {
+    EXPECT_EQ(r->m_ExitCode, 1) << r->m_Stderr;
+    EXPECT_EQ(CountedFailureLines(r->m_Stderr), 1u) << r->m_Stderr;
+    EXPECT_NE(r->m_Stderr.find("a.txt"), std::string::npos) << r->m_Stderr;
+  }
+  EXPECT_EQ(PythonJsonNumber(json.m_Stdout, "failures"), 1) << json.m_Stdout;
+  EXPECT_EQ(PythonJsonNumber(json.m_Stdout, "files.failed"), 1) << json.m_Stdout;
+  EXPECT_EQ(PythonJsonNumber(json.m_Stdout, "files.copied"), 1) << json.m_Stdout;
+  EXPECT_EQ(FailedColumn(table.m_Stdout), 1u) << table.m_Stdout;
+  EXPECT_EQ(Column(table.m_Stdout, "File:", 1), 1u) << table.m_Stdout;
+  std::ifstream copied(P("ram") / "table" / "b.txt");
+  std::string text((std::istreambuf_iterator<char>(copied)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "plain\n");
+}
 
 #endif
 

@@ -220,6 +220,46 @@ TEST_F(RecorderTest, ASucceededStepKeepsItsRecordsBesideItsLine) {
   EXPECT_EQ(m_Failures[0].m_Kind, kFailWriteEa);
 }
 
+// An item whose step failed (a stream or attribute not set) has a failure
+// line: it counts as failed, not as done, and keeps its item line.
+struct StepFailedCase {
+  Outcome m_Outcome;
+  Counter m_Done;
+  Counter m_Failed;
+};
+
+class RecorderStepFailedTest : public RecorderTest, public ::testing::WithParamInterface<StepFailedCase> {};
+
+TEST_P(RecorderStepFailedTest, AnItemWithAFailureLineCountsAsFailed) {
+  const StepFailedCase& c = GetParam();
+  FailureList step{PathNameStatus(kFailWriteEa, u"/d/x", 95)};
+  m_Record.Record(c.m_Outcome, u"/d/x", 1, kErrSuccess, step);
+  EXPECT_EQ(m_Stats.Get(c.m_Done), 0u);
+  EXPECT_EQ(m_Stats.Get(c.m_Failed), 1u);
+  EXPECT_EQ(m_Log.m_Lines.size(), 1u);
+  ASSERT_EQ(m_Failures.size(), 1u);
+  EXPECT_EQ(m_Failures[0].m_Kind, kFailWriteEa);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SucceededRows, RecorderStepFailedTest,
+    ::testing::Values(StepFailedCase{Outcome::FileCopied, Counter::FilesCopied, Counter::FilesFailed},
+                      StepFailedCase{Outcome::FileCopied, Counter::BytesCopied, Counter::BytesFailed},
+                      StepFailedCase{Outcome::FileUnchanged, Counter::FilesUnchanged, Counter::FilesFailed},
+                      StepFailedCase{Outcome::FolderCreated, Counter::FoldersCreated, Counter::FoldersCreateFailed},
+                      StepFailedCase{Outcome::FolderPresent, Counter::FoldersPresent, Counter::FoldersCreateFailed}));
+
+// A row's failed form is a failure of the same report block.
+TEST_P(OutcomeRowTest, AStepFailureCountsAFailureOfTheSameBlock) {
+  const OutcomeRow& row = GetParam();
+  if (row.m_StepFailed == Outcome::Count) return;
+  const OutcomeRow& failed = RowOf(row.m_StepFailed);
+  EXPECT_NE(failed.m_FailureKind, kNoFailure);
+  ASSERT_NE(failed.m_Items[0], kNoCounter);
+  EXPECT_TRUE(CountsAFailure(failed.m_Items[0]));
+  EXPECT_EQ(ReportBlockOf(failed.m_Items[0]), ReportBlockOf(row.m_Items[0]));
+}
+
 TEST_F(RecorderTest, RowsWithoutCountersOrLinesDoJustThat) {
   m_Record.Record(Outcome::GroupKept, u"/d/k");
   m_Record.Record(Outcome::UntrustedIndexes, u"/", 0, 1413);

@@ -56,9 +56,9 @@ TreeCounts Count(const OracleTree& tree);
 
 // What a copy must keep of every item: kind, permission bits (not of links),
 // bytes, link text and last-write time to 100 ns (directories' times too,
-// unless told otherwise: a mirror that removes an item from a directory whose
-// entry it found unchanged leaves that directory with the time of the
-// removal).
+// unless told otherwise; a mirror that removes or replaces an item in a
+// directory whose entry it found unchanged gives that directory its source's
+// time again, as `rsync -a --delete` does).
 void ExpectSameItems(const OracleTree& source, const OracleTree& copy, const std::string& what,
                      bool directoryTimes = true);
 
