@@ -128,6 +128,9 @@ class CopyItem {
   std::uint32_t m_Mode = 0;  // Linux: the file mode found at the open
   std::uint64_t m_Size = 0;  // the size found at the open
   bool m_Created = false;    // Linux: this open made the file
+  // Linux: false only for an item this open made in a folder that hands
+  // down no access list entries: it has no access lists to take away.
+  bool m_MayHaveAccessList = true;
   // Linux: the folder an item opened relative to a folder handle lies in (a
   // descriptor of its own), through which the calls that reach a link by its
   // name go; kInvalid for an item opened by path.

@@ -19,6 +19,7 @@
 // FILE_OPEN_REPARSE_POINT) comes later.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -51,12 +52,20 @@ class DirectoryHandle {
   // The folder's full path (what messages show; the Windows backend works by it).
   const std::u16string& Path() const { return m_Path; }
   std::intptr_t Native() const { return m_Native; }
+  // Whether an item made in this folder may be given access list entries by
+  // it (Linux: the folder has a default ACL, or that could not be told). Asked
+  // of the folder once per handle: a copy gives a folder its own ACLs before
+  // it makes anything in it. Windows: always true (inheritance is the
+  // security copy's).
+  bool MayHandDownAccessList() const;
 
   static constexpr std::intptr_t kInvalid = -1;
 
  private:
   std::u16string m_Path;
   std::intptr_t m_Native = kInvalid;  // Linux: an O_DIRECTORY descriptor
+  // MayHandDownAccessList's answer once asked: 0 not yet, 1 no, 2 yes.
+  mutable std::atomic<std::uint8_t> m_HandsDownAccessList{0};
 };
 
 // The full path of `name` in `parent`.

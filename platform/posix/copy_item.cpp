@@ -230,6 +230,7 @@ CopyItem& CopyItem::operator=(CopyItem&& other) noexcept {
     m_Mode = other.m_Mode;
     m_Size = other.m_Size;
     m_Created = other.m_Created;
+    m_MayHaveAccessList = other.m_MayHaveAccessList;
     m_Parent = other.m_Parent;
     other.m_Parent = kInvalid;
   }
@@ -261,6 +262,7 @@ namespace {
   out.Close();
   out.m_OpenNote = kErrSuccess;
   out.m_Created = false;
+  out.m_MayHaveAccessList = true;
 
   struct stat st {};
   bool exists = ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
@@ -393,8 +395,10 @@ ErrorCode OpenCopyItemAt(const DirectoryHandle& parent, std::u16string_view name
   if (!parent.IsOpen()) return kErrInvalidHandle;
   std::string native;
   if (const ErrorCode error = NativePath(name, native)) return error;
-  return OpenCopyItemIn(static_cast<int>(parent.Native()), native, JoinedPath(parent, name), access, disposition,
-                        options, out);
+  const ErrorCode error = OpenCopyItemIn(static_cast<int>(parent.Native()), native, JoinedPath(parent, name), access,
+                                         disposition, options, out);
+  if (error == kErrSuccess && out.m_Created) out.m_MayHaveAccessList = parent.MayHandDownAccessList();
+  return error;
 }
 
 ErrorCode QueryBasicInformation(const CopyItem& item, BasicInformation& out) {

@@ -269,7 +269,9 @@ ErrorCode ApplySecurity(CopyItem& item, const SecurityRecord& record, const Appl
   if (!parts.m_AccessLists) return kErrSuccess;
   // Access lists the source does not have are taken away, also from an item
   // this copy made: its folder's default ACL handed entries down to it. The
-  // permission bits written afterwards give it the source's mode.
+  // permission bits written afterwards give it the source's mode. An item
+  // made in a folder without a default ACL has none to take away.
+  if (!item.m_MayHaveAccessList) return kErrSuccess;
   if (!hasAccess && ItemRemoveXattr(item, "system.posix_acl_access") != 0 && errno != ENODATA &&
       !NoXattrSupport(errno))
     return FromErrno();

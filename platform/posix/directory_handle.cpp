@@ -109,6 +109,7 @@ DirectoryHandle& DirectoryHandle::operator=(DirectoryHandle&& other) noexcept {
     m_Native = other.m_Native;
     other.m_Native = kInvalid;
     m_Path = std::move(other.m_Path);
+    m_HandsDownAccessList.store(other.m_HandsDownAccessList.load());
   }
   return *this;
 }
@@ -116,6 +117,20 @@ DirectoryHandle& DirectoryHandle::operator=(DirectoryHandle&& other) noexcept {
 void DirectoryHandle::Close() {
   if (m_Native != kInvalid) ::close(static_cast<int>(m_Native));
   m_Native = kInvalid;
+  m_HandsDownAccessList.store(0);
+}
+
+bool DirectoryHandle::MayHandDownAccessList() const {
+  std::uint8_t known = m_HandsDownAccessList.load();
+  if (known == 0) {
+    // Only a file system that keeps no ACLs, or a folder without a default
+    // one, tells for sure that it hands nothing down.
+    const ssize_t size = ::fgetxattr(static_cast<int>(m_Native), "system.posix_acl_default", nullptr, 0);
+    const bool none = size == 0 || (size < 0 && (errno == ENODATA || errno == EOPNOTSUPP || errno == ENOTSUP));
+    known = none ? 1 : 2;
+    m_HandsDownAccessList.store(known);
+  }
+  return known == 2;
 }
 
 ErrorCode DirectoryHandle::OpenRoot(std::u16string_view path) {

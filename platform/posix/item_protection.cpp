@@ -3,6 +3,7 @@
 #include "platform/item_protection.h"
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -44,23 +45,9 @@ ErrorCode QueryOwnership(std::u16string_view path, ItemOwnership& out) {
 
 namespace {
 
-// The item's extended attributes that `select` takes, sorted by name (the
-// list's order is the file system's; equal sets must give equal bytes).
-[[nodiscard]] ErrorCode SortedAttributes(const CopyItem& item, bool (*select)(std::string_view), std::string& out) {
-  std::string names;
-  if (!ListXattrNames(item, names)) return NoXattrSupport(errno) ? kErrSuccess : FromErrno();
-  std::vector<std::pair<std::string, std::string>> pairs;
-  for (std::size_t at = 0; at < names.size();) {
-    std::string name(names.c_str() + at);
-    at += name.size() + 1;
-    if (!select(name)) continue;
-    std::string value;
-    if (!ReadXattr(item, name.c_str(), value)) {
-      if (errno == ENODATA) continue;  // removed meanwhile
-      return FromErrno();
-    }
-    pairs.emplace_back(std::move(name), std::move(value));
-  }
+// The pairs as bytes, sorted by name (the list's order is the file system's;
+// equal sets must give equal bytes).
+[[nodiscard]] ErrorCode SortedPairs(std::vector<std::pair<std::string, std::string>> pairs, std::string& out) {
   std::sort(pairs.begin(), pairs.end());
   out.clear();
   PutU32(out, static_cast<std::uint32_t>(pairs.size()));
@@ -73,22 +60,77 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+// The names of the item's extended attributes (the item itself, never a
+// link's target). Most files have none or a few short ones: the list is read
+// into a buffer of its own first, and asked for its size only when it does
+// not fit, so that a file without attributes costs one call.
+[[nodiscard]] bool ListNamesAtPath(const std::string& native, std::string& names) {
+  char first[1024];
+  ssize_t got = ::llistxattr(native.c_str(), first, sizeof first);
+  if (got >= 0) {
+    names.assign(first, static_cast<std::size_t>(got));
+    return true;
+  }
+  while (errno == ERANGE) {
+    got = ::llistxattr(native.c_str(), nullptr, 0);
+    if (got < 0) return false;
+    names.resize(static_cast<std::size_t>(got) + 256);
+    got = ::llistxattr(native.c_str(), names.data(), names.size());
+    if (got >= 0) {
+      names.resize(static_cast<std::size_t>(got));
+      return true;
+    }
+  }
+  return false;
+}
+
+[[nodiscard]] bool ReadValueAtPath(const std::string& native, const char* name, std::string& value) {
+  for (;;) {
+    const ssize_t size = ::lgetxattr(native.c_str(), name, nullptr, 0);
+    if (size < 0) return false;
+    value.resize(static_cast<std::size_t>(size));
+    const ssize_t got = ::lgetxattr(native.c_str(), name, value.data(), value.size());
+    if (got >= 0) {
+      value.resize(static_cast<std::size_t>(got));
+      return true;
+    }
+    if (errno != ERANGE) return false;  // ERANGE: it grew meanwhile
+  }
+}
+
+}  // namespace
+
+// Asked for every file that a mirror or a backup finds unchanged, on both
+// sides: by path, without opening the item (a status and one attribute list
+// answer it; a file with carried attributes costs one read more for each).
 ErrorCode QueryCarriedFacts(std::u16string_view path, CarriedFacts& out) {
-  CopyItem item;
-  if (const ErrorCode error = OpenCopyItem(path, ItemAccess::ReadAttributes, CreationDisposition::OpenExisting,
-                                           OpenOptions::LinkItself, item))
-    return error;
+  std::string native;
+  if (const ErrorCode error = NativePath(path, native)) return error;
   struct stat st {};
-  if (::fstat(Fd(item), &st) != 0) return FromErrno();
+  if (::lstat(native.c_str(), &st) != 0) return FromErrno();
   out.m_Owner = st.st_uid;
   out.m_Group = st.st_gid;
   out.m_Mode = st.st_mode & 07777;
   out.m_Device = S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? st.st_rdev : 0;
-  if (S_ISLNK(st.st_mode)) {
-    out.m_Attributes.clear();  // a link's own attributes are not carried
-    return kErrSuccess;
+  out.m_Attributes.clear();
+  if (S_ISLNK(st.st_mode)) return kErrSuccess;  // a link's own attributes are not carried
+  std::string names;
+  if (!ListNamesAtPath(native, names)) return NoXattrSupport(errno) ? kErrSuccess : FromErrno();
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (std::size_t at = 0; at < names.size();) {
+    std::string name(names.c_str() + at);
+    at += name.size() + 1;
+    if (!CarriedAsExtendedAttribute(name)) continue;
+    std::string value;
+    if (!ReadValueAtPath(native, name.c_str(), value)) {
+      if (errno == ENODATA) continue;  // removed meanwhile
+      return FromErrno();
+    }
+    pairs.emplace_back(std::move(name), std::move(value));
   }
-  return SortedAttributes(item, CarriedAsExtendedAttribute, out.m_Attributes);
+  return SortedPairs(std::move(pairs), out.m_Attributes);
 }
 
 ErrorCode QueryProtectionRecord(std::u16string_view path, std::string& out) {

@@ -153,6 +153,7 @@ CopyItem& CopyItem::operator=(CopyItem&& other) noexcept {
     m_Mode = other.m_Mode;
     m_Size = other.m_Size;
     m_Created = other.m_Created;
+    m_MayHaveAccessList = other.m_MayHaveAccessList;
     m_Parent = other.m_Parent;
     other.m_Parent = kInvalid;
   }

@@ -33,11 +33,14 @@ DirectoryHandle& DirectoryHandle::operator=(DirectoryHandle&& other) noexcept {
     m_Native = other.m_Native;
     other.m_Native = kInvalid;
     m_Path = std::move(other.m_Path);
+    m_HandsDownAccessList.store(other.m_HandsDownAccessList.load());
   }
   return *this;
 }
 
 void DirectoryHandle::Close() { m_Native = kInvalid; }
+
+bool DirectoryHandle::MayHandDownAccessList() const { return true; }
 
 ErrorCode DirectoryHandle::OpenRoot(std::u16string_view path) {
   Close();
