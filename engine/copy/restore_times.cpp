@@ -20,12 +20,6 @@ void Advance(ProgressChannel* progress) {
   progress->m_BytesDone.fetch_add(kRestoreBytes, std::memory_order_relaxed);
 }
 
-bool SameTime(std::uint64_t a, std::uint8_t aBelow, std::uint64_t b, std::uint8_t bBelow, std::int64_t tolerance) {
-  const std::uint64_t distance = a > b ? a - b : b - a;
-  if (tolerance <= 0) return distance == 0 && aBelow == bBelow;
-  return distance <= static_cast<std::uint64_t>(tolerance);
-}
-
 // Whether the item at `destination` (not followed) has the entry's write
 // time already: a folder the destination container does not hold (a
 // mirror's root) needs no rewrite that would only move its change time. Its

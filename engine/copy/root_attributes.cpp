@@ -13,12 +13,6 @@
 namespace tnv {
 namespace {
 
-bool SameTime(std::uint64_t a, std::uint8_t aBelow, std::uint64_t b, std::uint8_t bBelow, std::int64_t tolerance) {
-  const std::uint64_t distance = a > b ? a - b : b - a;
-  if (tolerance <= 0) return distance == 0 && aBelow == bBelow;
-  return distance <= static_cast<std::uint64_t>(tolerance);
-}
-
 // A root that already has its source root's attribute word, write time,
 // mode and extended attributes (and owner, when the run carries security)
 // is left alone: written again, it would change its change time on every

@@ -112,6 +112,12 @@ bool IsUnchanged(const FileInfo& item, const FileInfo* reference, std::int64_t t
   }
 }
 
+bool SameTime(std::uint64_t a, std::uint8_t aBelow, std::uint64_t b, std::uint8_t bBelow, std::int64_t tolerance) {
+  const std::uint64_t distance = a > b ? a - b : b - a;
+  if (tolerance <= 0) return distance == 0 && aBelow == bBelow;
+  return distance <= static_cast<std::uint64_t>(tolerance);
+}
+
 MetadataComparison CompareMetadata(std::u16string_view source, std::u16string_view destination,
                                    MetadataScope scope) {
   MetadataComparison result;

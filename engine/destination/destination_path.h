@@ -103,6 +103,11 @@ std::u16string_view ShownPath(std::u16string_view path);
 // unchanged.
 bool IsUnchanged(const FileInfo& item, const FileInfo* reference, std::int64_t tolerance);
 
+// Two times in 100 ns units, each with the nanoseconds below its unit: equal
+// to the nanosecond when `tolerance` is 0, else within `tolerance` units.
+[[nodiscard]] bool SameTime(std::uint64_t a, std::uint8_t aBelow, std::uint64_t b, std::uint8_t bBelow,
+                            std::int64_t tolerance);
+
 // The metadata test that completes IsUnchanged for a plain file or a FIFO,
 // socket or device: a file of equal size and time whose permission bits,
 // owner, extended attributes or device number changed is not the same file
