@@ -92,6 +92,10 @@ set(TNV_WINDOWS_EXCLUDED_TESTS
   # rsync as the peer: Linux's items and tools.
   e2e/tnv_repeat_runs_test.cpp
   e2e/tnv_tree_commands_test.cpp
+  # cp -a as the peer, user extended attributes, utimensat on links.
+  e2e/tnv_file_copy_test.cpp
+  # sha256sum as the oracle, lstat inode partitions and modes.
+  e2e/tnv_dupes_link_test.cpp
   # Foreign owners (root), POSIX ACLs through getfacl and setfacl, user.
   # extended attributes and set-id bits, compared with cp -a.
   e2e/tnv_ownership_test.cpp

@@ -12,6 +12,7 @@
 #include "report/copy_statistics.h"
 #include "report/path_name_status.h"
 #include "tools/tnv/dupe_sets.h"
+#include "tools/tnv/dupes_link.h"
 #include "tools/tnv/dupes_options.h"
 #include "tools/tnv/error_text.h"
 #include "tools/tnv/json_text.h"
@@ -153,12 +154,22 @@ int RunDupes(const std::vector<std::string>& args) {
 
   std::size_t linkStart = container.m_LinkStart;
   std::size_t dirStart = container.m_DirStart;
-  (void)MergeDuplicates(container, linkStart, dirStart, failures, statistics);  // nothing to do is no error
+  MergeReport merge;
+  (void)MergeDuplicates(container, linkStart, dirStart, failures, statistics, &merge);  // nothing to do is no error
   const std::vector<DupeSet> sets = CollectDupeSets(first, last, volumes);
 
   std::fflush(stdout);
   if (walked != kErrSuccess) std::fprintf(stderr, "tnv dupes: the walk stopped: %s\n", ErrorText(walked).c_str());
   const std::uint64_t unreadable = ReportUnreadable(failures, first, last);
+  if (options.m_Link) {
+    // A walk that stopped saw only part of the trees: what it saw is still
+    // equal, so it is merged all the same.
+    std::vector<std::u16string> roots;
+    for (const AnchorPath& anchor : container.m_Anchors.m_Paths) roots.push_back(anchor.m_Source);
+    const LinkTotals linked = LinkDupeSets(sets, merge.m_KeptApart, roots, options.m_DryRun, options.m_Json);
+    std::fflush(stdout);
+    return walked == kErrSuccess && unreadable == 0 && linked.m_Failed == 0 ? kExitOk : kExitUnreadable;
+  }
   const Totals totals = Sum(sets, unreadable);
   if (options.m_Json)
     PrintJson(sets, totals);

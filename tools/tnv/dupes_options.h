@@ -11,6 +11,9 @@ struct DupesOptions {
   bool m_Json = false;          // one JSON object per set and a summary object
   bool m_Help = false;
   std::uint64_t m_MinSize = 0;  // files smaller than this are left out
+  // Merging in place.
+  bool m_Link = false;          // make each set one file of several names
+  bool m_DryRun = false;        // with m_Link: tell what would be linked
   std::vector<std::string> m_Trees;
 };
 

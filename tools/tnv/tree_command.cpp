@@ -31,6 +31,7 @@
 #include "tools/tnv/argument_file_writer.h"
 #include "tools/tnv/backup_vault.h"
 #include "tools/tnv/error_text.h"
+#include "tools/tnv/item_copy.h"
 #include "tools/tnv/plan_log.h"
 #include "tools/tnv/tree_destination.h"
 #include "tools/tnv/tree_flags.h"
@@ -527,6 +528,17 @@ int RunTreeCommand(TreeCommand command, const std::vector<std::string>& args) {
   if (run.m_Options.m_Help) {
     std::fputs(TreeCommandUsage(command), stdout);
     return kExitOk;
+  }
+  // Copying files rather than trees: as cp -a copies them, in a run of its
+  // own; folders and files together are refused rather than half done.
+  if (command == TreeCommand::Copy) {
+    const SourceKinds kinds = ClassifySources(run.m_Options);
+    if (kinds == SourceKinds::Mixed) {
+      std::fprintf(stderr, "%s: SOURCEs mix directories and files; copy them in separate runs\n", run.m_Name.c_str());
+      return kExitUsage;
+    }
+    if (kinds == SourceKinds::Items)
+      return RunItemCopy(run.m_Options, run.m_Name, ComputeJobOptions(run.m_Options, UserGFlags()));
   }
   std::vector<std::string> warnings;
   if (!ResolveTreePairs(run.m_Options, run.m_Pairs, error, &warnings)) {
