@@ -122,7 +122,7 @@ TEST_F(StagedManualPages, TnvManualNamesEveryOptionOfEveryCommand) {
       options.insert((*it)[2].str() + (*it)[3].str());
     }
     EXPECT_FALSE(options.empty()) << command;
-    EXPECT_NE(manual.find(".B " + std::string(command)), std::string::npos) << "command " << command;
+    EXPECT_NE(manual.find("tnv " + std::string(command)), std::string::npos) << "command " << command;
     for (const std::string& name : options) {
       EXPECT_NE(manual.find(name), std::string::npos) << "tnv " << command << " " << name;
     }
