@@ -101,6 +101,8 @@ set(TNV_WINDOWS_EXCLUDED_TESTS
   e2e/tnv_ownership_test.cpp
   # Installs the build with cmake and runs the Linux programs it installed.
   install/install_test.cpp
+  # Reads the installed manual pages with gzip and man, and the package with dpkg-deb.
+  install/manual_pages_test.cpp
   # Reads the sources' include lines, which are the same for both builds.
   layering/include_order_test.cpp
 )
