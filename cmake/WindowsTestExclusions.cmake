@@ -86,6 +86,7 @@ set(TNV_WINDOWS_EXCLUDED_TESTS
   e2e/tnv_link_groups_test.cpp
   e2e/tnv_mirror_mounts_test.cpp
   e2e/tnv_mounts_test.cpp
+  e2e/tnv_move_mounts_test.cpp
   e2e/tnv_outcome_agreement_test.cpp
   e2e/tnv_output_test.cpp
   # statx, FIFOs, devices made with mknod, user extended attributes and

@@ -163,6 +163,7 @@ DriverOutcome TempvaultDriver(FileInfoContainer& previous, FileInfoContainer& so
     source.m_Log = log.File();
     WorkDone overall;
     ProgressChannel cloneChannel;
+    previous.m_MirrorFollowsClone = true;
     outcome.m_Cancelled = RunWorker(kOpSmartClone, previous, previousStatistics, previousFailures, cloneChannel,
                                     context.m_Bar, &overall, nullptr, "clone");
     context.m_Bar.UpdateProgress(overall);

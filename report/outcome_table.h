@@ -51,6 +51,7 @@ enum class Outcome : std::uint8_t {
   LinkPresent,
   CloneLinked,
   CloneLinkFailed,
+  CloneLinkAtLimit,
   CloneSymlinked,
   RelinkSame,
   Relinked,
@@ -201,6 +202,11 @@ inline constexpr OutcomeRow kRows[] = {
          {C::BytesLinked, n}),
     Fails(CloneLinkFailed, "clone link failed", kFailCloneHardlink, {C::FilesLinkFailed, n},
             {C::BytesLinkFailed, n}),
+    // A backup's clone step: a name its file cannot take at the link limit
+    // is no failure, since the mirror that follows copies the file once more
+    // for it (counted there); the clone's own counts are not the report's.
+    Line(CloneLinkAtLimit, "clone: name left at the link limit to the mirror after it (not counted)",
+         kLogCloneAtLimit, kInfo),
     Line(CloneSymlinked, "file cloned as a symbolic link to its source", kLogSymlinkCreated, kChange,
          {C::FilesLinked, n}, {C::BytesLinked, n}),
     Line(RelinkSame, "re-link: already the source file (not counted)", kLogRelinkSame, kInfo),

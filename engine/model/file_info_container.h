@@ -158,6 +158,10 @@ class FileInfoContainer {
   // metadata changed is copied afresh, since changing it in place would
   // change the earlier backup too.
   bool m_DestinationSharesFiles = false;
+  // A clone that a mirror onto its destination follows (a backup's first
+  // step): a name that the link limit refuses is no failure of the clone,
+  // since that mirror copies the file once more for it.
+  bool m_MirrorFollowsClone = false;
   // Plan mode (kFlags2Plan): the paths the plan has made (true) or removed
   // (false) so far, so that later steps see the disk as the real run would.
   std::unordered_map<std::u16string, bool> m_Planned;

@@ -17,7 +17,7 @@
 namespace tnv::tool {
 namespace {
 
-constexpr std::u16string_view kWhat = u"+=-.*&#";      // what happened
+constexpr std::u16string_view kWhat = u"+=-.*&#~";     // what happened
 constexpr std::u16string_view kItemType = u"dfhjsmr";  // to what
 
 // The path as the standard streams take it: the wide path on Windows, the

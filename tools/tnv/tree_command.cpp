@@ -22,6 +22,7 @@
 #include "platform/progress_dialog.h"
 #include "platform/remove_directory.h"
 #include "platform/text.h"
+#include "platform/tree_directory.h"
 #include "platform/utf16_writer.h"
 #include "report/copy_statistics.h"
 #include "report/operation_log.h"
@@ -225,13 +226,18 @@ struct RunFrame {
   return false;
 }
 
-int RunCopyOrClone(const TreeRun& run, OperationKind kind) {
+// `mountPointsLeftOut`, when given, receives the number of mount points the
+// run left out (-x), as its report's Mount point row counts them.
+int RunCopyOrClone(const TreeRun& run, OperationKind kind, std::uint64_t* mountPointsLeftOut = nullptr) {
   FileInfoContainer job;
   if (!FillJobOrSay(run, job, SourceAnchors(run.m_Pairs))) return kExitUsage;
   RunFrame f(run, run.m_GFlags);
   f.m_Outcome.m_Cancelled = WalkFirst(job, f.m_Statistics, f.m_Failures, f.m_Bar);
   if (!f.m_Outcome.m_Cancelled) f.m_Outcome = SmartCopyDriver(job, kind, f.m_Context, f.m_Statistics, f.m_Failures);
   f.End();
+  if (mountPointsLeftOut != nullptr)
+    *mountPointsLeftOut = f.m_Statistics.Get(LinkCounter(LinkBlock::MountPoint, LinkSlot::WalkExcluded)) +
+                          f.m_Statistics.Get(LinkCounter(LinkBlock::MountPoint, LinkSlot::Excluded));
   return Finish(run, f.m_Statistics, f.m_Failures, kReportWithoutRemoved, f.m_Outcome.m_Cancelled);
 }
 
@@ -358,6 +364,35 @@ int RunBackup(const TreeRun& run) {
   return status;
 }
 
+// The mount points below the folder `path` that a deletion left there,
+// found through the folders it left: each is named, none is entered.
+void CollectMountPoints(platform::TreeDirectory& directory, std::u16string& path, std::vector<std::u16string>& out) {
+  platform::TreeEntry entry;
+  while (directory.Next(entry)) {
+    if ((entry.m_Attributes & kAttrDirectory) == 0) continue;
+    const std::size_t cut = path.size();
+    path += Separator(kNativePathStyle);
+    path += entry.m_Name;
+    if (entry.m_IsMountRoot) {
+      out.emplace_back(WithoutLongPathPrefix(path));
+    } else {
+      // OpenChild refuses links and other volumes: nothing else is followed.
+      platform::TreeDirectory child;
+      if (child.OpenChild(directory, entry.m_Name) == kErrSuccess) CollectMountPoints(child, path, out);
+    }
+    path.resize(cut);
+  }
+}
+
+std::vector<std::u16string> MountPointsBelow(const std::u16string& root) {
+  std::vector<std::u16string> out;
+  platform::TreeDirectory top;
+  if (top.Open(root) != kErrSuccess) return out;
+  std::u16string path = root;
+  CollectMountPoints(top, path, out);
+  return out;
+}
+
 // Re-aims the links of a tree moved by a rename, where they are: anchor 0
 // walks the moved tree (its destination, the old place, is what the smart
 // move removes when it is left empty, and it is gone already); anchor 1, not
@@ -396,7 +431,8 @@ int RunMove(const TreeRun& run) {
   if (!run.m_Options.m_Outer) {
     copyRun.m_JobOptions.m_OuterLinks = OuterLinkHandling::Splice;
   }
-  const int copied = RunCopyOrClone(copyRun, kOpSmartCopy);
+  std::uint64_t mountPointsLeftOut = 0;
+  const int copied = RunCopyOrClone(copyRun, kOpSmartCopy, &mountPointsLeftOut);
   if (copied != kExitOk) {
     std::fprintf(stderr, "%s: the source '%s' is kept, since the copy was not complete\n", run.m_Name.c_str(),
                  Utf16ToUtf8(pair.m_Source).c_str());
@@ -404,8 +440,25 @@ int RunMove(const TreeRun& run) {
   }
   std::u16string source = pair.m_Source;
   DeleteCounters counters;
-  // Always "done"; whether it worked shows below.
+  // Always "done"; whether it worked shows below. The deletion never enters
+  // nor removes a mount point: a mount the copy left out stays, and so does
+  // the volume behind one whose content was copied.
   (void)DeleteTree(source, counters, RemovalPrinter(run.m_Options.m_Json, run.m_Options.m_Quiet));
+  const std::vector<std::u16string> mounts = MountPointsBelow(source);
+  if (!mounts.empty()) {
+    if (mountPointsLeftOut != 0)
+      std::fprintf(stderr, "%s: %llu mount point%s left out of the copy (-x) stay%s in the source '%s', with the "
+                   "folders above %s:\n",
+                   run.m_Name.c_str(), static_cast<unsigned long long>(mountPointsLeftOut),
+                   mountPointsLeftOut == 1 ? "" : "s", mountPointsLeftOut == 1 ? "s" : "",
+                   Utf16ToUtf8(pair.m_Source).c_str(), mountPointsLeftOut == 1 ? "it" : "them");
+    else
+      std::fprintf(stderr, "%s: copied, but mount points stay in the source '%s', with the folders above "
+                   "them; a move neither unmounts nor empties another volume:\n",
+                   run.m_Name.c_str(), Utf16ToUtf8(pair.m_Source).c_str());
+    for (const std::u16string& mount : mounts) std::fprintf(stderr, "  '%s'\n", Utf16ToUtf8(mount).c_str());
+    return kExitFailures;
+  }
   const ErrorCode removed = platform::RemoveDirectory(source);
   if (removed != kErrSuccess) {
     std::fprintf(stderr, "%s: copied, but the source '%s' could not be removed: %s\n", run.m_Name.c_str(),
