@@ -467,6 +467,26 @@ TEST_F(TnvMirrorRepeatTest, SecondRunChangesNothing) {
   }
 }
 
+// With --no-acls a mirror carries no ACLs, so a change of one alone is no
+// change: the copy is left as it is, untouched.
+TEST_F(TnvMirrorRepeatTest, WithoutAclsAChangedAclIsNoChange) {
+  const ChangeCase aclCase{"AccessListChanged", "secret.txt", [](const fs::path&) {}, [](const fs::path&) {},
+                           Needs::AccessLists};
+  if (const std::string missing = MissingFor(aclCase, P("")); !missing.empty()) GTEST_SKIP() << missing;
+  MakeTree(P("src"));
+  ASSERT_EQ(Tnv({"mirror", "--quiet", "--no-acls", S("src"), S("dest")}).m_ExitCode, 0);
+  struct stat before {};
+  ASSERT_EQ(::lstat((P("dest") / "secret.txt").c_str(), &before), 0);
+  KeepingTimes(P("src") / "secret.txt", [&] { SetAccessList(P("src") / "secret.txt", {"-m", "u:daemon:r"}); });
+  ASSERT_EQ(Tnv({"mirror", "--quiet", "--no-acls", S("src"), S("dest")}).m_ExitCode, 0);
+  struct stat after {};
+  ASSERT_EQ(::lstat((P("dest") / "secret.txt").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec) << "touched although its ACLs are not carried";
+  EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec) << "touched although its ACLs are not carried";
+  EXPECT_TRUE(FactsOf(P("dest") / "secret.txt").m_AccessLists.empty());
+}
+
 #endif
 
 }  // namespace
