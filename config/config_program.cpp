@@ -1,5 +1,6 @@
 #include "config/config_program.h"
 
+#include "config/ui_language.h"
 #include "platform/registry.h"
 #include "settings/registry_values.h"
 
@@ -18,10 +19,14 @@ void TnvConfigProgram::Start(CMultiLanguage& language) {
 
   std::uint32_t stored = kLanguageEnglish;
   platform::RegistryKey key;
-  if (platform::OpenRegistryKey(platform::RegistryHive::CurrentUser, settings_values::kSettingsKey,
-                                platform::RegistryAccess::Read, platform::RegistryView::Default, key) == kErrSuccess &&
-      settings_values::ReadDwordValue(key, settings_values::kLanguage, stored))
+  m_HasStoredSettings = platform::OpenRegistryKey(platform::RegistryHive::CurrentUser, settings_values::kSettingsKey,
+                                                  platform::RegistryAccess::Read, platform::RegistryView::Default,
+                                                  key) == kErrSuccess;
+  if (m_HasStoredSettings && settings_values::ReadDwordValue(key, settings_values::kLanguage, stored))
     language.SetLanguage(static_cast<std::uint16_t>(stored & 0xFFFF));
+  else
+    language.SetLanguage(EnvironmentLanguage());
+  m_General.SetDefaultLanguage(language.Language());
 
   m_Sheet.AddPage(m_General);
   m_Sheet.AddPage(m_Hardlink);

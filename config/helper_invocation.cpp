@@ -60,7 +60,7 @@ std::uint32_t HelperInvocation::RunHelper() {
 }
 
 void ExplorerRestart(RestartFlag& flag, RestartServices& services) {
-  if (flag.IsSet()) {
+  if (flag.IsSet() && services.HasExplorer()) {
     HelperInvocation invocation(services);
     if (invocation.AddHelperCommand(u'z', kNotUsed, kNotUsed)) {
       const std::uint32_t exitCode = invocation.RunHelper();

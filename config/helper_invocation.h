@@ -48,9 +48,9 @@ class HelperInvocation {
 
 inline constexpr std::uint32_t kNoHelperExitCode = 0xFFFFFFFFu;
 
-// When the flag is set: runs the helper with the single command z, then
-// starts Explorer (where there is one; otherwise the trace hook is told why).
-// Clears the flag in every case.
+// When the flag is set and the system has an Explorer: runs the helper with
+// the single command z, then starts Explorer (the trace hook is told when
+// that fails). Clears the flag in every case.
 void ExplorerRestart(RestartFlag& flag = TheRestartFlag(), RestartServices& services = SystemRestartServices());
 
 }  // namespace tnv::config

@@ -1,6 +1,8 @@
 // The languages a user can choose on the General page, in the order the list
-// shows them. Names stay in English whatever the interface language; an entry
-// with language id 0 ends the table. Dutch has texts but is not offered.
+// shows them. Each name is written in its own language, so a user finds theirs
+// whatever the interface language is; the locale code ties an entry to the
+// user's locale (LANG) when no language is stored. An entry with language id
+// 0 ends the table. Dutch has texts but is not offered.
 #pragma once
 
 #include <cstdint>
@@ -11,14 +13,28 @@ namespace tnv::config {
 struct LanguageEntry {
   std::u16string_view m_Name;
   std::uint32_t m_Language;
+  std::string_view m_LocaleCode;  // ISO 639-1, as a locale name starts
 };
 
 inline constexpr LanguageEntry LanguageTable[] = {
-    {u"English", 1033}, {u"Chinese", 2052},  {u"Czech", 1029},    {u"French", 1036},
-    {u"German", 1031},  {u"Greek", 1032},    {u"Italian", 1040},  {u"Japanese", 1041},
-    {u"Korean", 1042},  {u"Polish", 1045},   {u"Portugese Brazil", 1046},
-    {u"Russian", 1049}, {u"Slovak", 1051},   {u"Spanish", 3082},  {u"Swedish", 1053},
-    {u"Turkish", 1055}, {u"Ukrainian", 1058}, {u"", 0}};
+    {u"English", 1033, "en"},
+    {u"中文(简体)", 2052, "zh"},
+    {u"Čeština", 1029, "cs"},
+    {u"Français", 1036, "fr"},
+    {u"Deutsch", 1031, "de"},
+    {u"Ελληνικά", 1032, "el"},
+    {u"Italiano", 1040, "it"},
+    {u"日本語", 1041, "ja"},
+    {u"한국어", 1042, "ko"},
+    {u"Polski", 1045, "pl"},
+    {u"Português (Brasil)", 1046, "pt"},
+    {u"Русский", 1049, "ru"},
+    {u"Slovenčina", 1051, "sk"},
+    {u"Español", 3082, "es"},
+    {u"Svenska", 1053, "sv"},
+    {u"Türkçe", 1055, "tr"},
+    {u"Українська", 1058, "uk"},
+    {u"", 0, ""}};
 
 // Index of the entry for `language`, or -1 when the table has none.
 constexpr int FindLanguage(std::uint32_t language) {

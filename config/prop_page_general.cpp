@@ -2,6 +2,7 @@
 
 #include "config/language_table.h"
 #include "config/page_ids.h"
+#include "config/settings_key.h"
 #include "platform/registry.h"
 #include "settings/registry_values.h"
 
@@ -36,10 +37,18 @@ void PropPageGeneral::OnInitialise() {
 
   RegistryKey key;
   const RegistryRoot& root = m_Store.Root();
+  bool flagsStored = false;
+  bool languageStored = false;
   if (platform::OpenRegistryKey(root.m_Hive, root.m_SubKey, RegistryAccess::Read, RegistryView::Default, key) ==
-      kErrSuccess)
-    settings_values::ReadDwordValue(key, settings_values::kLanguage, m_Language);
-  m_Selection = FindLanguage(m_Language);
+      kErrSuccess) {
+    std::uint32_t flags = 0;
+    flagsStored = settings_values::ReadDwordValue(key, settings_values::kGFlags, flags);
+    languageStored = settings_values::ReadDwordValue(key, settings_values::kLanguage, m_Language);
+  }
+  // No switches stored yet: tnv splices outer links, so the page offers that
+  // choice instead of none, and OK stores it.
+  if (!flagsStored) m_OuterSplice = true;
+  m_Selection = FindLanguage(languageStored ? m_Language : m_DefaultLanguage);
 }
 
 bool PropPageGeneral::IsChecked(int controlId) const {
@@ -52,7 +61,8 @@ bool PropPageGeneral::IsChecked(int controlId) const {
     case ids::kRelative: return !m_AbsoluteSymlinks;
     case ids::kCrop: return m_OuterCrop;
     case ids::kUnroll: return m_OuterUnroll;
-    case ids::kSplice: return m_OuterSplice;
+    // Stored switches that name no outer-link choice mean splice to tnv.
+    case ids::kSplice: return m_OuterSplice || (!m_OuterCrop && !m_OuterUnroll);
     default: return false;
   }
 }
@@ -81,8 +91,8 @@ void PropPageGeneral::OnLanguageSelected(int index) {
 }
 
 void PropPageGeneral::OnOk() {
+  (void)EnsureSettingsKey(m_Store.Root());  // a failure shows in the writes below, which are ignored too
   if (m_Selection >= 0) {
-    // The key is opened, never created: without one nothing is stored.
     RegistryKey key;
     const RegistryRoot& root = m_Store.Root();
     if (platform::OpenRegistryKey(root.m_Hive, root.m_SubKey, RegistryAccess::ReadWrite, RegistryView::Default,

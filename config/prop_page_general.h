@@ -1,5 +1,8 @@
 // PropPageGeneral: the interface language and nine "gFlags" switches, stored
-// straight into the user's settings key on OK and Apply.
+// straight into the user's settings key on OK and Apply. Without stored
+// settings it shows what the programs do without them (the language the
+// program runs in; outer links spliced, as tnv splices them), and OK stores
+// exactly that.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +30,9 @@ class PropPageGeneral final : public PropertyPage {
   // and the selected language (-1 for none).
   bool IsChecked(int controlId) const;
   int SelectedLanguage() const { return m_Selection; }
+  // The language the page shows (and OK stores) when none is stored: the
+  // one the program runs in.
+  void SetDefaultLanguage(std::uint32_t language) { m_DefaultLanguage = language; }
   std::uint32_t StoredLanguage() const { return m_Language; }
 
  protected:
@@ -51,6 +57,7 @@ class PropPageGeneral final : public PropertyPage {
   bool m_OuterUnroll = false;         // GF_OUTER_UNROLL
   bool m_OuterSplice = false;         // GF_OUTER_SPLICE
   std::uint32_t m_Language = 0;       // "Language" as stored
+  std::uint32_t m_DefaultLanguage = 1033;
   int m_Selection = -1;               // the language list's selection
 };
 

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "config/page_ids.h"
+#include "config/settings_key.h"
 #include "platform/links.h"
 #include "platform/registry.h"
 #include "platform/text.h"
@@ -112,6 +113,9 @@ void PropPageIcon::OnCustomIconClicked(std::u16string_view pathText) {
 }
 
 void PropPageIcon::OnOk() {
+  // The custom icon's path always goes under HKEY_CURRENT_USER; the other
+  // values under the root, which TnvConfig never moves from there.
+  (void)EnsureSettingsKey(m_Store.Root());  // a failure shows in the writes below, which are ignored too
   (void)m_Store.GFlagBit(m_Design.m_OverlayOffBit, nullptr, m_OverlayOff);  // results ignored, as on every page
   const RegistryRoot& root = m_Store.Root();
   std::uint32_t priority = 0;

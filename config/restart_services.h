@@ -24,6 +24,9 @@ class RestartServices {
   // Fails when no process was started (declined, helper or pkexec missing).
   [[nodiscard]] virtual ErrorCode RunElevated(std::u16string_view program, std::u16string_view argument,
                                               std::u16string_view folder, std::uint32_t& exitCode) = 0;
+  // Whether the system has an Explorer to restart. Without one (Linux) the
+  // helper's restart record would do nothing, so the user is not asked.
+  virtual bool HasExplorer() { return true; }
   // Starts Explorer; `path` receives the program that was (or would have
   // been) started, for the trace.
   [[nodiscard]] virtual ErrorCode StartExplorer(std::u16string& path) = 0;

@@ -32,6 +32,10 @@ class SystemServices final : public RestartServices {
                         std::uint32_t& exitCode) override {
     return platform::RunProgramElevated(program, argument, folder, exitCode);
   }
+  bool HasExplorer() override {
+    std::u16string path;
+    return platform::DesktopShellPath(path) == kErrSuccess;
+  }
   [[nodiscard]] ErrorCode StartExplorer(std::u16string& path) override {
     if (const ErrorCode error = platform::DesktopShellPath(path)) {
       // No Explorer on this system: nothing to start again.

@@ -1,5 +1,7 @@
 #include "config/qt/tnv_config_app.h"
 
+#include <QPushButton>
+
 #include "config/qt/general_page_widget.h"
 #include "config/qt/icon_page_widget.h"
 
@@ -11,6 +13,9 @@ void CTnvConfigApp::InitInstance() {
     if (&page == &m_Program.General()) return new GeneralPageWidget(m_Program.General());
     return new IconPageWidget(static_cast<PropPageIcon&>(page));
   });
+  // What a first start shows is stored by nothing yet: Apply can store it
+  // without a change first.
+  if (!m_Program.HasStoredSettings()) m_Sheet->ApplyButton()->setEnabled(true);
 }
 
 int CTnvConfigApp::Run() {

@@ -66,7 +66,14 @@ TreePropertySheet::TreePropertySheet(PropertySheetModel& model, PageFactory fact
   m_PageWidgets.assign(m_Model.Pages().size(), nullptr);
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, this);
+  // Qt's own button texts come from translations this program does not
+  // ship: the sheet's texts name them in the chosen language.
+  m_Ok = buttons->button(QDialogButtonBox::Ok);
+  m_Ok->setText(ToQString(MultiLanguage().TranslateText(kOkButton)));
+  m_Cancel = buttons->button(QDialogButtonBox::Cancel);
+  m_Cancel->setText(ToQString(MultiLanguage().TranslateText(kCancelButton)));
   m_Apply = buttons->button(QDialogButtonBox::Apply);
+  m_Apply->setText(ToQString(MultiLanguage().TranslateText(kApplyButton)));
   m_Apply->setEnabled(false);
   const std::u16string about(MultiLanguage().TranslateText(kAboutEntry));
   if (!about.empty()) {

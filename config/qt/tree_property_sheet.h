@@ -31,6 +31,8 @@ class TreePropertySheet final : public QDialog {
 
   QTreeWidget* Tree() const { return m_Tree; }
   QPushButton* ApplyButton() const { return m_Apply; }
+  QPushButton* OkButton() const { return m_Ok; }
+  QPushButton* CancelButton() const { return m_Cancel; }
   QPushButton* AboutButton() const { return m_About; }
   // Selects the page with this index (in page order) as a click would.
   void SelectPage(int page);
@@ -52,6 +54,8 @@ class TreePropertySheet final : public QDialog {
   QLabel* m_Caption = nullptr;
   QStackedWidget* m_Stack = nullptr;
   QLabel* m_EmptyPage = nullptr;
+  QPushButton* m_Ok = nullptr;
+  QPushButton* m_Cancel = nullptr;
   QPushButton* m_Apply = nullptr;
   QPushButton* m_About = nullptr;
   std::vector<PageWidget*> m_PageWidgets;

@@ -26,6 +26,7 @@ constexpr StringEntry kEntries[] = {
     {10054, u"Vlastní ikona"},
     {10055, u"Procházet…"},
     {10056, u"Ikona::Pevný odkaz"},
+    {10057, u"Překryvné ikony zobrazuje Průzkumník Windows: tato nastavení se projeví ve Windows."},
     {10060, u"Překryvná ikona spojení"},
     {10061, u"Ikona::Spojení"},
     {10070, u"Překryvná ikona symbolických odkazů"},
@@ -35,6 +36,9 @@ constexpr StringEntry kEntries[] = {
     {10100, u"Nastavení Tarnvell"},
     {10101, u"Vyberte podstránku"},
     {10102, u"&O programu"},
+    {10103, u"OK"},
+    {10104, u"Storno"},
+    {10105, u"Použít"},
 };
 
 }  // namespace

@@ -26,6 +26,7 @@ constexpr StringEntry kEntries[] = {
     {10054, u"Eigen pictogram"},
     {10055, u"Bladeren…"},
     {10056, u"Pictogram::Harde koppeling"},
+    {10057, u"Overlaypictogrammen worden door Windows Verkenner getoond: deze instellingen werken onder Windows."},
     {10060, u"Overlaypictogram voor junctions"},
     {10061, u"Pictogram::Junction"},
     {10070, u"Overlaypictogram voor symbolische koppelingen"},
@@ -34,6 +35,9 @@ constexpr StringEntry kEntries[] = {
     {10100, u"Tarnvell-configuratie"},
     {10101, u"Kies een subpagina"},
     {10102, u"&Info"},
+    {10103, u"OK"},
+    {10104, u"Annuleren"},
+    {10105, u"Toepassen"},
 };
 
 }  // namespace

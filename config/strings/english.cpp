@@ -26,6 +26,7 @@ constexpr StringEntry kEntries[] = {
     {10054, u"Custom icon"},
     {10055, u"Browse…"},
     {10056, u"Icon::Hardlink"},
+    {10057, u"Overlay icons are shown by Windows Explorer: these settings take effect on Windows."},
     {10060, u"Overlay icon for Junctions"},
     {10061, u"Icon::Junction"},
     {10070, u"Overlay icon for Symbolic Links"},
@@ -35,6 +36,9 @@ constexpr StringEntry kEntries[] = {
     {10100, u"Tarnvell Configuration"},
     {10101, u"Select a sub-page"},
     {10102, u"&About"},
+    {10103, u"OK"},
+    {10104, u"Cancel"},
+    {10105, u"Apply"},
 };
 
 }  // namespace

@@ -26,6 +26,7 @@ constexpr StringEntry kEntries[] = {
     {10054, u"Icône personnalisée"},
     {10055, u"Parcourir…"},
     {10056, u"Icône::Lien physique"},
+    {10057, u"Les icônes de superposition sont affichées par l'Explorateur Windows : ces réglages s'appliquent sous Windows."},
     {10060, u"Icône de superposition des jonctions"},
     {10061, u"Icône::Jonction"},
     {10070, u"Icône de superposition des liens symboliques"},
@@ -35,6 +36,9 @@ constexpr StringEntry kEntries[] = {
     {10100, u"Configuration de Tarnvell"},
     {10101, u"Choisissez une sous-page"},
     {10102, u"À &propos"},
+    {10103, u"OK"},
+    {10104, u"Annuler"},
+    {10105, u"Appliquer"},
 };
 
 }  // namespace

@@ -26,6 +26,7 @@ constexpr StringEntry kEntries[] = {
     {10054, u"Eigenes Symbol"},
     {10055, u"Durchsuchen…"},
     {10056, u"Symbol::Hardlink"},
+    {10057, u"Overlay-Symbole zeigt der Windows-Explorer: diese Einstellungen wirken unter Windows."},
     {10060, u"Overlay-Symbol für Junctions"},
     {10061, u"Symbol::Junction"},
     {10070, u"Overlay-Symbol für symbolische Verknüpfungen"},
@@ -35,6 +36,9 @@ constexpr StringEntry kEntries[] = {
     {10100, u"Tarnvell-Konfiguration"},
     {10101, u"Unterseite auswählen"},
     {10102, u"&Info"},
+    {10103, u"OK"},
+    {10104, u"Abbrechen"},
+    {10105, u"Übernehmen"},
 };
 
 }  // namespace

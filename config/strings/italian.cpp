@@ -26,6 +26,7 @@ constexpr StringEntry kEntries[] = {
     {10054, u"Icona personalizzata"},
     {10055, u"Sfoglia…"},
     {10056, u"Icona::Collegamento fisico"},
+    {10057, u"Le icone in sovrimpressione sono mostrate da Esplora risorse di Windows: queste impostazioni hanno effetto su Windows."},
     {10060, u"Icona sovrapposta per giunzioni"},
     {10061, u"Icona::Giunzione"},
     {10070, u"Icona sovrapposta per collegamenti simbolici"},
@@ -35,6 +36,9 @@ constexpr StringEntry kEntries[] = {
     {10100, u"Configurazione di Tarnvell"},
     {10101, u"Seleziona una sottopagina"},
     {10102, u"&Informazioni"},
+    {10103, u"OK"},
+    {10104, u"Annulla"},
+    {10105, u"Applica"},
 };
 
 }  // namespace

@@ -26,6 +26,7 @@ constexpr StringEntry kEntries[] = {
     {10054, u"Własna ikona"},
     {10055, u"Przeglądaj…"},
     {10056, u"Ikona::Dowiązanie twarde"},
+    {10057, u"Ikony nakładek wyświetla Eksplorator Windows: te ustawienia działają w systemie Windows."},
     {10060, u"Ikona nakładki połączeń"},
     {10061, u"Ikona::Połączenie"},
     {10070, u"Ikona nakładki dowiązań symbolicznych"},
@@ -35,6 +36,9 @@ constexpr StringEntry kEntries[] = {
     {10100, u"Konfiguracja Tarnvell"},
     {10101, u"Wybierz podstronę"},
     {10102, u"&O programie"},
+    {10103, u"OK"},
+    {10104, u"Anuluj"},
+    {10105, u"Zastosuj"},
 };
 
 }  // namespace

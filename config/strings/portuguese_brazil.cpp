@@ -26,6 +26,7 @@ constexpr StringEntry kEntries[] = {
     {10054, u"Ícone personalizado"},
     {10055, u"Procurar…"},
     {10056, u"Ícone::Hard link"},
+    {10057, u"Os ícones de sobreposição são exibidos pelo Explorador do Windows: estas configurações têm efeito no Windows."},
     {10060, u"Ícone de sobreposição para junções"},
     {10061, u"Ícone::Junção"},
     {10070, u"Ícone de sobreposição para links simbólicos"},
@@ -35,6 +36,9 @@ constexpr StringEntry kEntries[] = {
     {10100, u"Configuração do Tarnvell"},
     {10101, u"Selecione uma subpágina"},
     {10102, u"&Sobre"},
+    {10103, u"OK"},
+    {10104, u"Cancelar"},
+    {10105, u"Aplicar"},
 };
 
 }  // namespace

@@ -26,6 +26,7 @@ constexpr StringEntry kEntries[] = {
     {10054, u"Vlastná ikona"},
     {10055, u"Prehľadávať…"},
     {10056, u"Ikona::Pevný odkaz"},
+    {10057, u"Prekryvné ikony zobrazuje Prieskumník Windows: tieto nastavenia sa prejavia vo Windows."},
     {10060, u"Ikona prekrytia spojení"},
     {10061, u"Ikona::Spojenie"},
     {10070, u"Ikona prekrytia symbolických odkazov"},
@@ -35,6 +36,9 @@ constexpr StringEntry kEntries[] = {
     {10100, u"Konfigurácia Tarnvell"},
     {10101, u"Vyberte podstránku"},
     {10102, u"&O programe"},
+    {10103, u"OK"},
+    {10104, u"Zrušiť"},
+    {10105, u"Použiť"},
 };
 
 }  // namespace

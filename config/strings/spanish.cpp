@@ -26,6 +26,7 @@ constexpr StringEntry kEntries[] = {
     {10054, u"Icono personalizado"},
     {10055, u"Examinar…"},
     {10056, u"Icono::Vínculo físico"},
+    {10057, u"Los iconos superpuestos los muestra el Explorador de Windows: esta configuración se aplica en Windows."},
     {10060, u"Icono superpuesto para uniones"},
     {10061, u"Icono::Unión"},
     {10070, u"Icono superpuesto para vínculos simbólicos"},
@@ -35,6 +36,9 @@ constexpr StringEntry kEntries[] = {
     {10100, u"Configuración de Tarnvell"},
     {10101, u"Seleccione una subpágina"},
     {10102, u"&Acerca de"},
+    {10103, u"Aceptar"},
+    {10104, u"Cancelar"},
+    {10105, u"Aplicar"},
 };
 
 }  // namespace

@@ -26,6 +26,7 @@ constexpr StringEntry kEntries[] = {
     {10054, u"Egen ikon"},
     {10055, u"Bläddra…"},
     {10056, u"Ikon::Hård länk"},
+    {10057, u"Överläggsikoner visas av Utforskaren i Windows: inställningarna gäller i Windows."},
     {10060, u"Överläggsikon för korsningar"},
     {10061, u"Ikon::Korsning"},
     {10070, u"Överläggsikon för symboliska länkar"},
@@ -35,6 +36,9 @@ constexpr StringEntry kEntries[] = {
     {10100, u"Tarnvell-inställningar"},
     {10101, u"Välj en undersida"},
     {10102, u"&Om"},
+    {10103, u"OK"},
+    {10104, u"Avbryt"},
+    {10105, u"Verkställ"},
 };
 
 }  // namespace

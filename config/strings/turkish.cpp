@@ -26,6 +26,7 @@ constexpr StringEntry kEntries[] = {
     {10054, u"Özel simge"},
     {10055, u"Gözat…"},
     {10056, u"Simge::Sabit bağlantı"},
+    {10057, u"Yer paylaşımı simgelerini Windows Gezgini gösterir: bu ayarlar Windows'ta geçerlidir."},
     {10060, u"Bağlantı noktaları için kaplama simgesi"},
     {10061, u"Simge::Bağlantı noktası"},
     {10070, u"Sembolik bağlantılar için kaplama simgesi"},
@@ -34,6 +35,9 @@ constexpr StringEntry kEntries[] = {
     {10100, u"Tarnvell Yapılandırması"},
     {10101, u"Bir alt sayfa seçin"},
     {10102, u"&Hakkında"},
+    {10103, u"Tamam"},
+    {10104, u"İptal"},
+    {10105, u"Uygula"},
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "config/config_program.h"
+#include "config/language_table.h"
 #include "config/module_version.h"
 #include "platform/text.h"
 #include "tests/config/config_test_env.h"
@@ -66,6 +67,24 @@ TEST_F(ProgramStart, WithoutSettingsTheTextsAreEnglish) {
   EXPECT_EQ(m_Language.Language(), 1033);
   EXPECT_EQ(U8(m_Language.TranslateText(kAboutEntry)), "&About");
   EXPECT_EQ(m_Program.Sheet().Pages().size(), 4u);
+}
+
+TEST_F(ProgramStart, WithoutASettingTheTextsFollowTheLocale) {
+  test::LocaleEnvironment german("de_DE.UTF-8");
+  m_Program.Start(m_Language);
+  EXPECT_EQ(m_Language.Language(), 1031);
+  EXPECT_EQ(U8(m_Language.TranslateText(kSheetCaption)), "Tarnvell-Konfiguration");
+  EXPECT_FALSE(m_Program.HasStoredSettings());
+  m_Program.General().Initialise();
+  EXPECT_EQ(m_Program.General().SelectedLanguage(), FindLanguage(1031));
+}
+
+TEST_F(ProgramStart, AStoredLanguageWinsOverTheLocale) {
+  test::LocaleEnvironment german("de_DE.UTF-8");
+  PutUser(u"Language", 1036);
+  m_Program.Start(m_Language);
+  EXPECT_EQ(m_Language.Language(), 1036);
+  EXPECT_TRUE(m_Program.HasStoredSettings());
 }
 
 TEST(PageTree, TitlesWithoutMarkersAndDeeperLevels) {

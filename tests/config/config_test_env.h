@@ -4,6 +4,7 @@
 #include "config/page_ids.h"
 #include "config/restart_flag.h"
 #include "settings/tnv_settings.h"
+#include "tests/config/locale_environment.h"
 #include "tests/settings/registry_test_env.h"
 
 namespace tnv::test {
@@ -23,6 +24,9 @@ class ConfigTestEnv : public RegistryTestEnv {
   static Stored User(std::u16string_view name) { return Get(platform::RegistryHive::CurrentUser, kKey, name); }
   static std::uint32_t StoredFlags() { return User(u"gFlags").Dword(); }
 
+  // Without a stored language the program follows the locale: the cases
+  // run in one without a language of its own, unless they choose one.
+  LocaleEnvironment m_Locale{"C"};
   SettingsStore m_Store{SettingsProgram::Config};
   config::RestartFlag m_Restart;
 };

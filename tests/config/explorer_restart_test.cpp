@@ -45,6 +45,7 @@ class FakeServices : public RestartServices {
     exitCode = 1;
     return kErrSuccess;
   }
+  bool HasExplorer() override { return m_HasExplorer; }
   [[nodiscard]] ErrorCode StartExplorer(std::u16string& path) override {
     ++m_Explorers;
     path = u"explorer.exe";
@@ -54,6 +55,7 @@ class FakeServices : public RestartServices {
   std::filesystem::path m_Folder;
   std::u16string m_Sid = u"S-1-5-21-1-2-3-1001";
   bool m_Declined = false;
+  bool m_HasExplorer = true;
   ErrorCode m_ExplorerError = 0;
   int m_Runs = 0;
   int m_Explorers = 0;
@@ -90,6 +92,27 @@ TEST_F(ExplorerRestartTest, WritesOneZRecordRunsTheHelperAndRemovesTheFile) {
   EXPECT_FALSE(std::filesystem::exists(ArgumentFile()));
   EXPECT_EQ(m_Services.m_Explorers, 1);
   EXPECT_FALSE(m_Flag.IsSet());
+}
+
+// Without an Explorer (Linux) the helper's restart record would do nothing:
+// the user is not asked for a restart that restarts nothing.
+TEST_F(ExplorerRestartTest, WithoutAnExplorerNothingIsWrittenOrStarted) {
+  m_Services.m_HasExplorer = false;
+  m_Flag.Set();
+  ExplorerRestart(m_Flag, m_Services);
+  EXPECT_EQ(m_Services.m_Runs, 0);
+  EXPECT_EQ(m_Services.m_Explorers, 0);
+  EXPECT_FALSE(std::filesystem::exists(ArgumentFile()));
+  EXPECT_TRUE(g_Traces.empty());
+  EXPECT_FALSE(m_Flag.IsSet());
+}
+
+TEST(SystemRestartServices, OnlyASystemWithADesktopShellHasAnExplorer) {
+#ifdef _WIN32
+  EXPECT_TRUE(SystemRestartServices().HasExplorer());
+#else
+  EXPECT_FALSE(SystemRestartServices().HasExplorer());
+#endif
 }
 
 TEST_F(ExplorerRestartTest, AnUnknownUserGetsThePlaceholderLine) {

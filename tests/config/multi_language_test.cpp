@@ -103,7 +103,11 @@ TEST(LanguageTable, OffersSeventeenLanguagesInListOrder) {
   ASSERT_EQ(LanguageCount(), 17);
   EXPECT_EQ(LanguageTable[0].m_Language, 1033u);
   EXPECT_EQ(LanguageTable[3].m_Language, 1036u);
-  EXPECT_EQ(U8(LanguageTable[10].m_Name), "Portugese Brazil");
+  // Each name in its own language, so a user finds theirs in any interface
+  // language.
+  EXPECT_EQ(U8(LanguageTable[10].m_Name), "Português (Brasil)");
+  EXPECT_EQ(U8(LanguageTable[4].m_Name), "Deutsch");
+  EXPECT_EQ(U8(LanguageTable[7].m_Name), "日本語");
   EXPECT_EQ(LanguageTable[14].m_Language, 1053u);
   EXPECT_EQ(FindLanguage(1043), -1);
   EXPECT_EQ(FindLanguage(1031), 4);

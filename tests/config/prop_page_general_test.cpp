@@ -109,13 +109,63 @@ TEST_F(GeneralPage, ALanguageNotInTheListShowsNoSelectionAndStaysStored) {
   EXPECT_FALSE(m_Restart.IsSet());
 }
 
-TEST_F(GeneralPage, WithoutASettingsKeyNothingIsCreated) {
+// A first start: the page shows what the programs do without settings (the
+// language the program runs in, outer links spliced as tnv splices them), and
+// OK creates the key holding exactly that.
+TEST_F(GeneralPage, WithoutASettingsKeyItShowsTheDefaultsAndOkCreatesTheKey) {
+  m_Page.SetDefaultLanguage(1031);
   m_Page.Initialise();
+  EXPECT_EQ(m_Page.SelectedLanguage(), FindLanguage(1031));
   EXPECT_TRUE(m_Page.IsChecked(id::kSmartMove));
-  EXPECT_EQ(m_Page.SelectedLanguage(), -1);
-  m_Page.OnLanguageSelected(FindLanguage(1031));
+  EXPECT_TRUE(m_Page.IsChecked(id::kRemoteCapabilities));
+  EXPECT_TRUE(m_Page.IsChecked(id::kRelative));
+  EXPECT_TRUE(m_Page.IsChecked(id::kSplice));
+  EXPECT_FALSE(m_Page.IsChecked(id::kCrop));
+  EXPECT_FALSE(m_Page.IsChecked(id::kUnroll));
+  EXPECT_FALSE(m_Page.IsChecked(id::kLogging));
+  EXPECT_FALSE(m_Page.IsChecked(id::kBackup));
   m_Page.Apply();
-  EXPECT_FALSE(KeyExists(platform::RegistryHive::CurrentUser, kKey));
+  ASSERT_TRUE(KeyExists(platform::RegistryHive::CurrentUser, kKey));
+  EXPECT_EQ(StoredFlags(), GF_OUTER_SPLICE);
+  EXPECT_EQ(User(u"Language").Dword(), 1031u);
+  EXPECT_FALSE(m_Restart.IsSet());  // nothing was changed, so nothing to restart
+
+  PropPageGeneral next(m_Store, m_Restart);
+  next.Initialise();
+  EXPECT_EQ(next.SelectedLanguage(), FindLanguage(1031));
+  EXPECT_TRUE(next.IsChecked(id::kSplice));
+}
+
+TEST_F(GeneralPage, AChoiceMadeOnAFirstStartIsWhatTheNewKeyHolds) {
+  m_Page.Initialise();
+  EXPECT_EQ(m_Page.SelectedLanguage(), 0);  // English, the default's default
+  m_Page.OnLanguageSelected(FindLanguage(1041));
+  m_Page.OnClicked(id::kCrop);
+  m_Page.OnClicked(id::kLogging);
+  m_Page.Apply();
+  EXPECT_EQ(StoredFlags(), GF_OUTER_CROP | GF_LOGGING);
+  EXPECT_EQ(User(u"Language").Dword(), 1041u);
+}
+
+// Stored switches without an outer-link bit mean splice to tnv: the page
+// shows that, and stores the bits back as they were until a radio is clicked.
+TEST_F(GeneralPage, NoStoredOuterLinkBitShowsSpliceAndStaysUnstored) {
+  PutUser(u"gFlags", GF_LOGGING);
+  m_Page.Initialise();
+  EXPECT_TRUE(m_Page.IsChecked(id::kSplice));
+  EXPECT_FALSE(m_Page.IsChecked(id::kCrop));
+  m_Page.Apply();
+  EXPECT_EQ(StoredFlags(), GF_LOGGING);
+}
+
+TEST_F(GeneralPage, AKeyWithoutALanguageShowsTheDefaultOne) {
+  PutUser(u"gFlags", 0);
+  m_Page.SetDefaultLanguage(1049);
+  m_Page.Initialise();
+  EXPECT_EQ(m_Page.SelectedLanguage(), FindLanguage(1049));
+  m_Page.Apply();
+  EXPECT_EQ(User(u"Language").Dword(), 1049u);
+  EXPECT_EQ(StoredFlags(), 0u);
 }
 
 }  // namespace

@@ -130,14 +130,16 @@ TEST_F(IconPage, TheOverlayBitIsTheOnlyOneWritten) {
   EXPECT_EQ(StoredFlags(), 0x41C5u);
 }
 
-TEST_F(IconPage, WithoutASettingsKeyItShowsDefaultsAndStoresNothing) {
+TEST_F(IconPage, WithoutASettingsKeyItShowsDefaultsAndOkCreatesTheKey) {
   m_Page.Initialise();
   EXPECT_TRUE(m_Page.OverlayChecked());
   EXPECT_EQ(U8(m_Page.PriorityText()), "0");
   EXPECT_FALSE(m_Page.CustomIconChecked());
   m_Page.SetPriorityText(u"5");
   m_Page.Apply();
-  EXPECT_FALSE(KeyExists(platform::RegistryHive::CurrentUser, kKey));
+  ASSERT_TRUE(KeyExists(platform::RegistryHive::CurrentUser, kKey));
+  EXPECT_EQ(User(u"HardlinkOverlayPrio").Dword(), 5u);
+  EXPECT_EQ(StoredFlags(), 0u);  // the overlay stays on
 }
 
 TEST_F(IconPage, TheThreePagesDifferOnlyInTheirDesign) {

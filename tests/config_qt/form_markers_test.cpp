@@ -57,7 +57,7 @@ std::vector<Marker> AllMarkers() {
     markers.push_back({"icon page design", std::u16string(design->m_Title)});
     markers.push_back({"icon page design", std::u16string(design->m_OverlayCheck)});
   }
-  for (std::u16string_view caption : {kSheetCaption, kEmptyPageText, kAboutEntry})
+  for (std::u16string_view caption : {kSheetCaption, kEmptyPageText, kAboutEntry, kOkButton, kCancelButton, kApplyButton})
     markers.push_back({"sheet", std::u16string(caption)});
   return markers;
 }
