@@ -40,15 +40,18 @@ unsigned Bit(TreeCommand command) {
   "  --relative-links    re-made symbolic links get targets relative to their folder\n"        \
   "  --absolute-links    re-made symbolic links get absolute targets\n"                        \
   "Content:\n"                                                                                 \
-  "  Kept by default: permission bits, owner and group (then set-id bits), POSIX\n"           \
-  "  ACLs and extended attributes (user.*; trusted.* as root), each as far as the\n"           \
-  "  user may set it: root keeps every owner, a user the group of their own files\n"          \
-  "  where they are a member (set-id bits stay off where the owner is not kept).\n"          \
-  "  --no-owner          leave owner and group out (the copy is the user's)\n"                \
+  "  Kept by default: permission bits, owner and group (then set-id bits), POSIX\n"            \
+  "  ACLs and extended attributes (user.*; as root also trusted.* and security.*,\n"           \
+  "  such as a program's capabilities, but not the SELinux label, which the\n"                 \
+  "  destination's policy gives), each as far as the user may set it: root keeps\n"            \
+  "  every owner, a user the group of their own files where they are a member\n"               \
+  "  (set-id bits stay off where the owner is not kept).\n"                                    \
+  "  --no-owner          leave owner and group out (the copy is the user's)\n"                 \
   "  --no-acls           leave POSIX ACLs out\n"                                               \
   "  --no-xattrs         leave extended attributes out\n"                                      \
-  "  --backup-mode       also carry security.* attributes and all three times, and\n"         \
-  "                      fail where owner, group or ACLs cannot be set\n"                     \
+  "  --backup-mode       also carry every security.* attribute (the SELinux label\n"           \
+  "                      too) and all three times, and fail where owner, group or\n"           \
+  "                      ACLs cannot be set\n"                                                 \
   "Output:\n"                                                                                  \
   "  --log FILE          write the operation log (item lines, failures, report) to FILE\n"     \
   "  --json              print the final report as one JSON object instead of the table\n"     \
@@ -127,8 +130,10 @@ const char kMoveUsage[] =
     "\n"
     "Smart move: moves the tree (a rename on one file system; across file systems a\n"
     "smart copy, then the source is removed when the copy had no failure), then\n"
-    "re-aims the junctions and absolute symbolic links that pointed into the moved\n"
-    "tree, where they are. DEST follows the rules of `tnv copy`.\n"
+    "re-aims the junctions and absolute symbolic links inside the moved tree that\n"
+    "pointed into it, so that they point into DEST. Links outside SOURCE that\n"
+    "pointed into it are left as they are and dangle after the move (re-aim each\n"
+    "with `tnv relink`). DEST follows the rules of `tnv copy`.\n"
     "\n"
     "  -T                  treat DEST as the moved tree itself, even when it exists\n"
     "  --threads N         across file systems, copy file contents on N threads\n"
