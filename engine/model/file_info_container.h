@@ -24,6 +24,7 @@
 #include "engine/model/job_options.h"
 #include "engine/model/operation_context.h"
 #include "engine/model/outer_pattern.h"
+#include "engine/model/path_filter.h"
 #include "platform/error_codes.h"
 #include "platform/utf16_reader.h"
 #include "platform/utf16_writer.h"
@@ -140,6 +141,9 @@ class FileInfoContainer {
   std::uint64_t m_StackLast = 0;    // stack use at the last level
   std::int64_t m_MaxSize = std::numeric_limits<std::int64_t>::max();  // size window of the walk
   std::int64_t m_MinSize = 0;
+  // The --exclude/--include rules the walk applies below each root (none:
+  // every item is taken); shared by the containers of one run.
+  std::shared_ptr<const PathFilter> m_Filter;
 
   // --- Operation settings --------------------------------------------------
 

@@ -5,7 +5,7 @@
 namespace tnv::tool {
 
 const char kDupesUsage[] =
-    "usage: tnv dupes [--json] [--min-size N] TREE...\n"
+    "usage: tnv dupes [--json] [--min-size N] [FILTERS] TREE...\n"
     "\n"
     "Finds the files of equal content in the TREEs, as duplicate merging of a\n"
     "smart copy finds them, and prints them: one block per set of equal files,\n"
@@ -15,6 +15,7 @@ const char kDupesUsage[] =
     "  --json        one JSON object per line for each set (size, file count,\n"
     "                the names of each file, bytes saved), then a summary object\n"
     "  --min-size N  leave out files smaller than N bytes\n"
+    TNV_FILTER_OPTIONS_HELP
     "\n"
     "Exit status: 0 when every file could be read, 1 when some could not (they\n"
     "are listed on standard error), 2 on a usage error.\n";
@@ -40,6 +41,9 @@ bool ParseDupesOptions(const std::vector<std::string>& args, DupesOptions& out, 
       // folder.
       error = "an empty path was given";
       return false;
+    } else if (!optionsEnded && TakeFilterOption(args, i, false, out.m_Filters, error)) {
+      // The filter options, in a block of their own.
+      if (!error.empty()) return false;
     } else if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
       out.m_Trees.push_back(arg);
     } else if (arg == "--") {
