@@ -27,16 +27,12 @@ FilteredRemoval RemoveWalkedItems(const FileInfoContainer& walked, const DeleteO
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
     const FileInfo& e = **it;
     const std::u16string_view path = e.m_Path.View();
-    const bool isRoot = e.m_RootLength == path.size();
     const bool folder = (e.m_Attributes & kAttrDirectory) != 0;
     ErrorCode error = kErrSuccess;
     if (folder) {
       // A plain folder goes when empty; a folder link goes as itself.
       error = platform::RemoveDirectory(path);
-      if (error == kErrDirNotEmpty && (e.m_Attributes & kAttrReparsePoint) == 0) {
-        if (isRoot) result.m_RootKept = true;
-        continue;
-      }
+      if (error == kErrDirNotEmpty && (e.m_Attributes & kAttrReparsePoint) == 0) continue;
     } else {
       error = platform::DeleteFileName(path);
     }

@@ -11,7 +11,6 @@ namespace tnv::tool {
 
 struct FilteredRemoval {
   std::uint64_t m_Failed = 0;  // items that could not be removed (each told to the observer)
-  bool m_RootKept = false;     // the source root still holds what the filters left out
 };
 
 // Removes the entries of `walked`, a walk of the moved source made with the

@@ -404,7 +404,7 @@ int RemoveFilteredSource(const TreeRun& run, const TreePair& pair) {
   }
   const FilteredRemoval removal =
       RemoveWalkedItems(walked, RemovalPrinter(run.m_Options.m_Json, run.m_Options.m_Quiet));
-  if (removal.m_RootKept && !run.m_Options.m_Quiet && !run.m_Options.m_Json)
+  if (IsExistingDirectory(pair.m_Source) && !run.m_Options.m_Quiet && !run.m_Options.m_Json)
     std::printf("kept %s: it holds what the filters left out\n", Utf16ToUtf8(pair.m_Source).c_str());
   if (removal.m_Failed != 0 || !failures.empty()) {
     std::fprintf(stderr, "%s: copied, but the source '%s' could not be removed whole\n", run.m_Name.c_str(),
