@@ -114,6 +114,10 @@ class FileInfoContainer {
   // below them is unknown, not absent, so a mirror removes nothing at their
   // counterparts (engine/mirror).
   std::vector<std::u16string> m_UnlistedFolders;
+  // Folders that hold an item the walk's filter left out, with their
+  // entries' path text: a mirror keeps them (and so their ancestors), as
+  // rsync keeps a folder it cannot empty.
+  std::vector<std::u16string> m_FoldersWithExcluded;
 
   // Boundaries in m_Entries (positions), set by Prepare: reparse points and
   // resolved unrolled links before m_LinkStart; files on identity volumes,

@@ -90,7 +90,7 @@ class TreeWalk {
   [[nodiscard]] ErrorCode CheckStack();
   // Whether the run's filter leaves out the item the path names; when it
   // does, the item is counted as left out.
-  bool FilteredOut(const ItemStatus& status, bool isDirectory);
+  bool FilteredOut(const ItemStatus& status, bool isDirectory, std::size_t level);
   // The folder the path names could not be listed whole: what the container
   // lacks below it is unknown, not absent.
   void MarkUnlisted() { m_C.m_UnlistedFolders.emplace_back(Path()); }
@@ -397,7 +397,7 @@ ErrorCode TreeWalk::HandleFile(DirectoryListing& listing, const NativeChar* name
   return kErrSuccess;
 }
 
-bool TreeWalk::FilteredOut(const ItemStatus& status, bool isDirectory) {
+bool TreeWalk::FilteredOut(const ItemStatus& status, bool isDirectory, std::size_t level) {
   // A link is matched as what the copy makes of it, a link (as rsync -a
   // does), unless it is a mount point that the walk descends into.
   LinkKind kind = LinkKind::None;
@@ -411,6 +411,9 @@ bool TreeWalk::FilteredOut(const ItemStatus& status, bool isDirectory) {
   const bool isFolder = isDirectory && !reparse;
   const std::u16string_view relative = Path().substr(std::min(m_RootLength + 1, m_PathLength));
   if (m_C.m_Filter->Decide(relative, isFolder, kSep) == FilterVerdict::Keep) return false;
+  const std::u16string_view folder = Path().substr(0, level);
+  if (m_C.m_FoldersWithExcluded.empty() || m_C.m_FoldersWithExcluded.back() != folder)
+    m_C.m_FoldersWithExcluded.emplace_back(folder);
   if (isFolder) {
     Record(Outcome::FolderExcluded);
   } else if (!reparse) {
@@ -467,7 +470,7 @@ ErrorCode TreeWalk::WalkDirectory(const DirectoryListing* parent, const NativeCh
       complete = false;
       continue;
     }
-    if (m_C.m_Filter != nullptr && FilteredOut(status, isDirectory)) {
+    if (m_C.m_Filter != nullptr && FilteredOut(status, isDirectory, level)) {
       CutPath(level);
       continue;
     }

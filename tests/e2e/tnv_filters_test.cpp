@@ -143,6 +143,10 @@ TEST_F(TnvFiltersTest, MirrorKeepsExcludedDestItemsUnlessDeleteExcluded) {
     MakeFile(P(dest) / "cache.tmp", "excluded, present only in DEST\n");
     MakeFile(P(dest) / "a" / "b" / "more.tmp", "excluded, deeper\n");
     MakeFile(P(dest) / "stale.txt", "not in SOURCE, not excluded\n");
+    // A folder SOURCE lacks that holds an excluded item cannot be emptied:
+    // it stays with that item, and that is no failure.
+    MakeFile(P(dest) / "gone" / "keep.tmp", "excluded, in a folder SOURCE lacks\n");
+    MakeFile(P(dest) / "gone" / "sub" / "old.txt", "not in SOURCE\n");
   }
   const RunResult mirrored = Tnv({"mirror", "--json", "--exclude=*.tmp", S("src"), S("tnv-mirror")});
   ASSERT_EQ(mirrored.m_ExitCode, 0) << mirrored.m_Stderr;
@@ -152,9 +156,13 @@ TEST_F(TnvFiltersTest, MirrorKeepsExcludedDestItemsUnlessDeleteExcluded) {
   EXPECT_TRUE(fs::exists(P("tnv-mirror") / "cache.tmp"));
   EXPECT_TRUE(fs::exists(P("tnv-mirror") / "a" / "b" / "more.tmp"));
   EXPECT_FALSE(fs::exists(P("tnv-mirror") / "stale.txt"));
+  EXPECT_TRUE(fs::exists(P("tnv-mirror") / "gone" / "keep.tmp"));
   EXPECT_EQ(FileList(P("tnv-mirror")), FileList(P("rsync-mirror")));
-  // Only stale.txt counts as removed.
-  EXPECT_NE(mirrored.m_Stdout.find("\"removed\":1,"), std::string::npos) << mirrored.m_Stdout;
+  // stale.txt and old.txt count as removed, the folder "sub" too.
+  EXPECT_NE(mirrored.m_Stdout.find("\"removed\":2,\"removeFailed\":0,\"excluded\":0},\"bytes\""), std::string::npos)
+      << mirrored.m_Stdout;
+  EXPECT_NE(mirrored.m_Stdout.find("\"removed\":1,\"removeFailed\":0,\"excluded\":0},\"files\""), std::string::npos)
+      << mirrored.m_Stdout;
 
   const RunResult deleting =
       Tnv({"mirror", "--quiet", "--exclude=*.tmp", "--delete-excluded", S("src"), S("tnv-mirror")});
@@ -164,6 +172,7 @@ TEST_F(TnvFiltersTest, MirrorKeepsExcludedDestItemsUnlessDeleteExcluded) {
   ASSERT_EQ(rsyncDeleting.m_ExitCode, 0) << rsyncDeleting.m_Stderr;
   EXPECT_FALSE(fs::exists(P("tnv-mirror") / "cache.tmp"));
   EXPECT_FALSE(fs::exists(P("tnv-mirror") / "a" / "b" / "more.tmp"));
+  EXPECT_FALSE(fs::exists(P("tnv-mirror") / "gone"));
   EXPECT_EQ(FileList(P("tnv-mirror")), FileList(P("rsync-mirror")));
 }
 
