@@ -28,6 +28,8 @@ set(TNV_WINDOWS_EXCLUDED_TESTS
   links/junction_test.cpp
   # Failure reasons in strerror words with errno names, the Linux voice.
   e2e/tnv_program_voice_test.cpp
+  # Compares tnv's filtered copies and mirrors with rsync's, listed by find.
+  e2e/tnv_filters_test.cpp
   # Volume mount points as Linux bind mounts (CAP_SYS_ADMIN).
   links/mount_point_test.cpp
   # Every case makes and reads back a symbolic link in Linux's '/' form;

@@ -32,6 +32,7 @@ enum class Outcome : std::uint8_t {
   FolderCreateFailed,
   FolderRemoved,
   FolderRemoveFailed,
+  FolderExcluded,
   // Files.
   FileWalked,
   FileWalkFailed,
@@ -44,6 +45,7 @@ enum class Outcome : std::uint8_t {
   FileRemoved,
   FileCleared,
   FileRemoveFailed,
+  FileExcluded,
   // Hard links, re-linking, duplicate merging.
   GroupKept,
   GroupLinked,
@@ -72,6 +74,7 @@ enum class Outcome : std::uint8_t {
   SymlinkCreateFailed,
   SymlinkRemoved,
   SymlinkRemoveFailed,
+  SymlinkWalkExcluded,
   // Junctions.
   JunctionWalked,
   JunctionWalkFailed,
@@ -84,6 +87,7 @@ enum class Outcome : std::uint8_t {
   JunctionFinalFailed,
   JunctionRemoved,
   JunctionRemoveFailed,
+  JunctionWalkExcluded,
   // Volume mount points.
   MountPointWalked,
   MountPointWalkFailed,
@@ -96,12 +100,14 @@ enum class Outcome : std::uint8_t {
   MountPointFinalFailed,
   MountPointRemoved,
   MountPointRemoveFailed,
+  MountPointWalkExcluded,
   // Reparse points of other kinds.
   ReparseWalked,
   ReparseWalkFailed,
   ReparseExcluded,
   ReparseRemoved,
   ReparseCreateFailed,
+  ReparseWalkExcluded,
   Count
 };
 
@@ -171,6 +177,10 @@ inline constexpr OutcomeRow kRows[] = {
     Fails(FolderCreateFailed, "folder create failed", kFailCreateDirectory, {C::FoldersCreateFailed, n}),
     Line(FolderRemoved, "folder removed", kLogDirRemoved, kChange, {C::FoldersRemoved, n}),
     Fails(FolderRemoveFailed, "folder remove failed", kFailRemoveDirectory, {C::FoldersRemoveFailed, n}),
+    // The walk leaves out what the run's --exclude rules name, without a
+    // line (the walk runs before the log is open); nothing below a folder
+    // left out is seen, so nothing of it is counted.
+    Counts(FolderExcluded, "folder left out by the walk's filter", {C::FoldersExcluded, n}),
     // Files.
     Counts(FileWalked, "file taken in by the walk", {C::FilesTotal, C::FilesWalked}, {C::BytesTotal, n}),
     Fails(FileWalkFailed, "file the walk could not examine", kFailWalkFile, {C::FilesTotal, C::FilesFailed},
@@ -192,6 +202,7 @@ inline constexpr OutcomeRow kRows[] = {
     Line(FileCleared, "file removed out of a copy's way (no bytes)", kLogFileRemoved, kChange,
          {C::FilesRemoved, n}),
     Fails(FileRemoveFailed, "file remove failed", kFailRemoveFile, {C::FilesRemoveFailed, n}),
+    Counts(FileExcluded, "file left out by the walk's filter", {C::FilesExcluded, n}, {C::BytesExcluded, n}),
     // Hard links, re-linking, duplicate merging.
     Line(GroupKept, "group kept: its first file unchanged (not counted)", kLogGroupKept, kChange),
     Line(GroupLinked, "file linked into its group", kLogGroupLinked, kChange, {C::FilesLinked, n},
@@ -232,6 +243,7 @@ inline constexpr OutcomeRow kRows[] = {
     Line(SymlinkRemoved, "symbolic link removed", kLogSymlinkRemoved, kChange, {Link(B::Symlink, S::Removed), n}),
     Fails(SymlinkRemoveFailed, "symbolic link remove failed", kFailRemoveSymlink,
             {Link(B::Symlink, S::RemoveFailed), n}),
+    Counts(SymlinkWalkExcluded, "symbolic link left out by the walk's filter", {Link(B::Symlink, S::WalkExcluded), n}),
     // Junctions.
     Counts(JunctionWalked, "junction taken in by the walk", {Link(B::Junction, S::Total), n}),
     Fails(JunctionWalkFailed, "junction the walk could not follow", kFailWalkJunction,
@@ -248,6 +260,7 @@ inline constexpr OutcomeRow kRows[] = {
     Line(JunctionRemoved, "junction removed", kLogJunctionRemoved, kChange, {Link(B::Junction, S::Removed), n}),
     Fails(JunctionRemoveFailed, "junction remove failed", kFailRemoveJunction,
             {Link(B::Junction, S::RemoveFailed), n}),
+    Counts(JunctionWalkExcluded, "junction left out by the walk's filter", {Link(B::Junction, S::WalkExcluded), n}),
     // Volume mount points.
     Counts(MountPointWalked, "mount point taken in by the walk", {Link(B::MountPoint, S::Total), n}),
     Fails(MountPointWalkFailed, "mount point the walk could not follow", kFailWalkMountPoint,
@@ -270,6 +283,8 @@ inline constexpr OutcomeRow kRows[] = {
          {Link(B::MountPoint, S::Removed), n}),
     Fails(MountPointRemoveFailed, "mount point remove failed", kFailRemoveMountPoint,
             {Link(B::MountPoint, S::RemoveFailed), n}),
+    Counts(MountPointWalkExcluded, "mount point left out by the walk's filter",
+           {Link(B::MountPoint, S::WalkExcluded), n}),
     // Reparse points of other kinds.
     Counts(ReparseWalked, "other reparse point taken in by the walk", {Link(B::Reparse, S::Total), n}),
     Fails(ReparseWalkFailed, "other reparse point the walk could not follow", kFailWalkReparse,
@@ -280,6 +295,8 @@ inline constexpr OutcomeRow kRows[] = {
          {Link(B::Reparse, S::Removed), n}),
     Fails(ReparseCreateFailed, "other reparse point cannot be replicated", kFailUnknownReparse,
             {Link(B::Reparse, S::CreateFailed), n}),
+    Counts(ReparseWalkExcluded, "other reparse point left out by the walk's filter",
+           {Link(B::Reparse, S::WalkExcluded), n}),
 };
 
 }  // namespace outcome_rows

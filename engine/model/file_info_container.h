@@ -24,6 +24,7 @@
 #include "engine/model/job_options.h"
 #include "engine/model/operation_context.h"
 #include "engine/model/outer_pattern.h"
+#include "engine/model/path_filter.h"
 #include "platform/error_codes.h"
 #include "platform/utf16_reader.h"
 #include "platform/utf16_writer.h"
@@ -113,6 +114,10 @@ class FileInfoContainer {
   // below them is unknown, not absent, so a mirror removes nothing at their
   // counterparts (engine/mirror).
   std::vector<std::u16string> m_UnlistedFolders;
+  // Folders that hold an item the walk's filter left out, with their
+  // entries' path text: a mirror keeps them (and so their ancestors), as
+  // rsync keeps a folder it cannot empty.
+  std::vector<std::u16string> m_FoldersWithExcluded;
 
   // Boundaries in m_Entries (positions), set by Prepare: reparse points and
   // resolved unrolled links before m_LinkStart; files on identity volumes,
@@ -140,6 +145,9 @@ class FileInfoContainer {
   std::uint64_t m_StackLast = 0;    // stack use at the last level
   std::int64_t m_MaxSize = std::numeric_limits<std::int64_t>::max();  // size window of the walk
   std::int64_t m_MinSize = 0;
+  // The --exclude/--include rules the walk applies below each root (none:
+  // every item is taken); shared by the containers of one run.
+  std::shared_ptr<const PathFilter> m_Filter;
 
   // --- Operation settings --------------------------------------------------
 

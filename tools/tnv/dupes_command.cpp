@@ -24,6 +24,7 @@ namespace {
 
 constexpr int kExitOk = 0;
 constexpr int kExitUnreadable = 1;
+constexpr int kExitUsage = 2;
 
 constexpr ErrorCode kErrInvalidIndex = 1413;
 
@@ -140,6 +141,10 @@ int RunDupes(const std::vector<std::string>& args) {
 
   FileInfoContainer container;
   container.m_MinSize = static_cast<std::int64_t>(options.m_MinSize);
+  if (!BuildPathFilter(options.m_Filters, container.m_Filter, error)) {
+    std::fprintf(stderr, "tnv dupes: %s\n", error.c_str());
+    return kExitUsage;
+  }
   CopyStatistics statistics;
   FailureList failures;
   ErrorCode walked = kErrGenFailure;

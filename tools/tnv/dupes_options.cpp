@@ -5,7 +5,7 @@
 namespace tnv::tool {
 
 const char kDupesUsage[] =
-    "usage: tnv dupes [--json] [--min-size N] [--link [--dry-run]] TREE...\n"
+    "usage: tnv dupes [--json] [--min-size N] [--link [--dry-run]] [FILTERS] TREE...\n"
     "\n"
     "Finds the files of equal content in the TREEs, as duplicate merging of a\n"
     "smart copy finds them, and prints them: one block per set of equal files,\n"
@@ -25,6 +25,7 @@ const char kDupesUsage[] =
     "                linked name and the sets merged, names linked and bytes saved\n"
     "                (with --json: one object per name and a summary object)\n"
     "  --dry-run     with --link: print what would be linked, change nothing\n"
+    TNV_FILTER_OPTIONS_HELP
     "\n"
     "Exit status: 0 when every file could be read (and linked), 1 when some could\n"
     "not (they are listed on standard error), 2 on a usage error.\n";
@@ -62,6 +63,9 @@ bool ParseDupesOptions(const std::vector<std::string>& args, DupesOptions& out, 
       // folder.
       error = "an empty path was given";
       return false;
+    } else if (!optionsEnded && TakeFilterOption(args, i, false, out.m_Filters, error)) {
+      // The filter options, in a block of their own.
+      if (!error.empty()) return false;
     } else if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
       out.m_Trees.push_back(arg);
     } else if (arg == "--") {

@@ -22,6 +22,7 @@ namespace {
 
 constexpr int kExitOk = 0;
 constexpr int kExitWalkFailures = 1;
+constexpr int kExitUsage = 2;
 
 // The options of a backup-mode smart copy job, as the shell extension writes
 // them: relative symbolic links, backup mode (the helper walks), and the
@@ -137,6 +138,10 @@ int RunScan(const std::vector<std::string>& args) {
 
   FileInfoContainer container;
   container.m_Options = ScanJobOptions(options.m_Unroll, options.m_Splice);
+  if (!BuildPathFilter(options.m_Filters, container.m_Filter, error)) {
+    std::fprintf(stderr, "tnv scan: %s\n", error.c_str());
+    return kExitUsage;
+  }
   CopyStatistics statistics;
   FailureList failures;
   ErrorCode walked = kErrGenFailure;

@@ -3,7 +3,7 @@
 namespace tnv::tool {
 
 const char kScanUsage[] =
-    "usage: tnv scan [--unroll] [--splice] [--json] SOURCE...\n"
+    "usage: tnv scan [--unroll] [--splice] [--json] [FILTERS] SOURCE...\n"
     "\n"
     "Walks each SOURCE tree as the helper does for a backup-mode smart copy (one\n"
     "anchor per source), groups the hard links and prints the result:\n"
@@ -16,6 +16,8 @@ const char kScanUsage[] =
     "  --splice    mark outer links to be reproduced pointing at their targets\n"
     "A scan never walks into a mount point: each is listed as one (there is no\n"
     "-x; the job has no word for leaving mounts out).\n"
+    TNV_FILTER_OPTIONS_HELP
+    "What the filters leave out is not in the job.\n"
     "\n"
     "Exit status: 0 when every tree was walked without failure, 1 when the walk\n"
     "recorded failures or stopped, 2 on a usage error.\n";
@@ -23,7 +25,13 @@ const char kScanUsage[] =
 bool ParseScanOptions(const std::vector<std::string>& args, ScanOptions& out, std::string& error) {
   out = ScanOptions{};
   bool optionsEnded = false;
-  for (const std::string& arg : args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    // The filter options, in a block of their own.
+    if (!optionsEnded && TakeFilterOption(args, i, false, out.m_Filters, error)) {
+      if (!error.empty()) return false;
+      continue;
+    }
     if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
       if (arg == "--") {
         optionsEnded = true;

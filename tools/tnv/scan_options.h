@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/tnv/filter_options.h"
+
 namespace tnv::tool {
 
 struct ScanOptions {
@@ -11,6 +13,7 @@ struct ScanOptions {
   bool m_Splice = false;  // reproduce every outer link at the destination
   bool m_Json = false;    // one JSON object per entry instead of the job
   bool m_Help = false;
+  FilterOptions m_Filters;
   std::vector<std::string> m_Sources;
 };
 

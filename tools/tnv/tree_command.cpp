@@ -32,6 +32,7 @@
 #include "tools/tnv/argument_file_writer.h"
 #include "tools/tnv/backup_vault.h"
 #include "tools/tnv/error_text.h"
+#include "tools/tnv/filtered_removal.h"
 #include "tools/tnv/item_copy.h"
 #include "tools/tnv/plan_log.h"
 #include "tools/tnv/tree_destination.h"
@@ -54,6 +55,7 @@ struct TreeRun {
   JobOptions m_JobOptions;
   std::uint32_t m_GFlags = 0;
   std::string m_Name;  // "tnv copy", for messages
+  std::shared_ptr<const PathFilter> m_Filter;  // the --exclude/--include rules; null: none
 };
 
 std::uint32_t UserGFlags() {
@@ -81,6 +83,7 @@ std::u16string JobRoot(std::u16string_view path) {
 [[nodiscard]] bool FillJob(const TreeRun& run, FileInfoContainer& job, const std::vector<AnchorPath>& anchors,
                            std::string& error) {
   job.m_Options = run.m_JobOptions;
+  job.m_Filter = run.m_Filter;
   for (const std::string& text : run.m_Options.m_SplicePatterns) {
     OuterPattern pattern;
     const std::u16string wide = Utf8ToUtf16(text);
@@ -249,6 +252,9 @@ int RunMirror(const TreeRun& run) {
       !FillJobOrSay(run, destination, {AnchorPath{pair.m_Destination, pair.m_Source, 0, 0, 0}}))
     return kExitUsage;
   if (run.m_Options.m_MaxDelete) destination.m_RemovalLimit = *run.m_Options.m_MaxDelete;
+  // What the filters leave out is not seen in DEST either, so not removed
+  // there, unless the user asks for it to go.
+  if (run.m_Options.m_Filters.m_DeleteExcluded) destination.m_Filter.reset();
   KeepOutOfMounts(destination);
   RunFrame f(run, run.m_GFlags);
   PlanLog plan;
@@ -413,9 +419,43 @@ int ReaimMovedTree(const TreeRun& run, const TreePair& pair) {
   return Finish(run, f.m_Statistics, f.m_Failures, kReportWithoutRemoved, f.m_Outcome.m_Cancelled);
 }
 
+// After a filtered move's copy: the source loses what was copied, and keeps
+// what the filters left out (a rename would have taken it along).
+int RemoveFilteredSource(const TreeRun& run, const TreePair& pair) {
+  TreeRun walkRun = run;
+  // Links are removed as themselves, never walked through.
+  walkRun.m_JobOptions.m_OuterLinks = OuterLinkHandling::Splice;
+  FileInfoContainer walked;
+  if (!FillJobOrSay(walkRun, walked, {AnchorPath{pair.m_Source, pair.m_Source, 0, 0, 0}})) return kExitUsage;
+  KeepOutOfMounts(walked);
+  CopyStatistics statistics;
+  FailureList failures;
+  {
+    Progressbar bar;
+    if (WalkFirst(walked, statistics, failures, bar)) {
+      std::fprintf(stderr, "%s: cancelled; the source '%s' is kept as it is\n", run.m_Name.c_str(),
+                   Utf16ToUtf8(pair.m_Source).c_str());
+      return kExitCancelled;
+    }
+  }
+  const FilteredRemoval removal =
+      RemoveWalkedItems(walked, RemovalPrinter(run.m_Options.m_Json, run.m_Options.m_Quiet));
+  if (IsExistingDirectory(pair.m_Source) && !run.m_Options.m_Quiet && !run.m_Options.m_Json)
+    std::printf("kept %s: it holds what the filters left out\n", Utf16ToUtf8(pair.m_Source).c_str());
+  if (removal.m_Failed != 0 || !failures.empty()) {
+    std::fprintf(stderr, "%s: copied, but the source '%s' could not be removed whole\n", run.m_Name.c_str(),
+                 Utf16ToUtf8(pair.m_Source).c_str());
+    return kExitFailures;
+  }
+  return kExitOk;
+}
+
 int RunMove(const TreeRun& run) {
   const TreePair& pair = run.m_Pairs.front();
-  const ErrorCode renamed = platform::MoveName(pair.m_Source, pair.m_Destination);
+  // A rename takes the whole tree along: with filters, the move copies and
+  // then removes what it copied.
+  const ErrorCode renamed =
+      run.m_Filter ? kErrNotSameDevice : platform::MoveName(pair.m_Source, pair.m_Destination);
   if (renamed == kErrSuccess) return ReaimMovedTree(run, pair);
   if (renamed != kErrNotSameDevice) {
     std::fprintf(stderr, "%s: cannot move '%s' to '%s': %s\n", run.m_Name.c_str(),
@@ -438,6 +478,7 @@ int RunMove(const TreeRun& run) {
                  Utf16ToUtf8(pair.m_Source).c_str());
     return copied;
   }
+  if (run.m_Filter) return RemoveFilteredSource(run, pair);
   std::u16string source = pair.m_Source;
   DeleteCounters counters;
   // Always "done"; whether it worked shows below. The deletion never enters
@@ -500,6 +541,7 @@ int WriteArgumentFileFor(const TreeRun& run) {
       filled = addJob(SourceAnchors(run.m_Pairs)) &&
                addOneJob(pair.m_Destination, pair.m_Source);
       if (filled) KeepOutOfMounts(*jobs.back());
+      if (filled && run.m_Options.m_Filters.m_DeleteExcluded) jobs.back()->m_Filter.reset();
       break;
     case TreeCommand::Backup: {
       if (!EnsureVault(pair.m_Destination, error) ||
@@ -601,6 +643,20 @@ int RunTreeCommand(TreeCommand command, const std::vector<std::string>& args) {
   for (const std::string& warning : warnings) std::fprintf(stderr, "%s: %s\n", run.m_Name.c_str(), warning.c_str());
   run.m_GFlags = UserGFlags();
   run.m_JobOptions = ComputeJobOptions(run.m_Options, run.m_GFlags);
+  if (!BuildPathFilter(run.m_Options.m_Filters, run.m_Filter, error)) {
+    std::fprintf(stderr, "%s: %s\n", run.m_Name.c_str(), error.c_str());
+    return kExitUsage;
+  }
+  // The helper's job has no filter section: a job whose entries are walked
+  // here carries the filter's result, but the helper's own walk (backup
+  // mode) would take in everything, and its move would take the whole
+  // source along, what the filters leave out included.
+  if (run.m_Filter && !run.m_Options.m_ArgumentFile.empty() &&
+      (run.m_JobOptions.WalkRequested() || command == TreeCommand::Move)) {
+    std::fprintf(stderr, "%s: filters cannot be written into an argument file %s: the helper would take in what they leave out\n",
+                 run.m_Name.c_str(), command == TreeCommand::Move ? "for a move" : "in backup mode");
+    return kExitUsage;
+  }
   if (!run.m_Options.m_ArgumentFile.empty()) return WriteArgumentFileFor(run);
 #ifdef _WIN32
   // Backup mode opens every item with its audit list, which no open gets

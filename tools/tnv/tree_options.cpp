@@ -59,6 +59,7 @@ unsigned Bit(TreeCommand command) {
   "  --argument-file F   write the helper's argument file for this operation to F instead\n"   \
   "                      of running it (an administrator runs `TnvUacHelper F`)\n"             \
   "  -h, --help          show this text\n"                                                     \
+  TNV_FILTER_OPTIONS_HELP                                                                      \
   "Defaults come from the user's settings (gFlags, see `tnvreg`); an option wins.\n"           \
   "\n"                                                                                         \
   "Exit status: 0 when everything was done, 1 when some items failed (the report\n"            \
@@ -106,7 +107,9 @@ const char kMirrorUsage[] =
     "                      (the copy still runs; the run ends with 1); 0: remove\n"
     "                      nothing\n"
     "  --threads N         copy file contents on N threads (default: the number of\n"
-    "                      processors, at most 8)\n" TNV_COMMON_OPTIONS;
+    "                      processors, at most 8)\n"
+    "  --delete-excluded   also remove from DEST what the filters leave out (without\n"
+    "                      it, an excluded item in DEST is kept)\n" TNV_COMMON_OPTIONS;
 
 const char kBackupUsage[] =
     "usage: tnv backup [OPTIONS] SOURCE VAULT\n"
@@ -191,6 +194,11 @@ bool ParseTreeOptions(TreeCommand command, const std::vector<std::string>& args,
     }
     if (arg == "--") {
       optionsEnded = true;
+      continue;
+    }
+    // The filter options, in a block of their own.
+    if (TakeFilterOption(args, i, command == TreeCommand::Mirror, out.m_Filters, error)) {
+      if (!error.empty()) return false;
       continue;
     }
     // "--name=value" or "--name value" for the options that take a value.

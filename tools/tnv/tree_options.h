@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/tnv/filter_options.h"
+
 namespace tnv::tool {
 
 enum class TreeCommand { Copy, Clone, Mirror, Backup, Move };
@@ -42,6 +44,7 @@ struct TreeOptions {
   std::optional<std::uint64_t> m_MaxDelete;  // mirror: remove nothing when more would go
   std::string m_LogFile;
   std::string m_ArgumentFile;
+  FilterOptions m_Filters;
   std::vector<std::string> m_Sources;
   std::string m_Destination;
 };
