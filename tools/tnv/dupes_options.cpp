@@ -5,7 +5,7 @@
 namespace tnv::tool {
 
 const char kDupesUsage[] =
-    "usage: tnv dupes [--json] [--min-size N] TREE...\n"
+    "usage: tnv dupes [--json] [--bytes] [--min-size N] TREE...\n"
     "\n"
     "Finds the files of equal content in the TREEs, as duplicate merging of a\n"
     "smart copy finds them, and prints them: one block per set of equal files,\n"
@@ -14,6 +14,8 @@ const char kDupesUsage[] =
     "empty files are never duplicates.\n"
     "  --json        one JSON object per line for each set (size, file count,\n"
     "                the names of each file, bytes saved), then a summary object\n"
+    "  --bytes       print sizes in bytes rather than in KiB, MiB, GiB (as the\n"
+    "                progress display; JSON gives bytes always)\n"
     "  --min-size N  leave out files smaller than N bytes\n"
     "\n"
     "Exit status: 0 when every file could be read, 1 when some could not (they\n"
@@ -46,6 +48,8 @@ bool ParseDupesOptions(const std::vector<std::string>& args, DupesOptions& out, 
       optionsEnded = true;
     } else if (arg == "--json") {
       out.m_Json = true;
+    } else if (arg == "--bytes") {
+      out.m_Bytes = true;
     } else if (arg == "--help" || arg == "-h") {
       out.m_Help = true;
     } else if (arg == "--min-size" || arg.starts_with("--min-size=")) {

@@ -10,6 +10,7 @@ namespace tnv::tool {
 struct DupesOptions {
   bool m_Json = false;          // one JSON object per set and a summary object
   bool m_Help = false;
+  bool m_Bytes = false;         // sizes in bytes rather than KiB, MiB, ...
   std::uint64_t m_MinSize = 0;  // files smaller than this are left out
   std::vector<std::string> m_Trees;
 };
