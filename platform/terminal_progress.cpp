@@ -156,7 +156,10 @@ TerminalProgressLines FormatTerminalProgress(const TerminalProgressState& state,
     // time, the item counts and the title's end; the time left, which is
     // what a person waits for, stays to the last.
     const std::string shortTimes = left.empty() ? times : "  " + left;
-    const std::string rests[] = {bar(kMinBarWidth) + bytes + items + times,
+    // The bar gives up only the cells the line is too wide by.
+    const std::size_t over = Width(status) > width ? Width(status) - width : 0;
+    const std::size_t cells = over >= kBarWidth - kMinBarWidth ? kMinBarWidth : kBarWidth - over;
+    const std::string rests[] = {bar(cells) + bytes + items + times,
                                  bar(kMinBarWidth) + bytes + items + shortTimes,
                                  bar(kMinBarWidth) + bytes + shortTimes, std::string("  ") + percent + shortTimes};
     for (const std::string& rest : rests) {
