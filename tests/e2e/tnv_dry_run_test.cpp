@@ -89,7 +89,7 @@ TEST_F(TnvDryRunTest, MirrorPlanPrintsWhatTheRealRunLogsAndTouchesNothing) {
       << planWithReport.m_Stdout;
   EXPECT_EQ(Snapshot(P("dst")), before);
 
-  const RunResult real = Tnv({"mirror", "--quiet", "--log", S("real.log"), S("src"), S("dst")});
+  const RunResult real = Tnv({"mirror", "--quiet", "--log-format=utf16", "--log", S("real.log"), S("src"), S("dst")});
   ASSERT_EQ(real.m_ExitCode, 0) << real.m_Stderr;
   const std::vector<std::string> logged = LoggedItemLines(LogFileLines(P("real.log")));
   EXPECT_EQ(plan.m_Stdout, Joined(logged));
@@ -112,7 +112,7 @@ TEST_F(TnvDryRunTest, MirrorPlanIntoAMissingDestinationMakesNothing) {
   ASSERT_EQ(plan.m_ExitCode, 0) << plan.m_Stderr;
   EXPECT_FALSE(fs::exists(fs::symlink_status(P("dst"))));
   EXPECT_NE(plan.m_Stdout.find("+f " + S("dst") + "/a.txt\n"), std::string::npos) << plan.m_Stdout;
-  const RunResult real = Tnv({"mirror", "--quiet", "--log", S("real.log"), S("src"), S("dst")});
+  const RunResult real = Tnv({"mirror", "--quiet", "--log-format=utf16", "--log", S("real.log"), S("src"), S("dst")});
   ASSERT_EQ(real.m_ExitCode, 0) << real.m_Stderr;
   EXPECT_EQ(plan.m_Stdout, Joined(LoggedItemLines(LogFileLines(P("real.log")))));
 }

@@ -59,6 +59,13 @@ const UsageCase kUsageCases[] = {
     {"ThreadsZero", TreeCommand::Copy, {"--threads=0", "a", "d"}, "--threads takes a number from 1 to 64, not '0'"},
     {"ThreadsTooMany", TreeCommand::Copy, {"--threads=65", "a", "d"}, "--threads takes a number from 1 to 64, not '65'"},
     {"ThreadsNotForClone", TreeCommand::Clone, {"--threads=2", "a", "d"}, "unknown option --threads for tnv clone"},
+    {"LogToStandardOutput", TreeCommand::Copy, {"--log", "-", "a", "d"}, nullptr},
+    {"LogToStandardOutputWithJson", TreeCommand::Copy, {"--log", "-", "--json", "a", "d"},
+     "--log - and --json both write to standard output"},
+    {"LogToStandardOutputWithPlan", TreeCommand::Mirror, {"--log=-", "--dry-run", "a", "d"},
+     "--log - and --dry-run both write to standard output"},
+    {"LogFormatUnknown", TreeCommand::Copy, {"--log-format=latin1", "a", "d"},
+     "--log-format takes utf8 or utf16, not 'latin1'"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, TreeOptionsUsageTest, testing::ValuesIn(kUsageCases),

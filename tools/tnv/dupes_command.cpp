@@ -8,6 +8,7 @@
 #include "engine/model/file_info_container.h"
 #include "engine/plan/prepare.h"
 #include "links/path_forms.h"
+#include "platform/terminal_progress.h"
 #include "platform/text.h"
 #include "report/copy_statistics.h"
 #include "report/path_name_status.h"
@@ -52,11 +53,17 @@ Totals Sum(const std::vector<DupeSet>& sets, std::uint64_t unreadable) {
   return t;
 }
 
-void PrintText(const std::vector<DupeSet>& sets, const Totals& totals) {
+// "3000 bytes" with --bytes, else "2.93 KiB": the units of the progress
+// display, so that one run speaks one unit system.
+std::string Size(std::uint64_t bytes, bool exact) {
+  return exact ? std::to_string(bytes) + " bytes" : platform::FormatBytesForPeople(bytes);
+}
+
+void PrintText(const std::vector<DupeSet>& sets, const Totals& totals, bool exact) {
   std::string out;
   for (const DupeSet& set : sets) {
-    out += std::to_string(set.m_Files.size()) + " files of " + std::to_string(set.m_Size) +
-           " bytes each; hard links would save " + std::to_string(set.m_Saving) + " bytes\n";
+    out += std::to_string(set.m_Files.size()) + " files of " + Size(set.m_Size, exact) +
+           " each; hard links would save " + Size(set.m_Saving, exact) + "\n";
     for (const DupeFile& file : set.m_Files) {
       out += "  " + Plain(file.m_Names.front()) + "\n";
       // Further names of the same file: already one file, nothing to save.
@@ -69,7 +76,7 @@ void PrintText(const std::vector<DupeSet>& sets, const Totals& totals) {
     }
   }
   out += std::to_string(totals.m_Sets) + " sets, " + std::to_string(totals.m_Files) + " files; hard links would save " +
-         std::to_string(totals.m_Saving) + " bytes\n";
+         Size(totals.m_Saving, exact) + "\n";
   Write(out);
 }
 
@@ -179,7 +186,7 @@ int RunDupes(const std::vector<std::string>& args) {
   if (options.m_Json)
     PrintJson(sets, totals);
   else
-    PrintText(sets, totals);
+    PrintText(sets, totals, options.m_Bytes);
   std::fflush(stdout);
   return walked == kErrSuccess && unreadable == 0 ? kExitOk : kExitUnreadable;
 }

@@ -5,7 +5,7 @@
 namespace tnv::tool {
 
 const char kDupesUsage[] =
-    "usage: tnv dupes [--json] [--min-size N] [--link [--dry-run]] [FILTERS] TREE...\n"
+    "usage: tnv dupes [--json] [--bytes] [--min-size N] [--link [--dry-run]] [FILTERS] TREE...\n"
     "\n"
     "Finds the files of equal content in the TREEs, as duplicate merging of a\n"
     "smart copy finds them, and prints them: one block per set of equal files,\n"
@@ -14,6 +14,8 @@ const char kDupesUsage[] =
     "file count as one file; empty files are never duplicates.\n"
     "  --json        one JSON object per line for each set (size, file count,\n"
     "                the names of each file, bytes saved), then a summary object\n"
+    "  --bytes       print sizes in bytes rather than in KiB, MiB, GiB (as the\n"
+    "                progress display; JSON gives bytes always)\n"
     "  --min-size N  leave out files smaller than N bytes\n"
     "  --link        merge each set into one file with several names (hard links),\n"
     "                as jdupes -L: every name of the set's other files becomes a\n"
@@ -72,6 +74,8 @@ bool ParseDupesOptions(const std::vector<std::string>& args, DupesOptions& out, 
       optionsEnded = true;
     } else if (arg == "--json") {
       out.m_Json = true;
+    } else if (arg == "--bytes") {
+      out.m_Bytes = true;
     } else if (arg == "--help" || arg == "-h") {
       out.m_Help = true;
     } else if (arg == "--min-size" || arg.starts_with("--min-size=")) {

@@ -70,8 +70,10 @@ void PlanLog::Discard() {
   m_Temporary = false;
 }
 
-bool PlanLog::Attach(const std::string& logFile, DriverContext& context, std::string& error) {
+bool PlanLog::Attach(const std::string& logFile, bool utf16, DriverContext& context, std::string& error) {
+  m_Utf16 = true;  // the plan's own file
   if (!logFile.empty()) {
+    m_Utf16 = utf16;
     // The log is appended to: what it held before is not this plan's.
     m_Path = Utf8ToUtf16(logFile);
     std::ifstream in(StreamPath(m_Path), std::ios::binary | std::ios::ate);
@@ -94,14 +96,13 @@ bool PlanLog::Attach(const std::string& logFile, DriverContext& context, std::st
     m_Temporary = true;
   }
   const std::u16string path = m_Path;
-  context.m_OpenLog = [path](bool append, Utf16Writer& out) {
-    return Utf16Writer::Open(path, Utf16Writer::Form::Text, append, out);
-  };
+  const Utf16Writer::Form form = m_Utf16 ? Utf16Writer::Form::Text : Utf16Writer::Form::Utf8Text;
+  context.m_OpenLog = [path, form](bool append, Utf16Writer& out) { return Utf16Writer::Open(path, form, append, out); };
   return true;
 }
 
 std::vector<std::string> PlanLog::ItemLines() const {
-  const std::u16string units = ReadUnits(m_Path, m_Offset);
+  const std::u16string units = m_Utf16 ? ReadUnits(m_Path, m_Offset) : Utf8ToUtf16(ReadBytesFrom(m_Path, m_Offset));
   std::vector<std::string> lines;
   std::size_t start = 0;
   while (start < units.size()) {

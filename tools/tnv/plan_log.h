@@ -20,10 +20,11 @@ class PlanLog {
   // Removes the temporary file, when one was made.
   ~PlanLog();
 
-  // Points the context's log at the plan's file: `logFile` (UTF-8) when not
+  // Points the context's log at the plan's file: `logFile` (its name in
+  // UTF-8; written as UTF-16 text when `utf16`, else as UTF-8 text) when not
   // empty, else a new name in the temporary folder. False, with `error`,
   // when the temporary folder cannot be used.
-  [[nodiscard]] bool Attach(const std::string& logFile, DriverContext& context, std::string& error);
+  [[nodiscard]] bool Attach(const std::string& logFile, bool utf16, DriverContext& context, std::string& error);
 
   // The item lines the plan logged, in UTF-8, without the line ends: not the
   // anchor section, the failure lines or the report.
@@ -37,6 +38,7 @@ class PlanLog {
   std::u16string m_Path;
   std::uint64_t m_Offset = 0;  // where this plan's lines begin in the file
   bool m_Temporary = false;
+  bool m_Utf16 = true;  // the file's form
 };
 
 // Whether a log line (without its line end) is an item line: a code of two

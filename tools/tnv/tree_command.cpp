@@ -118,11 +118,25 @@ std::vector<AnchorPath> SourceAnchors(const std::vector<TreePair>& pairs) {
 
 // The operation log: the file --log names, else the settings' log in the
 // temporary folder when "gFlags" asks for logging, else none.
+// "-" is standard output. The lines are the same in either form; only their
+// encoding differs (UTF-8 with LF, or the helper's UTF-16 with CR LF).
 void SetUpLog(const TreeRun& run, DriverContext& context) {
   if (run.m_Options.m_LogFile.empty()) return;
+  const Utf16Writer::Form form = run.m_Options.m_LogUtf16 ? Utf16Writer::Form::Text : Utf16Writer::Form::Utf8Text;
+  if (run.m_Options.m_LogFile == "-") {
+    // The drivers open the log once per phase; the stream gets one
+    // byte-order mark, as a file does.
+    auto opened = std::make_shared<bool>(false);
+    context.m_OpenLog = [form, opened](bool, Utf16Writer& out) {
+      const bool first = !*opened;
+      *opened = true;
+      return Utf16Writer::OpenStandardOutput(form, first, out);
+    };
+    return;
+  }
   const std::u16string path = Utf8ToUtf16(run.m_Options.m_LogFile);
-  context.m_OpenLog = [path](bool append, Utf16Writer& out) {
-    return Utf16Writer::Open(path, Utf16Writer::Form::Text, append, out);
+  context.m_OpenLog = [path, form](bool append, Utf16Writer& out) {
+    return Utf16Writer::Open(path, form, append, out);
   };
 }
 
@@ -162,7 +176,7 @@ bool WalkBoth(FileInfoContainer& first, CopyStatistics& firstStatistics, Failure
 [[nodiscard]] bool SetUpPlan(const TreeRun& run, DriverContext& context, PlanLog& plan) {
   if (!run.m_Options.m_DryRun) return true;
   std::string error;
-  if (plan.Attach(run.m_Options.m_LogFile, context, error)) return true;
+  if (plan.Attach(run.m_Options.m_LogFile, run.m_Options.m_LogUtf16, context, error)) return true;
   std::fprintf(stderr, "%s: %s\n", run.m_Name.c_str(), error.c_str());
   return false;
 }
@@ -183,8 +197,9 @@ void PrintPlan(const TreeRun& run, PlanLog& plan) {
 
 int Finish(const TreeRun& run, const CopyStatistics& statistics, const FailureList& failures,
            std::uint32_t reportMode, bool cancelled) {
-  PrintOutcome(run.m_Name.c_str(), statistics, failures, reportMode, run.m_Options.m_Json, run.m_Options.m_Quiet,
-               cancelled);
+  // A log on standard output ends with the report already.
+  const bool quiet = run.m_Options.m_Quiet || run.m_Options.m_LogFile == "-";
+  PrintOutcome(run.m_Name.c_str(), statistics, failures, reportMode, run.m_Options.m_Json, quiet, cancelled);
   if (cancelled) {
     std::fprintf(stderr, "%s: cancelled; what was done so far stays\n", run.m_Name.c_str());
     return kExitCancelled;

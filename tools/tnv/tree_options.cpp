@@ -53,7 +53,10 @@ unsigned Bit(TreeCommand command) {
   "                      too) and all three times, and fail where owner, group or\n"           \
   "                      ACLs cannot be set\n"                                                 \
   "Output:\n"                                                                                  \
-  "  --log FILE          write the operation log (item lines, failures, report) to FILE\n"     \
+  "  --log FILE          write the operation log (item lines, failures, report) to FILE,\n"    \
+  "                      as UTF-8 text; `--log -` writes it to standard output\n"             \
+  "  --log-format=F      utf8 (the default) or utf16: the helper's own log form\n"            \
+  "                      (UTF-16LE with byte-order mark, CR LF line ends)\n"                   \
   "  --json              print the final report as one JSON object instead of the table\n"     \
   "  --quiet             print no report, only failures\n"                                     \
   "  --argument-file F   write the helper's argument file for this operation to F instead\n"   \
@@ -218,7 +221,7 @@ bool ParseTreeOptions(TreeCommand command, const std::vector<std::string>& args,
         {"--outer", kAll, true},           {"--splice-pattern", kAll, true}, {"--absolute-links", kAll, false},
         {"--relative-links", kAll, false}, {"--backup-mode", kAll, false},   {"--merge-duplicates", kCopy, false},
         {"--no-xattrs", kAll, false},      {"--no-owner", kAll, false},      {"--no-acls", kAll, false},
-        {"--log", kAll, true},            {"--json", kAll, false},
+        {"--log", kAll, true},            {"--json", kAll, false},          {"--log-format", kAll, true},
         {"--quiet", kAll, false},          {"--dry-run", kMirror | kBackup, false},
         {"--argument-file", kAll, true},   {"--keep", kBackup, true},        {"--max-delete", kMirror, true},
         {"--threads", kCopy | kMove | kMirror | kBackup, true},
@@ -289,6 +292,13 @@ bool ParseTreeOptions(TreeCommand command, const std::vector<std::string>& args,
         return false;
       }
       out.m_LogFile = value;
+    } else if (name == "--log-format") {
+      if (value == "utf8") out.m_LogUtf16 = false;
+      else if (value == "utf16") out.m_LogUtf16 = true;
+      else {
+        error = "--log-format takes utf8 or utf16, not '" + value + "'";
+        return false;
+      }
     } else if (name == "--json") {
       out.m_Json = true;
     } else if (name == "--quiet") {
@@ -331,6 +341,16 @@ bool ParseTreeOptions(TreeCommand command, const std::vector<std::string>& args,
     }
   }
   if (out.m_Help) return true;
+  // Both would be standard output, one report object mixed into the log.
+  if (out.m_LogFile == "-" && out.m_Json) {
+    error = "--log - and --json both write to standard output";
+    return false;
+  }
+  // A plan prints its change lines on standard output already.
+  if (out.m_LogFile == "-" && out.m_DryRun) {
+    error = "--log - and --dry-run both write to standard output";
+    return false;
+  }
   // The helper's records have no such limit: it would run the removal whole.
   if (out.m_MaxDelete.has_value() && !out.m_ArgumentFile.empty()) {
     error = "--max-delete cannot be written into an argument file";

@@ -20,6 +20,13 @@ enum class OuterLinks { Crop, Splice, Unroll };
 // What becomes of a mount point inside a SOURCE tree.
 enum class MountPoints { Descend, LeaveOut, Replicate };
 
+// Windows tools read the helper's UTF-16 log; Linux tools read UTF-8.
+#ifdef _WIN32
+inline constexpr bool kLogUtf16ByDefault = true;
+#else
+inline constexpr bool kLogUtf16ByDefault = false;
+#endif
+
 struct TreeOptions {
   TreeCommand m_Command = TreeCommand::Copy;
   // Unset means: as the user's settings say.
@@ -42,7 +49,10 @@ struct TreeOptions {
   std::optional<unsigned> m_Keep;  // backup: keep the newest N
   std::optional<unsigned> m_Threads;  // copy, move: content copy threads
   std::optional<std::uint64_t> m_MaxDelete;  // mirror: remove nothing when more would go
-  std::string m_LogFile;
+  std::string m_LogFile;  // "-": standard output
+  // The log in the helper's own form (UTF-16LE, byte-order mark, CR LF)
+  // rather than UTF-8 text with LF, which Linux tools read.
+  bool m_LogUtf16 = kLogUtf16ByDefault;
   std::string m_ArgumentFile;
   FilterOptions m_Filters;
   std::vector<std::string> m_Sources;
