@@ -23,12 +23,14 @@ unsigned Bit(TreeCommand command) {
 
 // The change codes of -v and --dry-run: the operation log's own item codes.
 #define TNV_CHANGE_CODES                                                                       \
-  "Change codes (-v, --dry-run), as the log writes them:\n"                                     \
-  "  +f file copied (new or replaced)    +d folder created\n"                                  \
-  "  *h name linked into its hard-link group of the copy\n"                                    \
-  "  +h file cloned as a hard link       +s, +j, +m symbolic link, junction,\n"               \
-  "                                      mount point made (&s, &j, &m: target missing)\n"    \
-  "  -f, -d, -s, -j, -m, -r  file, folder, link, other reparse point removed\n"
+  "Change codes (-v, --dry-run), as the log writes them:\n"                                    \
+  "  +f  file copied (new or replaced)      +d  folder created\n"                              \
+  "  *h  name linked into its hard-link group\n"                                               \
+  "  +h  file cloned as a hard link of its source\n"                                           \
+  "  +s, +j, +m  symbolic link, junction, mount point made (&s, &j, &m: its\n"                 \
+  "              target missing)\n"                                                            \
+  "  -f, -d, -s, -j, -m, -r  file, folder, symbolic link, junction, mount point,\n"            \
+  "              other reparse point removed\n"
 
 #define TNV_COMMON_OPTIONS                                                                     \
   "Outer links (junctions and symbolic links that point out of the SOURCE trees):\n"          \
@@ -62,7 +64,7 @@ unsigned Bit(TreeCommand command) {
   "  -v, --itemize       print a line per item the run changed (nothing for unchanged\n"      \
   "                      ones): a change code, a space, the item's path relative to\n"        \
   "                      SOURCE (to DEST for removals), in UTF-8 on standard output\n"        \
-  "  --dry-run           change nothing; print the lines -v would print for a real run\n"     \
+  "  --dry-run           change nothing; print the lines -v prints for the real run\n"       \
   "                      (--log FILE still gets the full log)\n"                              \
   "  --log FILE          write the operation log (item lines, failures, report) to FILE\n"     \
   "  --json              print the final report as one JSON object instead of the table\n"     \
