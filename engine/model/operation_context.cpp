@@ -36,7 +36,8 @@ void LogSink::WriteOutcome(const OutcomeRow& row, std::u16string_view path) cons
     // Held back whole, so that the notice keeps its place among the lines.
     const bool line = m_Log != nullptr && !row.m_Log.empty() && row.m_Level >= (m_Flags & kLogThresholdBits);
     if (line || change)
-      m_Capture->push_back(CapturedLogItem{std::u16string(row.m_Log), std::u16string(path), row.m_Level, row.m_Outcome});
+      m_Capture->push_back(
+          CapturedLogItem{std::u16string(row.m_Log), std::u16string(path), row.m_Level, row.m_Outcome});
     return;
   }
   if (!row.m_Log.empty()) Item(row.m_Log, path, row.m_Level);
