@@ -86,6 +86,8 @@ set(TNV_WINDOWS_EXCLUDED_TESTS
   e2e/tnv_interrupt_test.cpp
   e2e/tnv_json_scripts_test.cpp
   e2e/tnv_log_forms_test.cpp
+  # Also: chmod, and symbolic links in their Linux spelling.
+  e2e/tnv_itemize_test.cpp
   # Also: lstat, link(2) on symbolic links, and rsync -aH as the comparison.
   e2e/tnv_link_groups_test.cpp
   e2e/tnv_mirror_mounts_test.cpp

@@ -100,7 +100,7 @@ class FileInfoContainer {
 
   // Where the operations on this container write their item lines: m_Log,
   // plain or JSON and from the level the options ask for.
-  LogSink ItemLog() { return LogSink(m_Log, m_FirstJsonLine, m_Options); }
+  LogSink ItemLog() { return LogSink(m_Log, m_FirstJsonLine, m_Options, m_Changes); }
 
   // --- Entries -------------------------------------------------------------
 
@@ -191,6 +191,9 @@ class FileInfoContainer {
 
   Utf16Writer* m_Log = nullptr;  // opened and closed by the driver
   bool m_FirstJsonLine = false;  // a JSON record has been written
+  // Who hears of the changes the operations make (set and cleared by the
+  // driver, like m_Log); none: nobody listens.
+  const ChangeListener* m_Changes = nullptr;
 
   // Buffer lent to the file content copier, which may grow it; its size is
   // the capacity. 40 bytes at construction; freed by Clear.

@@ -104,13 +104,15 @@ INSTANTIATE_TEST_SUITE_P(Forms, TnvLogFormTest, testing::ValuesIn(kLogFormCases)
 class TnvLogUsageTest : public TnvFixture {};
 
 // Both would be standard output: refused before anything is done.
-TEST_F(TnvLogUsageTest, LogToStandardOutputWithJsonIsAUsageError) {
+TEST_F(TnvLogUsageTest, LogToStandardOutputWithAnotherUserOfItIsAUsageError) {
   MakeSampleTree(P("src"));
-  const RunResult r = Tnv({"copy", "--json", "--log", "-", "-T", S("src"), S("dst")});
-  EXPECT_EQ(r.m_ExitCode, 2);
-  EXPECT_NE(r.m_Stderr.find("--log - and --json"), std::string::npos) << r.m_Stderr;
-  EXPECT_FALSE(fs::exists(P("dst")));
-  EXPECT_TRUE(r.m_Stdout.empty()) << r.m_Stdout;
+  for (const char* other : {"--json", "--dry-run", "-v"}) {
+    const RunResult r = Tnv({"copy", other, "--log", "-", "-T", S("src"), S("dst")});
+    EXPECT_EQ(r.m_ExitCode, 2) << other;
+    EXPECT_NE(r.m_Stderr.find(std::string("--log - and ") + other), std::string::npos) << r.m_Stderr;
+    EXPECT_FALSE(fs::exists(P("dst"))) << other;
+    EXPECT_TRUE(r.m_Stdout.empty()) << r.m_Stdout;
+  }
 }
 
 #endif

@@ -15,6 +15,7 @@
 #include "links/delete_tree.h"
 #include "links/path_forms.h"
 #include "links/shell_path.h"
+#include "platform/console_output.h"
 #include "platform/copy_item.h"
 #include "platform/file_names.h"
 #include "platform/local_time.h"
@@ -24,6 +25,7 @@
 #include "platform/text.h"
 #include "platform/tree_directory.h"
 #include "platform/utf16_writer.h"
+#include "platform/volumes.h"
 #include "report/copy_statistics.h"
 #include "report/operation_log.h"
 #include "report/progressbar.h"
@@ -31,10 +33,10 @@
 #include "settings/tnv_settings.h"
 #include "tools/tnv/argument_file_writer.h"
 #include "tools/tnv/backup_vault.h"
+#include "tools/tnv/change_lines.h"
 #include "tools/tnv/error_text.h"
 #include "tools/tnv/filtered_removal.h"
 #include "tools/tnv/item_copy.h"
-#include "tools/tnv/plan_log.h"
 #include "tools/tnv/tree_destination.h"
 #include "tools/tnv/tree_flags.h"
 #include "tools/tnv/tree_report.h"
@@ -110,6 +112,13 @@ std::u16string JobRoot(std::u16string_view path) {
   return true;
 }
 
+// Where each pair's tree lands: the roots its change lines are relative to.
+std::vector<std::u16string> DestinationRoots(const std::vector<TreePair>& pairs) {
+  std::vector<std::u16string> roots;
+  for (const TreePair& pair : pairs) roots.push_back(pair.m_Destination);
+  return roots;
+}
+
 std::vector<AnchorPath> SourceAnchors(const std::vector<TreePair>& pairs) {
   std::vector<AnchorPath> anchors;
   for (const TreePair& pair : pairs) anchors.push_back(AnchorPath{pair.m_Source, pair.m_Destination, 0, 0, 0});
@@ -171,30 +180,6 @@ bool WalkBoth(FileInfoContainer& first, CopyStatistics& firstStatistics, Failure
                       kRunInterval);
 }
 
-// --dry-run: the log goes into the plan's own file (SetUpLog's file is not
-// used then). False, with a message, when it cannot be had.
-[[nodiscard]] bool SetUpPlan(const TreeRun& run, DriverContext& context, PlanLog& plan) {
-  if (!run.m_Options.m_DryRun) return true;
-  std::string error;
-  if (plan.Attach(run.m_Options.m_LogFile, run.m_Options.m_LogUtf16, context, error)) return true;
-  std::fprintf(stderr, "%s: %s\n", run.m_Name.c_str(), error.c_str());
-  return false;
-}
-
-// The change lines of a plan, on standard output before the report; none
-// with --json, whose output is the one report object. The plan's temporary
-// file goes before the first line is written, and a write that fails (the
-// reader has gone) ends the lines.
-void PrintPlan(const TreeRun& run, PlanLog& plan) {
-  if (!run.m_Options.m_DryRun) return;
-  std::vector<std::string> lines;
-  if (!run.m_Options.m_Json) lines = plan.ItemLines();
-  plan.Discard();
-  for (const std::string& line : lines) {
-    if (std::printf("%s\n", line.c_str()) < 0 || std::ferror(stdout)) break;
-  }
-}
-
 int Finish(const TreeRun& run, const CopyStatistics& statistics, const FailureList& failures,
            std::uint32_t reportMode, bool cancelled) {
   // A log on standard output ends with the report already.
@@ -215,10 +200,26 @@ int Finish(const TreeRun& run, const CopyStatistics& statistics, const FailureLi
 // What every run of a tree command has: the display, the drivers' context
 // with the log, the report's statistics and failures, and when it began.
 struct RunFrame {
-  explicit RunFrame(const TreeRun& run, std::uint32_t gFlags) : m_Context(m_Bar) {
+  explicit RunFrame(const TreeRun& run, std::uint32_t gFlags) : m_Bar(ProgressDisplay(run)), m_Context(m_Bar) {
     m_Bar.SetTitle(Utf8ToUtf16(run.m_Name));
     m_Context.m_GFlags = gFlags;
     SetUpLog(run, m_Context);
+  }
+  // -v and --dry-run: the changes, shown as they are made, relative to the
+  // roots the trees land in. --json keeps standard output to its one object.
+  void ShowChanges(const TreeRun& run, const std::vector<std::u16string>& roots) {
+    if (!ShowsChanges(run)) return;
+    m_Changes = std::make_unique<ChangeLines>(roots);
+    m_Context.m_Changes = m_Changes.get();
+  }
+  static bool ShowsChanges(const TreeRun& run) {
+    return (run.m_Options.m_Itemize || run.m_Options.m_DryRun) && !run.m_Options.m_Json;
+  }
+  // The change lines on a terminal leave the display undrawn: two writers
+  // of the same screen would tear each other's lines.
+  static std::unique_ptr<platform::ProgressDialog> ProgressDisplay(const TreeRun& run) {
+    if (ShowsChanges(run) && platform::StandardOutputIsTerminal()) return UndrawnProgressDisplay();
+    return platform::CreateSystemProgressDialog();
   }
   // Closes the display; the statistics get the run's begin and, unless the
   // log's report recorded it, its end.
@@ -229,6 +230,7 @@ struct RunFrame {
   }
 
   Progressbar m_Bar;
+  std::unique_ptr<ChangeLines> m_Changes;
   DriverContext m_Context;
   CopyStatistics m_Statistics;
   FailureList m_Failures;
@@ -250,6 +252,7 @@ int RunCopyOrClone(const TreeRun& run, OperationKind kind, std::uint64_t* mountP
   FileInfoContainer job;
   if (!FillJobOrSay(run, job, SourceAnchors(run.m_Pairs))) return kExitUsage;
   RunFrame f(run, run.m_GFlags);
+  f.ShowChanges(run, DestinationRoots(run.m_Pairs));
   f.m_Outcome.m_Cancelled = WalkFirst(job, f.m_Statistics, f.m_Failures, f.m_Bar);
   if (!f.m_Outcome.m_Cancelled) f.m_Outcome = SmartCopyDriver(job, kind, f.m_Context, f.m_Statistics, f.m_Failures);
   f.End();
@@ -272,8 +275,7 @@ int RunMirror(const TreeRun& run) {
   if (run.m_Options.m_Filters.m_DeleteExcluded) destination.m_Filter.reset();
   KeepOutOfMounts(destination);
   RunFrame f(run, run.m_GFlags);
-  PlanLog plan;
-  if (!SetUpPlan(run, f.m_Context, plan)) return kExitFailures;
+  f.ShowChanges(run, DestinationRoots(run.m_Pairs));
   CopyStatistics destinationStatistics;
   FailureList destinationFailures;
   // A destination that does not exist yet is an empty tree.
@@ -287,7 +289,6 @@ int RunMirror(const TreeRun& run) {
   f.End();
   // What could not be walked at the destination was not mirrored either.
   f.m_Failures.insert(f.m_Failures.end(), destinationFailures.begin(), destinationFailures.end());
-  PrintPlan(run, plan);
   const int status = Finish(run, f.m_Statistics, f.m_Failures, kReportWithRemoved, f.m_Outcome.m_Cancelled);
   const std::uint64_t withheld = f.m_Outcome.m_RemovalsWithheld;
   if (withheld == 0) return status;
@@ -325,8 +326,7 @@ int RunBackup(const TreeRun& run) {
   }
 
   RunFrame f(run, run.m_GFlags);
-  PlanLog plan;
-  if (!SetUpPlan(run, f.m_Context, plan)) return kExitFailures;
+  f.ShowChanges(run, {target});
   FileInfoContainer source;
   if (!FillJobOrSay(run, source, {AnchorPath{pair.m_Source, target, 0, 0, 0}})) return kExitUsage;
   // Job 1 of a backup after the first: the newest backup, cloned into the
@@ -360,7 +360,6 @@ int RunBackup(const TreeRun& run) {
       f.m_Outcome = TempvaultDriver(last, source, target, f.m_Context, f.m_Statistics, f.m_Failures);
   }
   f.End();
-  PrintPlan(run, plan);
   const int status = Finish(run, f.m_Statistics, f.m_Failures, previous.empty() ? kReportWithoutRemoved : kReportWithRemoved,
                             f.m_Outcome.m_Cancelled);
   if (!run.m_Options.m_Quiet && !run.m_Options.m_Json)
@@ -428,6 +427,41 @@ int ReaimMovedTree(const TreeRun& run, const TreePair& pair) {
   std::uint32_t gFlags = run.m_GFlags & ~GF_LOGGING;
   if (!run.m_Options.m_LogFile.empty()) gFlags |= GF_LOGGING;
   RunFrame f(run, gFlags);
+  f.ShowChanges(run, DestinationRoots(run.m_Pairs));
+  f.m_Outcome.m_Cancelled = WalkFirst(job, f.m_Statistics, f.m_Failures, f.m_Bar);
+  if (!f.m_Outcome.m_Cancelled) f.m_Outcome = SmartMoveDriver(job, f.m_Context, f.m_Statistics, f.m_Failures);
+  f.End();
+  return Finish(run, f.m_Statistics, f.m_Failures, kReportWithoutRemoved, f.m_Outcome.m_Cancelled);
+}
+
+// Whether SOURCE and DEST lie on one file system, so that a move renames.
+bool RenamesInPlace(const TreePair& pair) {
+  std::uint64_t source = 0, destination = 0;
+  return platform::VolumeOfNearestExisting(pair.m_Source, source) == kErrSuccess &&
+         platform::VolumeOfNearestExisting(pair.m_Destination, destination) == kErrSuccess &&
+         source == destination;
+}
+
+// A move's dry run: nothing is renamed. On one file system the links that
+// the re-aiming after the rename would change are planned where the tree
+// lies now, as it lies now (the same names below the tree's root); across
+// file systems the copy is planned, and the source stays.
+int PlanMove(const TreeRun& run) {
+  const TreePair& pair = run.m_Pairs.front();
+  if (run.m_Filter || !RenamesInPlace(pair)) {
+    TreeRun copyRun = run;
+    if (!run.m_Options.m_Outer) copyRun.m_JobOptions.m_OuterLinks = OuterLinkHandling::Splice;
+    return RunCopyOrClone(copyRun, kOpSmartCopy);
+  }
+  FileInfoContainer job;
+  if (!FillJobOrSay(run, job,
+                    {AnchorPath{pair.m_Source, pair.m_Destination, 0, 0, 0},
+                     AnchorPath{pair.m_Source, pair.m_Destination, 0, 0, kAnchorStateNoWalk}}))
+    return kExitUsage;
+  std::uint32_t gFlags = run.m_GFlags & ~GF_LOGGING;
+  if (!run.m_Options.m_LogFile.empty()) gFlags |= GF_LOGGING;
+  RunFrame f(run, gFlags);
+  f.ShowChanges(run, {pair.m_Source});
   f.m_Outcome.m_Cancelled = WalkFirst(job, f.m_Statistics, f.m_Failures, f.m_Bar);
   if (!f.m_Outcome.m_Cancelled) f.m_Outcome = SmartMoveDriver(job, f.m_Context, f.m_Statistics, f.m_Failures);
   f.End();
@@ -467,6 +501,7 @@ int RemoveFilteredSource(const TreeRun& run, const TreePair& pair) {
 
 int RunMove(const TreeRun& run) {
   const TreePair& pair = run.m_Pairs.front();
+  if (run.m_Options.m_DryRun) return PlanMove(run);
   // A rename takes the whole tree along: with filters, the move copies and
   // then removes what it copied.
   const ErrorCode renamed =
@@ -689,12 +724,10 @@ int RunTreeCommand(TreeCommand command, const std::vector<std::string>& args) {
     }
   }
 #endif
-  // A dry run plans: the tree operations log and count every change instead
-  // of making it, into the log that the plan then prints.
-  if (run.m_Options.m_DryRun) {
-    run.m_JobOptions.m_Plan = true;
-    run.m_JobOptions.m_WriteLog = true;
-  }
+  // A dry run plans: the tree operations record and count every change
+  // instead of making it; the changes are shown as -v shows a real run's,
+  // and --log still gets the full log.
+  if (run.m_Options.m_DryRun) run.m_JobOptions.m_Plan = true;
 
   switch (command) {
     case TreeCommand::Copy: return RunCopyOrClone(run, kOpSmartCopy);

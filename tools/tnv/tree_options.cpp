@@ -21,6 +21,17 @@ unsigned Bit(TreeCommand command) {
   return 0;
 }
 
+// The change codes of -v and --dry-run: the operation log's own item codes.
+#define TNV_CHANGE_CODES                                                                       \
+  "Change codes (-v, --dry-run), as the log writes them:\n"                                    \
+  "  +f  file copied (new or replaced)      +d  folder created\n"                              \
+  "  *h  name linked into its hard-link group\n"                                               \
+  "  +h  file cloned as a hard link of its source\n"                                           \
+  "  +s, +j, +m  symbolic link, junction, mount point made (&s, &j, &m: its\n"                 \
+  "              target missing)\n"                                                            \
+  "  -f, -d, -s, -j, -m, -r  file, folder, symbolic link, junction, mount point,\n"            \
+  "              other reparse point removed\n"
+
 #define TNV_COMMON_OPTIONS                                                                     \
   "Outer links (junctions and symbolic links that point out of the SOURCE trees):\n"          \
   "  --outer=crop        leave them out (\"#j\", \"#s\" in the log)\n"                           \
@@ -53,6 +64,11 @@ unsigned Bit(TreeCommand command) {
   "                      too) and all three times, and fail where owner, group or\n"           \
   "                      ACLs cannot be set\n"                                                 \
   "Output:\n"                                                                                  \
+  "  -v, --itemize       print a line per item the run changed (nothing for unchanged\n"      \
+  "                      ones): a change code, a space, the item's path relative to\n"        \
+  "                      SOURCE (to DEST for removals), in UTF-8 on standard output\n"        \
+  "  --dry-run           change nothing; print the lines -v prints for the real run\n"       \
+  "                      (--log FILE still gets the full log)\n"                              \
   "  --log FILE          write the operation log (item lines, failures, report) to FILE,\n"    \
   "                      as UTF-8 text; `--log -` writes it to standard output\n"             \
   "  --log-format=F      utf8 (the default) or utf16: the helper's own log form\n"            \
@@ -63,6 +79,7 @@ unsigned Bit(TreeCommand command) {
   "                      of running it (an administrator runs `TnvUacHelper F`)\n"             \
   "  -h, --help          show this text\n"                                                     \
   TNV_FILTER_OPTIONS_HELP                                                                      \
+  TNV_CHANGE_CODES                                                                             \
   "Defaults come from the user's settings (gFlags, see `tnvreg`); an option wins.\n"           \
   "\n"                                                                                         \
   "Exit status: 0 when everything was done, 1 when some items failed (the report\n"            \
@@ -104,8 +121,6 @@ const char kMirrorUsage[] =
     "`tnv copy`. SOURCE and DEST are always the roots themselves, and neither may\n"
     "lie inside the other (links resolved).\n"
     "\n"
-    "  --dry-run           compare and print the change lines a real run would log;\n"
-    "                      change nothing\n"
     "  --max-delete N      remove nothing from DEST when more than N items would go\n"
     "                      (the copy still runs; the run ends with 1); 0: remove\n"
     "                      nothing\n"
@@ -126,8 +141,6 @@ const char kBackupUsage[] =
     "\n"
     "  --keep N            afterwards remove the oldest backups beyond the newest N\n"
     "                      (only when this backup finished without cancel)\n"
-    "  --dry-run           compare with the newest backup and print the change lines\n"
-    "                      a real run would log; change nothing\n"
     "  --threads N         copy file contents on N threads (default: the number of\n"
     "                      processors, at most 8)\n" TNV_COMMON_OPTIONS;
 
@@ -146,6 +159,7 @@ const char kMoveUsage[] =
     "                      (default: the number of processors, at most 8)\n" TNV_COMMON_OPTIONS;
 
 #undef TNV_COMMON_OPTIONS
+#undef TNV_CHANGE_CODES
 
 // More threads than this only contend for the same disk.
 constexpr unsigned kMaxCopyThreads = 64;
@@ -212,6 +226,15 @@ bool ParseTreeOptions(TreeCommand command, const std::vector<std::string>& args,
       value = arg.substr(eq + 1);
       hasValue = true;
     }
+    // What the run changed, a line per item: every tree command.
+    if (name == "-v" || name == "--itemize") {
+      if (hasValue) {
+        error = "option " + name + " takes no value";
+        return false;
+      }
+      out.m_Itemize = true;
+      continue;
+    }
     struct Option {
       const char* m_Name;
       unsigned m_Commands;
@@ -222,7 +245,7 @@ bool ParseTreeOptions(TreeCommand command, const std::vector<std::string>& args,
         {"--relative-links", kAll, false}, {"--backup-mode", kAll, false},   {"--merge-duplicates", kCopy, false},
         {"--no-xattrs", kAll, false},      {"--no-owner", kAll, false},      {"--no-acls", kAll, false},
         {"--log", kAll, true},            {"--json", kAll, false},          {"--log-format", kAll, true},
-        {"--quiet", kAll, false},          {"--dry-run", kMirror | kBackup, false},
+        {"--quiet", kAll, false},          {"--dry-run", kAll, false},
         {"--argument-file", kAll, true},   {"--keep", kBackup, true},        {"--max-delete", kMirror, true},
         {"--threads", kCopy | kMove | kMirror | kBackup, true},
         {"--symbolic", kClone, false},     {"-T", kCopy | kClone | kMove, false},
@@ -349,6 +372,10 @@ bool ParseTreeOptions(TreeCommand command, const std::vector<std::string>& args,
   // A plan prints its change lines on standard output already.
   if (out.m_LogFile == "-" && out.m_DryRun) {
     error = "--log - and --dry-run both write to standard output";
+    return false;
+  }
+  if (out.m_LogFile == "-" && out.m_Itemize) {
+    error = "--log - and -v both write to standard output";
     return false;
   }
   // The helper's records have no such limit: it would run the removal whole.

@@ -57,6 +57,8 @@ struct TreeOptions {
   FilterOptions m_Filters;
   std::vector<std::string> m_Sources;
   std::string m_Destination;
+  // -v, --itemize: a line per item the run changed, on standard output.
+  bool m_Itemize = false;
 };
 
 // Parses the arguments after the command's name. False with `error` set on a
