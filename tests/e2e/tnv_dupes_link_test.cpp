@@ -200,10 +200,13 @@ TEST_P(TnvDupesKeptApart, StaysApartWithTheReason) {
   const RunResult run = Tnv({"dupes", "--link", S("k")});
   ASSERT_EQ(run.m_ExitCode, 0) << run.m_Stderr;
   EXPECT_EQ(InodePartition(Files(P("k"))), (Partition{{S("k/a"), S("k/b")}, {S("k/odd")}}));
-  EXPECT_NE(run.m_Stdout.find("not merged: " + S("k/odd") + " (equal to " + S("k/a") + ", but " +
-                              GetParam().m_Reason + ")\n"),
-            std::string::npos)
-      << run.m_Stdout;
+  // Either of the two merged names may be the one it was compared with: the
+  // set's order comes from the hashing threads.
+  const bool named = run.m_Stdout.find("not merged: " + S("k/odd") + " (equal to " + S("k/a") + ", but " +
+                                       GetParam().m_Reason + ")\n") != std::string::npos ||
+                     run.m_Stdout.find("not merged: " + S("k/odd") + " (equal to " + S("k/b") + ", but " +
+                                       GetParam().m_Reason + ")\n") != std::string::npos;
+  EXPECT_TRUE(named) << run.m_Stdout;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TnvDupesKeptApart, testing::ValuesIn(kKeptApartCases),
