@@ -19,7 +19,8 @@ void TellFailure(const DeleteObserver& observer, std::u16string_view path) {
 
 }  // namespace
 
-FilteredRemoval RemoveWalkedItems(const FileInfoContainer& walked, const DeleteObserver& observer) {
+FilteredRemoval RemoveWalkedItems(const FileInfoContainer& walked, std::u16string_view root, DestinationTree& tree,
+                                  const DeleteObserver& observer) {
   FilteredRemoval result;
   // The walk made each folder's entry before its content: backwards, the
   // content goes first.
@@ -31,10 +32,10 @@ FilteredRemoval RemoveWalkedItems(const FileInfoContainer& walked, const DeleteO
     ErrorCode error = kErrSuccess;
     if (folder) {
       // A plain folder goes when empty; a folder link goes as itself.
-      error = platform::RemoveDirectory(path);
+      error = path == root ? platform::RemoveDirectory(path) : tree.RemoveDirectory(path);
       if (error == kErrDirNotEmpty && (e.m_Attributes & kAttrReparsePoint) == 0) continue;
     } else {
-      error = platform::DeleteFileName(path);
+      error = tree.RemoveFile(path);
     }
     if (error != kErrSuccess && error != kErrFileNotFound && error != kErrPathNotFound) {
       ++result.m_Failed;

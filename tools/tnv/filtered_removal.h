@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+#include <string_view>
+
+#include "engine/destination/destination_tree.h"
 #include "engine/model/file_info_container.h"
 #include "links/delete_file.h"
 
@@ -17,6 +20,10 @@ struct FilteredRemoval {
 // run's filter that did not descend through links or mount points: files and
 // links as themselves, folders after their content, and a folder only when
 // it is empty (one that still holds a left-out item stays, and is no failure).
-FilteredRemoval RemoveWalkedItems(const FileInfoContainer& walked, const DeleteObserver& observer);
+// Every name below `root` goes through `tree` (a disk tree of that root), so
+// that a folder swapped for a link since the walk is never followed; the
+// root itself, the place the user named, by its path.
+FilteredRemoval RemoveWalkedItems(const FileInfoContainer& walked, std::u16string_view root, DestinationTree& tree,
+                                  const DeleteObserver& observer);
 
 }  // namespace tnv::tool

@@ -487,8 +487,9 @@ int RemoveFilteredSource(const TreeRun& run, const TreePair& pair) {
       return kExitCancelled;
     }
   }
-  const FilteredRemoval removal =
-      RemoveWalkedItems(walked, RemovalPrinter(run.m_Options.m_Json, run.m_Options.m_Quiet));
+  const std::unique_ptr<DestinationTree> sourceTree = MakeDiskTreeAt(pair.m_Source);
+  const FilteredRemoval removal = RemoveWalkedItems(walked, pair.m_Source, *sourceTree,
+                                                    RemovalPrinter(run.m_Options.m_Json, run.m_Options.m_Quiet));
   if (IsExistingDirectory(pair.m_Source) && !run.m_Options.m_Quiet && !run.m_Options.m_Json)
     std::printf("kept %s: it holds what the filters left out\n", Utf16ToUtf8(pair.m_Source).c_str());
   if (removal.m_Failed != 0 || !failures.empty()) {
