@@ -20,29 +20,45 @@ else()
   install(FILES ${PROJECT_SOURCE_DIR}/uachelper/TarnvellShim.dll.strings DESTINATION ${TNV_INSTALL_DATA_DIR})
 endif()
 
-# Manual pages, made by help2man from each program's --help text at build
-# time. A program without --help (it does not answer it with exit status 0)
-# gets none.
+# Manual pages, gzipped as Debian installs them: tnv's is written by hand
+# (docs/tnv.1), the others are made by help2man from each program's --help
+# text at build time. A program without a page of its own that does not
+# answer --help (with exit status 0) gets none.
 find_program(TNV_HELP2MAN help2man)
-if(TNV_HELP2MAN AND NOT CMAKE_CROSSCOMPILING)
-  set(tnv_page_name_tnv "copy, mirror and scan directory trees keeping their hard links and links")
+find_program(TNV_GZIP gzip)
+set(tnv_page_source_tnv ${PROJECT_SOURCE_DIR}/docs/tnv.1)
+if(TNV_GZIP AND NOT CMAKE_CROSSCOMPILING)
   set(tnv_page_name_tnvreg "read and change the settings store of Tarnvell")
   set(tnv_page_name_HolderScan "list the processes that hold the Tarnvell shell extension module")
   set(tnv_page_name_TnvUacHelper "run the link commands of an argument file with the rights they need")
   set(tnv_page_name_TnvConfig "change the settings of Tarnvell")
   set(stamps "")
   foreach(program ${tnv_installed_programs})
-    set(page ${CMAKE_BINARY_DIR}/man/${program}.1)
+    set(page ${CMAKE_BINARY_DIR}/man/${program}.1.gz)
+    if(DEFINED tnv_page_source_${program})
+      set(from -DSOURCE=${tnv_page_source_${program}})
+      set(depends ${tnv_page_source_${program}})
+    elseif(TNV_HELP2MAN)
+      set(from -DHELP2MAN=${TNV_HELP2MAN} -DPROGRAM=$<TARGET_FILE:${program}>
+        "-DDESCRIPTION=${tnv_page_name_${program}}")
+      set(depends ${program})
+    else()
+      continue()
+    endif()
     add_custom_command(OUTPUT ${page}.stamp
-      COMMAND ${CMAKE_COMMAND} -DHELP2MAN=${TNV_HELP2MAN} -DPROGRAM=$<TARGET_FILE:${program}> -DPAGE=${page}
-        -DVERSION=${PROJECT_VERSION} "-DDESCRIPTION=${tnv_page_name_${program}}"
+      COMMAND ${CMAKE_COMMAND} -DGZIP=${TNV_GZIP} -DPAGE=${page} -DVERSION=${PROJECT_VERSION} ${from}
         -P ${PROJECT_SOURCE_DIR}/cmake/ManualPage.cmake
-      DEPENDS ${program} ${PROJECT_SOURCE_DIR}/cmake/ManualPage.cmake
+      DEPENDS ${depends} ${PROJECT_SOURCE_DIR}/cmake/ManualPage.cmake
       COMMENT "Manual page of ${program}" VERBATIM)
     list(APPEND stamps ${page}.stamp)
     install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 OPTIONAL)
   endforeach()
   add_custom_target(manual_pages ALL DEPENDS ${stamps})
+endif()
+
+# The package's copyright file, where Debian policy wants it.
+if(NOT WIN32)
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/copyright DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/tarnvell)
 endif()
 
 # The package: the installed files under /usr, its dependencies found from
@@ -51,8 +67,10 @@ set(CPACK_PACKAGE_NAME tarnvell)
 set(CPACK_PACKAGE_VENDOR Tarnvell)
 set(CPACK_PACKAGE_CONTACT "Tarnvell maintainers <maintainers@tarnvell.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "hard links, junctions, symbolic links and link-preserving tree copies")
-set(CPACK_PACKAGE_DESCRIPTION "Tarnvell creates hard links, junctions, symbolic links and mount points, and\n"
-  "copies, mirrors and backs up directory trees keeping every hard-link group\nand re-aiming links.")
+# One string: set() joins several with ";", which then stood in the text.
+set(CPACK_PACKAGE_DESCRIPTION "Tarnvell creates hard links, junctions, symbolic links and mount points, and \
+copies, mirrors and backs up directory trees keeping every hard-link group \
+and re-aiming links.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -28,6 +28,8 @@ set(TNV_WINDOWS_EXCLUDED_TESTS
   links/junction_test.cpp
   # Failure reasons in strerror words with errno names, the Linux voice.
   e2e/tnv_program_voice_test.cpp
+  # Compares tnv's filtered copies and mirrors with rsync's, listed by find.
+  e2e/tnv_filters_test.cpp
   # Volume mount points as Linux bind mounts (CAP_SYS_ADMIN).
   links/mount_point_test.cpp
   # Every case makes and reads back a symbolic link in Linux's '/' form;
@@ -82,21 +84,32 @@ set(TNV_WINDOWS_EXCLUDED_TESTS
   e2e/tnv_destination_race_test.cpp
   e2e/tnv_dry_run_test.cpp
   e2e/tnv_interrupt_test.cpp
+  e2e/tnv_json_scripts_test.cpp
+  e2e/tnv_log_forms_test.cpp
+  # Also: chmod, and symbolic links in their Linux spelling.
+  e2e/tnv_itemize_test.cpp
   # Also: lstat, link(2) on symbolic links, and rsync -aH as the comparison.
   e2e/tnv_link_groups_test.cpp
   e2e/tnv_mirror_mounts_test.cpp
   e2e/tnv_mounts_test.cpp
+  e2e/tnv_move_mounts_test.cpp
   e2e/tnv_outcome_agreement_test.cpp
   e2e/tnv_output_test.cpp
   # statx, FIFOs, devices made with mknod, user extended attributes and
   # rsync as the peer: Linux's items and tools.
   e2e/tnv_repeat_runs_test.cpp
   e2e/tnv_tree_commands_test.cpp
+  # cp -a as the peer, user extended attributes, utimensat on links.
+  e2e/tnv_file_copy_test.cpp
+  # sha256sum as the oracle, lstat inode partitions and modes.
+  e2e/tnv_dupes_link_test.cpp
   # Foreign owners (root), POSIX ACLs through getfacl and setfacl, user.
   # extended attributes and set-id bits, compared with cp -a.
   e2e/tnv_ownership_test.cpp
   # Installs the build with cmake and runs the Linux programs it installed.
   install/install_test.cpp
+  # Reads the installed manual pages with gzip and man, and the package with dpkg-deb.
+  install/manual_pages_test.cpp
   # Reads the sources' include lines, which are the same for both builds.
   layering/include_order_test.cpp
 )

@@ -46,6 +46,9 @@ struct DriverContext {
   // Shown after a Tempvault copy that hit the hard-link limit, with the first
   // such item's path; nothing when empty.
   std::function<void(std::u16string_view path)> m_TooManyLinks;
+  // Hears of every change the run makes to the copy (not the walks, not the
+  // clone a backup starts from); none by default.
+  const ChangeListener* m_Changes = nullptr;
 };
 
 // What a driver run leaves for its caller (the report it wrote into the log,

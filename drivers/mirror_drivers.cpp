@@ -98,6 +98,8 @@ DriverOutcome MirrorPairDriver(FileInfoContainer& source, FileInfoContainer& des
     SetTotals(context.m_Bar, sum);
     source.m_Log = log.File();
     destination.m_Log = log.File();
+    source.m_Changes = context.m_Changes;
+    destination.m_Changes = context.m_Changes;
     WorkDone overall;
     outcome.m_Cancelled = RunMirror(destination, source, statistics, failures, overall, context.m_Bar);
     outcome.m_RemovalsWithheld = destination.m_RemovalsWithheld;
@@ -105,6 +107,8 @@ DriverOutcome MirrorPairDriver(FileInfoContainer& source, FileInfoContainer& des
   (void)context.m_Bar.PlaceWindow(context.m_Rect);
   source.m_Log = nullptr;
   destination.m_Log = nullptr;
+  source.m_Changes = nullptr;
+  destination.m_Changes = nullptr;
   ReleasePair(source, destination);
   statistics.m_End = platform::LocalTimeNow();
   outcome.m_LogWritten = log.Finish(failures, statistics, kReportWithRemoved);
@@ -163,6 +167,7 @@ DriverOutcome TempvaultDriver(FileInfoContainer& previous, FileInfoContainer& so
     source.m_Log = log.File();
     WorkDone overall;
     ProgressChannel cloneChannel;
+    previous.m_MirrorFollowsClone = true;
     outcome.m_Cancelled = RunWorker(kOpSmartClone, previous, previousStatistics, previousFailures, cloneChannel,
                                     context.m_Bar, &overall, nullptr, "clone");
     context.m_Bar.UpdateProgress(overall);
@@ -181,11 +186,17 @@ DriverOutcome TempvaultDriver(FileInfoContainer& previous, FileInfoContainer& so
       }
       Rebase(previous, target, anchors);
       source.m_DestinationSharesFiles = true;  // the clone's files are the last backup's
+      // The changes to show are the mirror's: the clone only brings the last
+      // backup over as it was.
+      previous.m_Changes = context.m_Changes;
+      source.m_Changes = context.m_Changes;
       outcome.m_Cancelled = RunMirror(previous, source, statistics, failures, overall, context.m_Bar);
     }
   }
   previous.m_Log = nullptr;
   source.m_Log = nullptr;
+  previous.m_Changes = nullptr;
+  source.m_Changes = nullptr;
   ReleasePair(source, previous);
   statistics.m_End = platform::LocalTimeNow();
   outcome.m_LogWritten = log.Finish(failures, statistics, kReportWithRemoved);

@@ -26,10 +26,12 @@ DriverOutcome SmartCopyDriver(FileInfoContainer& job, OperationKind kind, Driver
     (void)log.Open(true);
   }
   job.m_Log = log.File();
+  job.m_Changes = context.m_Changes;
   if (!outcome.m_Cancelled) {
     outcome.m_Cancelled = RunPhase(kind, job, statistics, failures, runChannel, context.m_Bar, context.m_Rect);
   }
   job.m_Log = nullptr;
+  job.m_Changes = nullptr;
   statistics.m_End = platform::LocalTimeNow();
   outcome.m_LogWritten = log.Finish(failures, statistics, kReportWithoutRemoved);
   return outcome;
@@ -57,11 +59,13 @@ DriverOutcome SmartMoveDriver(FileInfoContainer& job, DriverContext& context, Co
     outcome.m_Cancelled = WalkPhase(job, statistics, failures, walkChannel, context.m_Bar, kRunInterval, "walk");
     if (log.IsOpen()) (void)job.WriteAnchors(*log.File());
   }
+  job.m_Changes = context.m_Changes;
   if (!outcome.m_Cancelled) {
     outcome.m_Cancelled =
         RunPhase(kOpSmartMove, job, statistics, failures, runChannel, context.m_Bar, context.m_Rect);
   }
   job.m_Log = nullptr;
+  job.m_Changes = nullptr;
   statistics.m_End = platform::LocalTimeNow();
   outcome.m_LogWritten = log.Finish(failures, statistics, kReportWithoutRemoved);
   return outcome;

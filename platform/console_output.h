@@ -10,6 +10,10 @@ namespace tnv::platform {
 // Linux, the console's wide text or UTF-8 into a pipe on Windows).
 void PrintToConsole(std::u16string_view text);
 
+// Whether standard output is a terminal (a console on Windows) that a
+// person reads, rather than a file or a pipe that a program reads.
+[[nodiscard]] bool StandardOutputIsTerminal();
+
 // From now on a reader that goes away (a pipe into `head`) ends the output,
 // not the program: a write then fails instead of raising the signal that
 // kills the process where it stands, its work half done and its temporary

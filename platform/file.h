@@ -58,4 +58,8 @@ enum class OpenMode {
 // New files get mode 0600 on Linux.
 [[nodiscard]] ErrorCode OpenFile(std::u16string_view path, OpenMode mode, FileHandle& out);
 
+// A handle of its own onto the process's standard output: closing it leaves
+// standard output open.
+[[nodiscard]] ErrorCode DuplicateStandardOutput(FileHandle& out);
+
 }  // namespace tnv::platform

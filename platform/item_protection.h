@@ -28,9 +28,9 @@ struct ItemOwnership {
 // What a copy carries of an item beside its content, for telling whether a
 // copy whose content and times are current still needs any of it: owner,
 // group and mode, a device's number, and the extended attributes a copy
-// carries by name (`user.` and, as root, `trusted.`), as bytes that are equal
-// for two items exactly when their attributes are (a link at the last
-// component is not followed). Windows keeps all of this in the security
+// carries by name (`user.` and, as root, `trusted.` and `security.`), and the
+// access and default ACLs, each as bytes that are equal for two items exactly
+// when those are (a link at the last component is not followed). Windows keeps all of this in the security
 // descriptor and the copy of security decides: every field stays empty there.
 struct CarriedFacts {
   std::uint32_t m_Owner = 0;
@@ -38,6 +38,7 @@ struct CarriedFacts {
   std::uint32_t m_Mode = 0;    // permission, set-id and sticky bits
   std::uint64_t m_Device = 0;  // a device node's number; 0 for anything else
   std::string m_Attributes;
+  std::string m_AccessLists;  // `system.posix_acl_access` and `system.posix_acl_default`
 };
 [[nodiscard]] ErrorCode QueryCarriedFacts(std::u16string_view path, CarriedFacts& out);
 

@@ -9,6 +9,7 @@ namespace tnv::platform {
 namespace {
 
 constexpr std::size_t kBarWidth = 24;
+constexpr std::size_t kMinBarWidth = 10;  // the narrowest bar still read as one
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // U+2026
 
 // Display text of a name: control characters (which a Linux name may hold,
@@ -133,17 +134,41 @@ TerminalProgressLines FormatTerminalProgress(const TerminalProgressState& state,
     const std::uint64_t total = state.m_PointsTotal;
     const std::uint64_t done = total != 0 && state.m_PointsDone > total ? total : state.m_PointsDone;
     const double fraction = total == 0 ? 0.0 : static_cast<double>(done) / static_cast<double>(total);
-    const auto filled = static_cast<std::size_t>(fraction * kBarWidth);
-    status += "  [" + std::string(filled, '#') + std::string(kBarWidth - filled, '-') + "] ";
     char percent[8];
     std::snprintf(percent, sizeof percent, "%3u%%", static_cast<unsigned>(fraction * 100.0));
-    status += percent;
-    status += "  " + FormatBytesForPeople(state.m_BytesDone) + " of " + FormatBytesForPeople(state.m_BytesTotal);
-    status += "  " + Grouped(state.m_ItemsDone) + " of " + Grouped(state.m_ItemsTotal) + " items";
-    status += "  " + FormatDuration(state.m_ElapsedSeconds) + " elapsed";
+    const std::string bytes =
+        "  " + FormatBytesForPeople(state.m_BytesDone) + " of " + FormatBytesForPeople(state.m_BytesTotal);
+    const std::string items = "  " + Grouped(state.m_ItemsDone) + " of " + Grouped(state.m_ItemsTotal) + " items";
+    const std::string elapsed = FormatDuration(state.m_ElapsedSeconds) + " elapsed";
+    std::string left;
     if (done != 0 && total > done) {
-      const double left = state.m_ElapsedSeconds * static_cast<double>(total - done) / static_cast<double>(done);
-      status += ", " + FormatDuration(std::ceil(left)) + " left";
+      const double seconds = state.m_ElapsedSeconds * static_cast<double>(total - done) / static_cast<double>(done);
+      left = FormatDuration(std::ceil(seconds)) + " left";
+    }
+    auto bar = [&](std::size_t cells) {
+      const auto filled = static_cast<std::size_t>(fraction * static_cast<double>(cells));
+      return "  [" + std::string(filled, '#') + std::string(cells - filled, '-') + "] " + percent;
+    };
+    const std::string times = "  " + elapsed + (left.empty() ? "" : ", " + left);
+    const std::string title = status;
+    status = title + bar(kBarWidth) + bytes + items + times;
+    // A narrow terminal gives up, in this order, bar cells, the elapsed
+    // time, the item counts and the title's end; the time left, which is
+    // what a person waits for, stays to the last.
+    const std::string shortTimes = left.empty() ? times : "  " + left;
+    // The bar gives up only the cells the line is too wide by.
+    const std::size_t over = Width(status) > width ? Width(status) - width : 0;
+    const std::size_t cells = over >= kBarWidth - kMinBarWidth ? kMinBarWidth : kBarWidth - over;
+    const std::string rests[] = {bar(cells) + bytes + items + times,
+                                 bar(kMinBarWidth) + bytes + items + shortTimes,
+                                 bar(kMinBarWidth) + bytes + shortTimes, std::string("  ") + percent + shortTimes};
+    for (const std::string& rest : rests) {
+      if (Width(status) <= width) break;
+      status = title + rest;
+      if (Width(status) > width && &rest == &rests[3]) {
+        const std::size_t room = width > Width(rest) ? width - Width(rest) : 0;
+        status = FitRight(title, room) + rest;
+      }
     }
   }
   lines.m_Status = FitRight(status, width);

@@ -2,6 +2,8 @@
 
 #include <bit>
 
+#include "platform/text.h"
+
 namespace tnv {
 namespace {
 constexpr std::size_t kFlushBytes = 1 << 16;
@@ -20,7 +22,7 @@ Utf16Writer& Utf16Writer::operator=(Utf16Writer&& other) noexcept {
 
 ErrorCode Utf16Writer::Open(std::u16string_view path, Form form, bool append, Utf16Writer& out) {
   platform::FileHandle file;
-  const bool appendMode = append && form == Form::Text;
+  const bool appendMode = append && form != Form::Binary;
   const ErrorCode rc =
       platform::OpenFile(path, appendMode ? platform::OpenMode::WriteAppend : platform::OpenMode::WriteTruncate, file);
   if (rc != 0) return rc;
@@ -34,8 +36,22 @@ ErrorCode Utf16Writer::Open(std::u16string_view path, Form form, bool append, Ut
   return 0;
 }
 
+ErrorCode Utf16Writer::OpenStandardOutput(Form form, bool first, Utf16Writer& out) {
+  platform::FileHandle file;
+  const ErrorCode rc = platform::DuplicateStandardOutput(file);
+  if (rc != 0) return rc;
+  out = Utf16Writer(std::move(file), form);
+  if (form == Form::Text && first) out.m_Pending = "\xFF\xFE";
+  return 0;
+}
+
 void Utf16Writer::Write(std::u16string_view text) {
   if (!m_File.IsOpen()) return;
+  if (m_Form == Form::Utf8Text) {
+    m_Pending += Utf16ToUtf8(text);
+    if (m_Pending.size() >= kFlushBytes) (void)Flush();  // a failure stays in m_Error
+    return;
+  }
   if constexpr (std::endian::native == std::endian::little) {
     // The binary form is the units as they are in memory: one copy, no
     // zero-filled growth (a job of a large walk is tens of megabytes).

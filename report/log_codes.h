@@ -27,6 +27,9 @@ inline constexpr std::u16string_view kLogRelinkAtLimit = u"\u00B0~f %s\n";  // i
 inline constexpr std::u16string_view kLogGroupLinked = u"*h %s\n";  // change: further name of a group
 inline constexpr std::u16string_view kLogCloneLinked = u"+h %s\n";  // change: clone linked to its source
 inline constexpr std::u16string_view kLogLinkPresent = u"=h %s\n";  // info
+// A backup's clone could not link a name at the link limit; the mirror after
+// it puts that name there (its "+f" or "*h" line follows).
+inline constexpr std::u16string_view kLogCloneAtLimit = u"~h %s\n";  // info
 
 // Junctions, symbolic links, mount points, other reparse points.
 inline constexpr std::u16string_view kLogJunctionCreated = u"+j %s\n";        // change
@@ -61,7 +64,7 @@ inline constexpr std::u16string_view kLogCodes[] = {
     kLogJunctionDangling,  kLogSymlinkDangling,    kLogMountPointDangling, kLogJunctionPresent,
     kLogSymlinkPresent,    kLogMountPointPresent,  kLogJunctionExcluded,  kLogSymlinkExcluded,
     kLogMountPointExcluded, kLogReparseExcluded,   kLogJunctionRemoved,   kLogSymlinkRemoved,
-    kLogMountPointRemoved, kLogReparseRemoved,     kLogMessageMerge,
+    kLogMountPointRemoved, kLogReparseRemoved,     kLogMessageMerge,       kLogCloneAtLimit,
 };
 
 }  // namespace tnv

@@ -32,6 +32,7 @@ enum class Outcome : std::uint8_t {
   FolderCreateFailed,
   FolderRemoved,
   FolderRemoveFailed,
+  FolderExcluded,
   // Files.
   FileWalked,
   FileWalkFailed,
@@ -44,6 +45,7 @@ enum class Outcome : std::uint8_t {
   FileRemoved,
   FileCleared,
   FileRemoveFailed,
+  FileExcluded,
   // Hard links, re-linking, duplicate merging.
   GroupKept,
   GroupLinked,
@@ -51,6 +53,7 @@ enum class Outcome : std::uint8_t {
   LinkPresent,
   CloneLinked,
   CloneLinkFailed,
+  CloneLinkAtLimit,
   CloneSymlinked,
   RelinkSame,
   Relinked,
@@ -71,6 +74,7 @@ enum class Outcome : std::uint8_t {
   SymlinkCreateFailed,
   SymlinkRemoved,
   SymlinkRemoveFailed,
+  SymlinkWalkExcluded,
   // Junctions.
   JunctionWalked,
   JunctionWalkFailed,
@@ -83,6 +87,7 @@ enum class Outcome : std::uint8_t {
   JunctionFinalFailed,
   JunctionRemoved,
   JunctionRemoveFailed,
+  JunctionWalkExcluded,
   // Volume mount points.
   MountPointWalked,
   MountPointWalkFailed,
@@ -95,12 +100,14 @@ enum class Outcome : std::uint8_t {
   MountPointFinalFailed,
   MountPointRemoved,
   MountPointRemoveFailed,
+  MountPointWalkExcluded,
   // Reparse points of other kinds.
   ReparseWalked,
   ReparseWalkFailed,
   ReparseExcluded,
   ReparseRemoved,
   ReparseCreateFailed,
+  ReparseWalkExcluded,
   Count
 };
 
@@ -122,6 +129,11 @@ struct OutcomeRow {
   // it failed (a file whose content arrived but whose streams or attributes
   // did not is no faithful copy): Count where no step can fail.
   Outcome m_StepFailed = Outcome::Count;
+  // What `tnv -v` prints for an item of this row: the short code of a change
+  // the run made on the disk (created, copied, linked, removed), the head of
+  // the row's item line; empty where nothing changed (present, unchanged,
+  // left out, walked, failed).
+  std::u16string_view m_Change = {};
 };
 
 namespace outcome_rows {
@@ -145,6 +157,11 @@ constexpr OutcomeRow FailsBy(OutcomeRow row, Outcome failed) {
   row.m_StepFailed = failed;
   return row;
 }
+// `row`, a change on the disk shown with `code`: the code of its item line.
+constexpr OutcomeRow Changes(OutcomeRow row, std::u16string_view code) {
+  row.m_Change = code;
+  return row;
+}
 // A row that only counts.
 constexpr OutcomeRow Counts(Outcome outcome, std::string_view name, std::array<Counter, 2> items,
                            std::array<Counter, 2> bytes = {kNoCounter, kNoCounter}) {
@@ -163,20 +180,26 @@ inline constexpr OutcomeRow kRows[] = {
     // Folders.
     Counts(FolderWalked, "folder taken in by the walk", {C::FoldersTotal, n}),
     Fails(FolderUnlisted, "folder the walk could not list (not counted)", kFailWalkDirectory),
-    FailsBy(Line(FolderCreated, "folder created", kLogDirCreated, kChange, {C::FoldersCreated, n}),
-            FolderCreateFailed),
+    Changes(FailsBy(Line(FolderCreated, "folder created", kLogDirCreated, kChange, {C::FoldersCreated, n}),
+                FolderCreateFailed), u"+d"),
     FailsBy(Line(FolderPresent, "folder present", kLogDirPresent, kInfo, {C::FoldersPresent, n}),
             FolderCreateFailed),
     Fails(FolderCreateFailed, "folder create failed", kFailCreateDirectory, {C::FoldersCreateFailed, n}),
-    Line(FolderRemoved, "folder removed", kLogDirRemoved, kChange, {C::FoldersRemoved, n}),
+    Changes(Line(FolderRemoved, "folder removed", kLogDirRemoved, kChange, {C::FoldersRemoved, n}), u"-d"),
     Fails(FolderRemoveFailed, "folder remove failed", kFailRemoveDirectory, {C::FoldersRemoveFailed, n}),
+    // The walk leaves out what the run's --exclude rules name, without a
+    // line (the walk runs before the log is open); nothing below a folder
+    // left out is seen, so nothing of it is counted.
+    Counts(FolderExcluded, "folder left out by the walk's filter", {C::FoldersExcluded, n}),
     // Files.
     Counts(FileWalked, "file taken in by the walk", {C::FilesTotal, C::FilesWalked}, {C::BytesTotal, n}),
     Fails(FileWalkFailed, "file the walk could not examine", kFailWalkFile, {C::FilesTotal, C::FilesFailed},
             {C::BytesTotal, C::BytesFailed}),
     Fails(FileUnexamined, "item the walk could not examine (not counted)", kFailWalkFile),
-    FailsBy(Line(FileCopied, "file copied", kLogFileCopied, kChange, {C::FilesCopied, n}, {C::BytesCopied, n}),
-            FileCopyFailed),
+    Changes(FailsBy(Line(FileCopied, "file copied", kLogFileCopied, kChange, {C::FilesCopied, n},
+                         {C::BytesCopied, n}),
+                    FileCopyFailed),
+            u"+f"),
     FailsBy(Line(FileUnchanged, "file unchanged", kLogFileUnchanged, kInfo, {C::FilesUnchanged, n},
                  {C::BytesUnchanged, n}),
             FileCopyFailed),
@@ -187,24 +210,32 @@ inline constexpr OutcomeRow kRows[] = {
     Fails(FileCopyFailed, "file copy failed", kFailCopyFile, {C::FilesFailed, n}, {C::BytesFailed, n}),
     Fails(FileNotCleared, "file not copied: its place could not be cleared", kFailRemoveOldFile,
             {C::FilesFailed, n}, {C::BytesFailed, n}),
-    Line(FileRemoved, "file removed", kLogFileRemoved, kChange, {C::FilesRemoved, n}, {C::BytesRemoved, n}),
-    Line(FileCleared, "file removed out of a copy's way (no bytes)", kLogFileRemoved, kChange,
-         {C::FilesRemoved, n}),
+    Changes(Line(FileRemoved, "file removed", kLogFileRemoved, kChange, {C::FilesRemoved, n},
+                 {C::BytesRemoved, n}),
+            u"-f"),
+    Changes(Line(FileCleared, "file removed out of a copy's way (no bytes)", kLogFileRemoved, kChange,
+             {C::FilesRemoved, n}), u"-f"),
     Fails(FileRemoveFailed, "file remove failed", kFailRemoveFile, {C::FilesRemoveFailed, n}),
+    Counts(FileExcluded, "file left out by the walk's filter", {C::FilesExcluded, n}, {C::BytesExcluded, n}),
     // Hard links, re-linking, duplicate merging.
     Line(GroupKept, "group kept: its first file unchanged (not counted)", kLogGroupKept, kChange),
-    Line(GroupLinked, "file linked into its group", kLogGroupLinked, kChange, {C::FilesLinked, n},
-         {C::BytesLinked, n}),
+    Changes(Line(GroupLinked, "file linked into its group", kLogGroupLinked, kChange, {C::FilesLinked, n},
+             {C::BytesLinked, n}), u"*h"),
     Fails(GroupLinkFailed, "group link failed", kFailHardlink, {C::FilesLinkFailed, n}, {C::BytesLinkFailed, n}),
     Line(LinkPresent, "link present", kLogLinkPresent, kInfo, {C::FilesLinkPresent, n}, {C::BytesLinkPresent, n}),
-    Line(CloneLinked, "file linked to its source", kLogCloneLinked, kChange, {C::FilesLinked, n},
-         {C::BytesLinked, n}),
+    Changes(Line(CloneLinked, "file linked to its source", kLogCloneLinked, kChange, {C::FilesLinked, n},
+             {C::BytesLinked, n}), u"+h"),
     Fails(CloneLinkFailed, "clone link failed", kFailCloneHardlink, {C::FilesLinkFailed, n},
             {C::BytesLinkFailed, n}),
-    Line(CloneSymlinked, "file cloned as a symbolic link to its source", kLogSymlinkCreated, kChange,
-         {C::FilesLinked, n}, {C::BytesLinked, n}),
+    // A backup's clone step: a name its file cannot take at the link limit
+    // is no failure, since the mirror that follows copies the file once more
+    // for it (counted there); the clone's own counts are not the report's.
+    Line(CloneLinkAtLimit, "clone: name left at the link limit to the mirror after it (not counted)",
+         kLogCloneAtLimit, kInfo),
+    Changes(Line(CloneSymlinked, "file cloned as a symbolic link to its source", kLogSymlinkCreated, kChange,
+             {C::FilesLinked, n}, {C::BytesLinked, n}), u"+s"),
     Line(RelinkSame, "re-link: already the source file (not counted)", kLogRelinkSame, kInfo),
-    Line(Relinked, "re-link: every name re-linked (counted per name)", kLogRelinked, kInfo),
+    Changes(Line(Relinked, "re-link: every name re-linked (counted per name)", kLogRelinked, kInfo), u"\u00B0f"),
     Counts(NameRelinked, "re-link: one name re-linked", {C::FilesLinked, n}, {C::BytesLinked, n}),
     Line(RelinkAtLimit, "re-link: left alone at the link limit (not counted)", kLogRelinkAtLimit, kInfo),
     Fails(RelinkFailed, "re-link failed", kFailRelink, {C::FilesLinkFailed, n}, {C::BytesLinkFailed, n}),
@@ -217,40 +248,50 @@ inline constexpr OutcomeRow kRows[] = {
     Fails(SymlinkWalkFailed, "symbolic link the walk could not follow", kFailWalkSymlink,
             {Link(B::Symlink, S::Total), Link(B::Symlink, S::CreateFailed)}),
     Fails(SymlinkUnlisted, "symbolic link the walk could not list (not counted)", kFailWalkSymlink),
-    Line(SymlinkCreated, "symbolic link created", kLogSymlinkCreated, kChange, {Link(B::Symlink, S::Created), n}),
-    Line(SymlinkDangling, "symbolic link created, target missing", kLogSymlinkDangling, kChange,
-         {Link(B::Symlink, S::Dangling), n}),
+    Changes(Line(SymlinkCreated, "symbolic link created", kLogSymlinkCreated, kChange,
+                 {Link(B::Symlink, S::Created), n}),
+            u"+s"),
+    Changes(Line(SymlinkDangling, "symbolic link created, target missing", kLogSymlinkDangling, kChange,
+             {Link(B::Symlink, S::Dangling), n}), u"&s"),
     Line(SymlinkPresent, "symbolic link present", kLogSymlinkPresent, kInfo, {Link(B::Symlink, S::Present), n}),
     Line(SymlinkExcluded, "symbolic link left out", kLogSymlinkExcluded, kInfo, {Link(B::Symlink, S::Excluded), n}),
     Fails(SymlinkCreateFailed, "symbolic link create failed", kFailSymlink, {Link(B::Symlink, S::CreateFailed), n}),
-    Line(SymlinkRemoved, "symbolic link removed", kLogSymlinkRemoved, kChange, {Link(B::Symlink, S::Removed), n}),
+    Changes(Line(SymlinkRemoved, "symbolic link removed", kLogSymlinkRemoved, kChange,
+                 {Link(B::Symlink, S::Removed), n}),
+            u"-s"),
     Fails(SymlinkRemoveFailed, "symbolic link remove failed", kFailRemoveSymlink,
             {Link(B::Symlink, S::RemoveFailed), n}),
+    Counts(SymlinkWalkExcluded, "symbolic link left out by the walk's filter", {Link(B::Symlink, S::WalkExcluded), n}),
     // Junctions.
     Counts(JunctionWalked, "junction taken in by the walk", {Link(B::Junction, S::Total), n}),
     Fails(JunctionWalkFailed, "junction the walk could not follow", kFailWalkJunction,
             {Link(B::Junction, S::Total), Link(B::Junction, S::CreateFailed)}),
     Fails(JunctionUnlisted, "junction the walk could not list (not counted)", kFailWalkJunction),
-    Line(JunctionCreated, "junction created", kLogJunctionCreated, kChange, {Link(B::Junction, S::Created), n}),
-    Line(JunctionDangling, "junction created, target missing", kLogJunctionDangling, kChange,
-         {Link(B::Junction, S::Dangling), n}),
+    Changes(Line(JunctionCreated, "junction created", kLogJunctionCreated, kChange,
+                 {Link(B::Junction, S::Created), n}),
+            u"+j"),
+    Changes(Line(JunctionDangling, "junction created, target missing", kLogJunctionDangling, kChange,
+             {Link(B::Junction, S::Dangling), n}), u"&j"),
     Line(JunctionPresent, "junction present", kLogJunctionPresent, kInfo, {Link(B::Junction, S::Present), n}),
     Line(JunctionExcluded, "junction left out", kLogJunctionExcluded, kInfo, {Link(B::Junction, S::Excluded), n}),
     Fails(JunctionCreateFailed, "junction create failed", kFailJunction, {Link(B::Junction, S::CreateFailed), n}),
     Fails(JunctionFinalFailed, "junction create failed in the last pass", kFailFinalJunction,
             {Link(B::Junction, S::CreateFailed), n}),
-    Line(JunctionRemoved, "junction removed", kLogJunctionRemoved, kChange, {Link(B::Junction, S::Removed), n}),
+    Changes(Line(JunctionRemoved, "junction removed", kLogJunctionRemoved, kChange,
+                 {Link(B::Junction, S::Removed), n}),
+            u"-j"),
     Fails(JunctionRemoveFailed, "junction remove failed", kFailRemoveJunction,
             {Link(B::Junction, S::RemoveFailed), n}),
+    Counts(JunctionWalkExcluded, "junction left out by the walk's filter", {Link(B::Junction, S::WalkExcluded), n}),
     // Volume mount points.
     Counts(MountPointWalked, "mount point taken in by the walk", {Link(B::MountPoint, S::Total), n}),
     Fails(MountPointWalkFailed, "mount point the walk could not follow", kFailWalkMountPoint,
             {Link(B::MountPoint, S::Total), Link(B::MountPoint, S::CreateFailed)}),
     Fails(MountPointUnlisted, "mount point the walk could not list (not counted)", kFailWalkMountPoint),
-    Line(MountPointCreated, "mount point created", kLogMountPointCreated, kChange,
-         {Link(B::MountPoint, S::Created), n}),
-    Line(MountPointDangling, "mount point created, target missing", kLogMountPointDangling, kChange,
-         {Link(B::MountPoint, S::Dangling), n}),
+    Changes(Line(MountPointCreated, "mount point created", kLogMountPointCreated, kChange,
+             {Link(B::MountPoint, S::Created), n}), u"+m"),
+    Changes(Line(MountPointDangling, "mount point created, target missing", kLogMountPointDangling, kChange,
+             {Link(B::MountPoint, S::Dangling), n}), u"&m"),
     Line(MountPointPresent, "mount point present", kLogMountPointPresent, kInfo,
          {Link(B::MountPoint, S::Present), n}),
     Line(MountPointExcluded, "mount point left out", kLogMountPointExcluded, kInfo,
@@ -260,20 +301,24 @@ inline constexpr OutcomeRow kRows[] = {
             {Link(B::MountPoint, S::CreateFailed), n}),
     Fails(MountPointFinalFailed, "mount point create failed in the last pass", kFailFinalMountPoint,
             {Link(B::MountPoint, S::CreateFailed), n}),
-    Line(MountPointRemoved, "mount point removed", kLogMountPointRemoved, kChange,
-         {Link(B::MountPoint, S::Removed), n}),
+    Changes(Line(MountPointRemoved, "mount point removed", kLogMountPointRemoved, kChange,
+             {Link(B::MountPoint, S::Removed), n}), u"-m"),
     Fails(MountPointRemoveFailed, "mount point remove failed", kFailRemoveMountPoint,
             {Link(B::MountPoint, S::RemoveFailed), n}),
+    Counts(MountPointWalkExcluded, "mount point left out by the walk's filter",
+           {Link(B::MountPoint, S::WalkExcluded), n}),
     // Reparse points of other kinds.
     Counts(ReparseWalked, "other reparse point taken in by the walk", {Link(B::Reparse, S::Total), n}),
     Fails(ReparseWalkFailed, "other reparse point the walk could not follow", kFailWalkReparse,
             {Link(B::Reparse, S::Total), Link(B::Reparse, S::CreateFailed)}),
     Line(ReparseExcluded, "other reparse point left out", kLogReparseExcluded, kInfo,
          {Link(B::Reparse, S::Excluded), n}),
-    Line(ReparseRemoved, "other reparse point removed", kLogReparseRemoved, kChange,
-         {Link(B::Reparse, S::Removed), n}),
+    Changes(Line(ReparseRemoved, "other reparse point removed", kLogReparseRemoved, kChange,
+             {Link(B::Reparse, S::Removed), n}), u"-r"),
     Fails(ReparseCreateFailed, "other reparse point cannot be replicated", kFailUnknownReparse,
             {Link(B::Reparse, S::CreateFailed), n}),
+    Counts(ReparseWalkExcluded, "other reparse point left out by the walk's filter",
+           {Link(B::Reparse, S::WalkExcluded), n}),
 };
 
 }  // namespace outcome_rows
@@ -288,6 +333,19 @@ consteval bool RowsInOrder() {
   return true;
 }
 static_assert(RowsInOrder(), "one row per outcome, in the enumeration's order");
+
+// A change's code is the head of its row's item line, so that `tnv -v` and
+// the log say the same of an item.
+consteval bool ChangesAsLogged() {
+  for (const OutcomeRow& row : kOutcomeRows) {
+    if (row.m_Change.empty()) continue;
+    if (row.m_Log.size() < row.m_Change.size() + 1 || row.m_Log.substr(0, row.m_Change.size()) != row.m_Change ||
+        row.m_Log[row.m_Change.size()] != u' ')
+      return false;
+  }
+  return true;
+}
+static_assert(ChangesAsLogged(), "a change is shown with its item line's code");
 
 constexpr const OutcomeRow& RowOf(Outcome outcome) { return kOutcomeRows[static_cast<std::size_t>(outcome)]; }
 

@@ -10,7 +10,7 @@ void ResultRecorder::Write(const OutcomeRow& row, std::u16string_view path, std:
     if (counter != kNoCounter) m_Statistics.Add(counter);
   for (const Counter counter : counted.m_Bytes)
     if (counter != kNoCounter) m_Statistics.Add(counter, size);
-  if (!row.m_Log.empty()) m_Log.WriteItem(row.m_Log, path, row.m_Level);
+  m_Log.WriteOutcome(row, path);
   if (failureLine && row.m_FailureKind != kNoFailure)
     m_Failures.emplace_back(row.m_FailureKind, path, error == kErrAlreadyExists ? kErrFileExists : error);
 }

@@ -22,12 +22,33 @@ namespace tnv {
 class ItemLines {
  public:
   virtual void WriteItem(std::u16string_view format, std::u16string_view path, std::uint32_t level) const = 0;
+  // One recorded outcome: its item line, when the row has one. A log that
+  // also tells a listener of the run's changes (report::ChangeListener)
+  // hears of them here.
+  virtual void WriteOutcome(const OutcomeRow& row, std::u16string_view path) const {
+    if (!row.m_Log.empty()) WriteItem(row.m_Log, path, row.m_Level);
+  }
 
  protected:
   ItemLines() = default;
   ItemLines(const ItemLines&) = default;
   ItemLines& operator=(const ItemLines&) = default;
   ~ItemLines() = default;
+};
+
+// Who hears of every change a run makes on the disk (a row with m_Change),
+// with the item's full path, in the order the log's item lines have. A
+// program subscribes one to show them; it may be called from several worker
+// threads, one call at a time per thread.
+class ChangeListener {
+ public:
+  virtual void Changed(const OutcomeRow& row, std::u16string_view path) const = 0;
+
+ protected:
+  ChangeListener() = default;
+  ChangeListener(const ChangeListener&) = default;
+  ChangeListener& operator=(const ChangeListener&) = default;
+  ~ChangeListener() = default;
 };
 
 class ResultRecorder {

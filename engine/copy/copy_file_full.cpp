@@ -185,24 +185,26 @@ void CopyJob::Encrypted() {
   }
 }
 
-// The named streams, the extended attributes, then the owner and ACLs an
-// ordinary copy keeps or, in backup mode, the security descriptor: each only
-// while everything before it went through.
+// The named streams, the owner and ACLs an ordinary copy keeps, the extended
+// attributes (after the owner: a change of owner takes a file's capabilities
+// away) or, in backup mode, the security descriptor last (it sets the
+// capabilities again after its owner): each only while everything before it
+// went through.
 void CopyJob::StreamsAttributesSecurity() {
   if ((m_Flags & FCOPY_NO_STREAMS) == 0 && m_Result == kErrSuccess && m_To.IsOpen())
     m_Result = CopyAlternateStreams(m_Source, m_From, m_Destination, m_Progress, Directory() ? 0 : 1, m_Errors);
+  const std::uint32_t kept = ((m_Flags & FCOPY_KEEP_OWNER) != 0 ? platform::kKeepOwner : 0) |
+                             ((m_Flags & FCOPY_KEEP_ACLS) != 0 ? platform::kKeepAccessLists : 0);
+  if ((m_Flags & FCOPY_SECURITY) == 0 && kept != 0 && m_Result == kErrSuccess && m_To.IsOpen()) {
+    const ErrorCode error = platform::KeepSecurityParts(m_From, m_To, kept);
+    if (error != kErrSuccess) m_Result = error;
+  }
   if ((m_Flags & FCOPY_NO_EA) == 0 && m_Result == kErrSuccess && m_To.IsOpen()) {
     const ErrorCode error = CopyExtendedAttributes(m_From, m_To);
     if (error != kErrSuccess) {
       m_Result = error;
       m_Errors.emplace_back(kFailWriteEa, WithoutLongPathPrefix(m_Destination), error);
     }
-  }
-  const std::uint32_t kept = ((m_Flags & FCOPY_KEEP_OWNER) != 0 ? platform::kKeepOwner : 0) |
-                             ((m_Flags & FCOPY_KEEP_ACLS) != 0 ? platform::kKeepAccessLists : 0);
-  if ((m_Flags & FCOPY_SECURITY) == 0 && kept != 0 && m_Result == kErrSuccess && m_To.IsOpen()) {
-    const ErrorCode error = platform::KeepSecurityParts(m_From, m_To, kept);
-    if (error != kErrSuccess) m_Result = error;
   }
   if ((m_Flags & FCOPY_SECURITY) != 0 && m_Result == kErrSuccess) {
     if (!m_To.IsOpen()) {

@@ -42,7 +42,8 @@ inline std::uint32_t KeptSecurityFlags(const JobOptions& options) {
 // What the unchanged test compares beside type, size, time and mode: what
 // the run carries and can set.
 inline MetadataScope CarriedMetadata(const JobOptions& options) {
-  return {options.m_BackupMode || options.m_MayChangeOwner, !options.m_NoEa};
+  return {options.m_BackupMode || options.m_MayChangeOwner, !options.m_NoEa,
+          options.m_BackupMode || options.m_KeepAccessLists};
 }
 
 // The three time flags together.

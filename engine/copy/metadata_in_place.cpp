@@ -43,7 +43,7 @@ ErrorCode CarryMetadataInPlace(DestinationTree& tree, std::u16string_view source
   if (metadata.m_ModeDiffers) {
     if (const ErrorCode error = tree.SetPermissionBits(destination, metadata.WantedMode())) return error;
   }
-  if (!metadata.m_OwnerDiffers && !metadata.m_AttributesDiffer) return kErrSuccess;
+  if (!metadata.m_OwnerDiffers && !metadata.m_AttributesDiffer && !metadata.m_AccessListsDiffer) return kErrSuccess;
   constexpr OpenOptions kItself = OpenOptions::LinkItself | OpenOptions::BackupSemantics;
   CopyItem from;
   CopyItem to;
@@ -62,7 +62,13 @@ ErrorCode CarryMetadataInPlace(DestinationTree& tree, std::u16string_view source
     if (error == kErrSuccess)
       error = platform::SetSecurityObject(to, security.data(), static_cast<std::uint32_t>(security.size()));
     if (error != kErrSuccess) return error;
+  } else if (metadata.m_AccessListsDiffer) {
+    // The source's ACLs, and none it lacks; taking one away leaves the mask
+    // in the group bits, which the mode below puts right.
+    if (const ErrorCode error = platform::KeepSecurityParts(from, to, platform::kKeepAccessLists)) return error;
+    if (const ErrorCode error = tree.SetPermissionBits(destination, metadata.WantedMode())) return error;
   }
+  // After the owner: a change of owner takes a file's capabilities away.
   if (metadata.m_AttributesDiffer) {
     std::vector<unsigned char> list;
     ErrorCode error = ReadAttributeList(from, list);

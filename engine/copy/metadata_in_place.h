@@ -12,8 +12,9 @@
 namespace tnv {
 
 // Gives `destination` what `metadata` found different from `source`: the
-// permission bits, the security (owner and group with it) and the extended
-// attributes, whose set becomes the source's (the destination's others go).
+// permission bits, the security (owner and group with it), the ACLs and the
+// extended attributes, whose sets become the source's (the destination's
+// others go).
 // Every change goes through `tree`. 0, or the first failure's error.
 [[nodiscard]] ErrorCode CarryMetadataInPlace(DestinationTree& tree, std::u16string_view source,
                                              std::u16string_view destination, const MetadataComparison& metadata,

@@ -1,5 +1,7 @@
 #include "engine/copy/restore_times.h"
 
+#include "engine/copy/copy_flags.h"
+#include "engine/copy/metadata_in_place.h"
 #include "engine/destination/destination_path.h"
 #include "engine/destination/entry_destination.h"
 #include "engine/destination/destination_tree.h"
@@ -65,10 +67,15 @@ ErrorCode RestoreTimes(FileInfoContainer& container, EntryIterator first, EntryI
     const bool link = (entry.m_Attributes & kAttrReparsePoint) != 0;
     const bool folder = !link && (entry.m_Attributes & kAttrDirectory) != 0;
     if (mode == kOpMirrorCopy && folder) {
-      // A folder's permission bits follow its source on every run, whatever
-      // its time says; best effort, as the times are.
-      const MetadataComparison metadata = CompareMetadata(entry.m_Path.View(), destination.Path());
-      if (!metadata.m_Same) (void)tree.SetPermissionBits(destination.Path(), metadata.WantedMode());
+      // A folder's permission bits and ACLs follow its source on every run,
+      // whatever its time says; best effort, as the times are.
+      MetadataScope scope;
+      scope.m_AccessLists = CarriedMetadata(container.m_Options).m_AccessLists;
+      const MetadataComparison metadata = CompareMetadata(entry.m_Path.View(), destination.Path(), scope);
+      if (metadata.m_AccessListsDiffer)
+        (void)CarryMetadataInPlace(tree, entry.m_Path.View(), destination.Path(), metadata, container.m_Scratch);
+      else if (!metadata.m_Same)
+        (void)tree.SetPermissionBits(destination.Path(), metadata.WantedMode());
     }
     // Unchanged directories and links of a mirror are not opened at all; a
     // link is looked at once, since it may have been re-made for its target,

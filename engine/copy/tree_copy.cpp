@@ -415,7 +415,10 @@ ErrorCode CopyGroup(FileInfoContainer& c, const OperationContext& op, GroupCopyS
         // destination may list a name that is not there (or another file).
         if (!d1Known) d1Known = tree.QueryFileIdentity(d1, d1File) == kErrSuccess;
         if (d1Known && NamesFile(tree, dk, d1File)) {
-          record.Record(Outcome::LinkPresent, destination.Shown(), ek.m_FileSize);
+          // In a backup the name, as its first, is a link to the earlier
+          // backup's copy: linked like the first, not merely present.
+          record.Record(c.m_DestinationSharesFiles ? Outcome::FileUnchangedLinked : Outcome::LinkPresent,
+                        destination.Shown(), ek.m_FileSize);
           continue;
         }
       }

@@ -133,9 +133,10 @@ MetadataComparison CompareMetadata(std::u16string_view source, std::u16string_vi
   result.m_ModeDiffers = (from.m_Mode & 0777) != (to.m_Mode & 0777);
   result.m_OwnerDiffers = scope.m_Owner && (from.m_Owner != to.m_Owner || from.m_Group != to.m_Group);
   result.m_AttributesDiffer = scope.m_ExtendedAttributes && from.m_Attributes != to.m_Attributes;
+  result.m_AccessListsDiffer = scope.m_AccessLists && from.m_AccessLists != to.m_AccessLists;
   result.m_DeviceDiffers = from.m_Device != to.m_Device;
-  result.m_Same =
-      !result.m_ModeDiffers && !result.m_OwnerDiffers && !result.m_AttributesDiffer && !result.m_DeviceDiffers;
+  result.m_Same = !result.m_ModeDiffers && !result.m_OwnerDiffers && !result.m_AttributesDiffer &&
+                  !result.m_AccessListsDiffer && !result.m_DeviceDiffers;
   return result;
 }
 

@@ -110,7 +110,7 @@ bool IsUnchanged(const FileInfo& item, const FileInfo* reference, std::int64_t t
 
 // The metadata test that completes IsUnchanged for a plain file or a FIFO,
 // socket or device: a file of equal size and time whose permission bits,
-// owner, extended attributes or device number changed is not the same file
+// owner, extended attributes, ACLs or device number changed is not the same file
 // to the user (a file made private must not stay readable to all in the
 // copy). The entry keeps none of these, so both sides are asked; the
 // comparison is asked only of items IsUnchanged let through. A side that
@@ -119,12 +119,14 @@ bool IsUnchanged(const FileInfo& item, const FileInfo* reference, std::int64_t t
 struct MetadataScope {
   bool m_Owner = false;               // the run carries owner and group (the copy of security)
   bool m_ExtendedAttributes = false;  // the run carries extended attributes
+  bool m_AccessLists = false;         // the run carries the access and default ACLs
 };
 struct MetadataComparison {
   bool m_Same = true;
   bool m_ModeDiffers = false;
   bool m_OwnerDiffers = false;
   bool m_AttributesDiffer = false;
+  bool m_AccessListsDiffer = false;
   // A device of another number is made anew; nothing else changes one.
   bool m_DeviceDiffers = false;
   std::uint32_t m_SourceMode = 0;       // permission, set-id and sticky bits

@@ -30,7 +30,7 @@ void GiveDigestOfPart(FileInfo* e, std::uint64_t part) {
 }
 
 // Splits one set of equal content [first, last) into parts.
-void SplitSet(EntryIterator first, EntryIterator last, InodeSharing& sharing) {
+void SplitSet(EntryIterator first, EntryIterator last, InodeSharing& sharing, std::vector<KeptApart>* keptApart) {
   std::vector<FileInfo*> leaders;        // the first file of each part
   std::vector<std::size_t> partOf;       // per file of the set
   std::vector<std::size_t> partSize;
@@ -50,6 +50,9 @@ void SplitSet(EntryIterator first, EntryIterator last, InodeSharing& sharing) {
     const std::size_t part = partOf[i];
     if (partSize[part] == 1) (*it)->m_DupeState |= DUPE_UNIQUE;
     if (part != 0) GiveDigestOfPart(*it, part);
+    if (part != 0 && keptApart != nullptr)
+      keptApart->push_back(KeptApart{std::u16string((*it)->m_Path.View()), std::u16string(leaders[0]->m_Path.View()),
+                                     sharing.Difference(leaders[0], *it)});
   }
 }
 
@@ -85,12 +88,27 @@ bool InodeSharing::MayShareOneInode(const FileInfo* a, const FileInfo* b) {
   return fa.m_Protection == Read::Yes && fb.m_Protection == Read::Yes && fa.m_Record == fb.m_Record;
 }
 
-void SeparateUnshareable(EntryIterator first, EntryIterator last, InodeSharing& sharing) {
+std::string InodeSharing::Difference(const FileInfo* a, const FileInfo* b) {
+  const Facts& oa = OwnershipOf(a);
+  const Facts& ob = OwnershipOf(b);
+  if (oa.m_Ownership != Read::Yes || ob.m_Ownership != Read::Yes) return "owner and mode cannot be read";
+  if (oa.m_Owner.m_Owner != ob.m_Owner.m_Owner) return "owner differs";
+  if (oa.m_Owner.m_Group != ob.m_Owner.m_Group) return "group differs";
+  if (oa.m_Owner.m_Mode != ob.m_Owner.m_Mode) return "mode differs";
+  const Facts& pa = ProtectionOf(a);
+  const Facts& pb = ProtectionOf(b);
+  if (pa.m_Protection != Read::Yes || pb.m_Protection != Read::Yes) return "ACLs and extended attributes cannot be read";
+  if (pa.m_Record != pb.m_Record) return "ACLs or extended attributes differ";
+  return {};
+}
+
+void SeparateUnshareable(EntryIterator first, EntryIterator last, InodeSharing& sharing,
+                         std::vector<KeptApart>* keptApart) {
   std::sort(first, last, BySizeThenDigest);
   for (auto run = first; run != last;) {
     auto next = run + 1;
     while (next != last && (*next)->m_FileSize == (*run)->m_FileSize && DigestEqual(*next, *run)) ++next;
-    if (next - run >= 2) SplitSet(run, next, sharing);
+    if (next - run >= 2) SplitSet(run, next, sharing, keptApart);
     run = next;
   }
 }

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/model/file_info.h"
 #include "engine/plan/prepare.h"
@@ -29,6 +30,10 @@ class InodeSharing {
   // with none. Symmetric and transitive among the files it holds for.
   bool MayShareOneInode(const FileInfo* a, const FileInfo* b);
 
+  // Why two files the rule keeps apart may not share one inode, in a few
+  // words ("mode differs"); empty when they may.
+  std::string Difference(const FileInfo* a, const FileInfo* b);
+
  private:
   enum class Read : unsigned char { No, Yes, Failed };
   struct Facts {
@@ -43,11 +48,23 @@ class InodeSharing {
   std::unordered_map<const FileInfo*, Facts> m_Facts;
 };
 
+// A file of equal content to another that the rule kept apart from it: its
+// path, the path of the file it was compared with (the first of its set) and
+// why they stay apart. A tool that merges in place tells the user of these.
+struct KeptApart {
+  std::u16string m_Path;
+  std::u16string m_Other;
+  std::string m_Reason;
+};
+
 // After the contents are compared, on the files [first, last) still in play
 // (each equal in content to another): splits every set of equal content into
 // the files that may share one inode with each other. Each part after the
 // first gets a digest of its own, derived from the content's, and a file
 // alone in its part gets DUPE_UNIQUE.
-void SeparateUnshareable(EntryIterator first, EntryIterator last, InodeSharing& sharing);
+// Each file that lands outside its set's first part is added to `keptApart`
+// when one is given.
+void SeparateUnshareable(EntryIterator first, EntryIterator last, InodeSharing& sharing,
+                         std::vector<KeptApart>* keptApart = nullptr);
 
 }  // namespace tnv

@@ -169,7 +169,7 @@ int MergeDuplicates(FileInfoContainer& c, std::size_t& linkStart, std::size_t& d
   // Equal content is not enough: only files that may share one inode stay
   // together.
   InodeSharing sharing;
-  SeparateUnshareable(representatives, equalEnd, sharing);
+  SeparateUnshareable(representatives, equalEnd, sharing, report != nullptr ? &report->m_KeptApart : nullptr);
   const auto duplicatesEnd = std::stable_partition(representatives, equalEnd, inPlay);
 
   // The others: a file with an index gets the digest of its index; one

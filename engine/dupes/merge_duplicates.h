@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "engine/dupes/hash_group.h"
+#include "engine/dupes/inode_sharing.h"
 #include "engine/model/file_info_container.h"
 #include "engine/plan/prepare.h"
 #include "report/copy_statistics.h"
@@ -21,6 +23,9 @@ inline constexpr int kMergeNothingToDo = -6;
 // What a merge tells beyond its result (for tests and tools).
 struct MergeReport {
   std::size_t m_PeakThreads = 0;  // hashing threads held at once, at most
+  // Files of equal content that owner, group, mode, ACLs or extended
+  // attributes keep apart.
+  std::vector<KeptApart> m_KeptApart;
 };
 
 // Works on the files [linkStart, dirStart) of the container (their

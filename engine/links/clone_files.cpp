@@ -114,6 +114,8 @@ class Cloner {
       m_Record.Record(Outcome::CloneLinked, shown, entry.m_FileSize);
     } else if (error == kErrAlreadyExists) {
       m_Record.Record(Outcome::LinkPresent, shown, entry.m_FileSize);
+    } else if (error == kErrTooManyLinks && m_C.m_MirrorFollowsClone) {
+      m_Record.Record(Outcome::CloneLinkAtLimit, shown, entry.m_FileSize);
     } else {
       m_Record.Record(Outcome::CloneLinkFailed, shown, entry.m_FileSize, error);
     }

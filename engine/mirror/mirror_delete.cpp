@@ -166,6 +166,15 @@ bool UnknownAtSource(const FileInfoContainer& source, std::u16string_view source
   return false;
 }
 
+// Whether the destination's folder `path` holds, at any depth, an item its
+// walk's filter left out: it cannot be emptied, and what is excluded stays.
+bool HoldsExcluded(const FileInfoContainer& destination, std::u16string_view path) {
+  for (const std::u16string& folder : destination.m_FoldersWithExcluded) {
+    if (PathContains(folder, path).has_value()) return true;
+  }
+  return false;
+}
+
 // The one decision of what the destination holds beyond its source: for a
 // destination entry, the path each anchor leads back to at the source (the
 // candidate), and whether one of them keeps the entry.
@@ -180,6 +189,8 @@ class KeepTest {
   template <typename OnCandidate>
   bool Keeps(const FileInfo& e, OnCandidate&& onCandidate) {
     const std::u16string_view path = e.m_Path.View();
+    if ((e.m_Attributes & (kAttrDirectory | kAttrReparsePoint)) == kAttrDirectory && HoldsExcluded(m_C, path))
+      return true;
     const std::u16string_view relative = path.substr(std::min<std::size_t>(e.m_RootLength, path.size()));
     bool kept = false;
     for (std::size_t i = 0; i < m_C.m_Anchors.Size() && !kept; ++i) {

@@ -24,6 +24,7 @@
 #include "engine/model/job_options.h"
 #include "engine/model/operation_context.h"
 #include "engine/model/outer_pattern.h"
+#include "engine/model/path_filter.h"
 #include "platform/error_codes.h"
 #include "platform/utf16_reader.h"
 #include "platform/utf16_writer.h"
@@ -99,7 +100,7 @@ class FileInfoContainer {
 
   // Where the operations on this container write their item lines: m_Log,
   // plain or JSON and from the level the options ask for.
-  LogSink ItemLog() { return LogSink(m_Log, m_FirstJsonLine, m_Options); }
+  LogSink ItemLog() { return LogSink(m_Log, m_FirstJsonLine, m_Options, m_Changes); }
 
   // --- Entries -------------------------------------------------------------
 
@@ -113,6 +114,10 @@ class FileInfoContainer {
   // below them is unknown, not absent, so a mirror removes nothing at their
   // counterparts (engine/mirror).
   std::vector<std::u16string> m_UnlistedFolders;
+  // Folders that hold an item the walk's filter left out, with their
+  // entries' path text: a mirror keeps them (and so their ancestors), as
+  // rsync keeps a folder it cannot empty.
+  std::vector<std::u16string> m_FoldersWithExcluded;
 
   // Boundaries in m_Entries (positions), set by Prepare: reparse points and
   // resolved unrolled links before m_LinkStart; files on identity volumes,
@@ -140,6 +145,9 @@ class FileInfoContainer {
   std::uint64_t m_StackLast = 0;    // stack use at the last level
   std::int64_t m_MaxSize = std::numeric_limits<std::int64_t>::max();  // size window of the walk
   std::int64_t m_MinSize = 0;
+  // The --exclude/--include rules the walk applies below each root (none:
+  // every item is taken); shared by the containers of one run.
+  std::shared_ptr<const PathFilter> m_Filter;
 
   // --- Operation settings --------------------------------------------------
 
@@ -158,6 +166,10 @@ class FileInfoContainer {
   // metadata changed is copied afresh, since changing it in place would
   // change the earlier backup too.
   bool m_DestinationSharesFiles = false;
+  // A clone that a mirror onto its destination follows (a backup's first
+  // step): a name that the link limit refuses is no failure of the clone,
+  // since that mirror copies the file once more for it.
+  bool m_MirrorFollowsClone = false;
   // Plan mode (kFlags2Plan): the paths the plan has made (true) or removed
   // (false) so far, so that later steps see the disk as the real run would.
   std::unordered_map<std::u16string, bool> m_Planned;
@@ -179,6 +191,9 @@ class FileInfoContainer {
 
   Utf16Writer* m_Log = nullptr;  // opened and closed by the driver
   bool m_FirstJsonLine = false;  // a JSON record has been written
+  // Who hears of the changes the operations make (set and cleared by the
+  // driver, like m_Log); none: nobody listens.
+  const ChangeListener* m_Changes = nullptr;
 
   // Buffer lent to the file content copier, which may grow it; its size is
   // the capacity. 40 bytes at construction; freed by Clear.

@@ -24,6 +24,9 @@ struct CapturedLogItem {
   std::u16string m_Format;
   std::u16string m_Path;
   std::uint32_t m_Level = 0;
+  // A recorded outcome (its line and its change notice, written together);
+  // Count for a bare line.
+  Outcome m_Outcome = Outcome::Count;
 };
 using LogCapture = std::vector<CapturedLogItem>;
 
@@ -39,6 +42,8 @@ class LogSink : public ItemLines {
   // Writes into `log` (nothing when null). `firstJsonLine` is the log's
   // "a JSON record was written" state.
   LogSink(Utf16Writer* log, bool& firstJsonLine, const JobOptions& options);
+  // The same, also telling `changes` (when not null) of every change.
+  LogSink(Utf16Writer* log, bool& firstJsonLine, const JobOptions& options, const ChangeListener* changes);
 
   // A sink that holds back into `capture` every line `like` would write.
   static LogSink HoldingInto(LogCapture& capture, const LogSink& like);
@@ -52,12 +57,15 @@ class LogSink : public ItemLines {
   void WriteItem(std::u16string_view format, std::u16string_view path, std::uint32_t level) const override {
     Item(format, path, level);
   }
+  // The outcome's item line, and its notice to the change listener.
+  void WriteOutcome(const OutcomeRow& row, std::u16string_view path) const override;
 
  private:
   Utf16Writer* m_Log = nullptr;
   bool* m_FirstJsonLine = nullptr;
   std::uint32_t m_Flags = 0;  // the threshold and JSON bits, as the log's writer takes them
   LogCapture* m_Capture = nullptr;
+  const ChangeListener* m_Changes = nullptr;
 };
 
 struct OperationContext {

@@ -88,6 +88,9 @@ class TreeWalk {
     m_Record.Record(outcome, PathWithoutPrefix(), size, error);
   }
   [[nodiscard]] ErrorCode CheckStack();
+  // Whether the run's filter leaves out the item the path names; when it
+  // does, the item is counted as left out.
+  bool FilteredOut(const ItemStatus& status, bool isDirectory, std::size_t level);
   // The folder the path names could not be listed whole: what the container
   // lacks below it is unknown, not absent.
   void MarkUnlisted() { m_C.m_UnlistedFolders.emplace_back(Path()); }
@@ -394,6 +397,38 @@ ErrorCode TreeWalk::HandleFile(DirectoryListing& listing, const NativeChar* name
   return kErrSuccess;
 }
 
+bool TreeWalk::FilteredOut(const ItemStatus& status, bool isDirectory, std::size_t level) {
+  // A link is matched as what the copy makes of it, a link (as rsync -a
+  // does), unless it is a mount point that the walk descends into.
+  LinkKind kind = LinkKind::None;
+  if ((status.m_Attributes & kAttrReparsePoint) != 0) {
+    std::u16string ignored;
+    kind = ReadWalkLink(Path(), ignored);
+  }
+  const bool descendedMount =
+      kind == LinkKind::MountPoint && m_C.m_Options.m_MountPoints == MountPointHandling::Descend;
+  const bool reparse = (status.m_Attributes & kAttrReparsePoint) != 0 && !descendedMount;
+  const bool isFolder = isDirectory && !reparse;
+  const std::u16string_view relative = Path().substr(std::min(m_RootLength + 1, m_PathLength));
+  if (m_C.m_Filter->Decide(relative, isFolder, kSep) == FilterVerdict::Keep) return false;
+  const std::u16string_view folder = Path().substr(0, level);
+  if (m_C.m_FoldersWithExcluded.empty() || m_C.m_FoldersWithExcluded.back() != folder)
+    m_C.m_FoldersWithExcluded.emplace_back(folder);
+  if (isFolder) {
+    Record(Outcome::FolderExcluded);
+  } else if (!reparse) {
+    Record(Outcome::FileExcluded, status.m_Size);
+  } else {
+    switch (kind) {
+      case LinkKind::SymbolicLink: Record(Outcome::SymlinkWalkExcluded); break;
+      case LinkKind::Junction: Record(Outcome::JunctionWalkExcluded); break;
+      case LinkKind::MountPoint: Record(Outcome::MountPointWalkExcluded); break;
+      default: Record(Outcome::ReparseWalkExcluded); break;
+    }
+  }
+  return true;
+}
+
 ErrorCode TreeWalk::WalkDirectory(const DirectoryListing* parent, const NativeChar* name, bool follow) {
   if (const ErrorCode guard = CheckStack(); guard != kErrSuccess) return guard;
 
@@ -433,6 +468,10 @@ ErrorCode TreeWalk::WalkDirectory(const DirectoryListing* parent, const NativeCh
       Record(Outcome::FileWalkFailed, 0, statError);
       CutPath(level);
       complete = false;
+      continue;
+    }
+    if (m_C.m_Filter != nullptr && FilteredOut(status, isDirectory, level)) {
+      CutPath(level);
       continue;
     }
     if (m_Channel != nullptr) {

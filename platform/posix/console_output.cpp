@@ -1,6 +1,7 @@
 #include "platform/console_output.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -14,6 +15,8 @@ void PrintToConsole(std::u16string_view text) {
   std::fwrite(bytes.data(), 1, bytes.size(), stdout);
   std::fflush(stdout);
 }
+
+bool StandardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
 void KeepRunningWhenOutputCloses() {
   struct sigaction action {};

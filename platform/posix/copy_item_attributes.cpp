@@ -103,9 +103,17 @@ bool BuildEaList(const CopyItem& item, std::string& list) {
 
 }  // namespace
 
+// `security.` attributes travel as root does them (cp -a, rsync -X): a file's
+// capabilities above all. Not the SELinux label, which the policy gives the
+// copy where it lands (a label copied from elsewhere may deny its new
+// readers), nor the integrity values that the kernel computes itself.
 bool copy_posix::CarriedAsExtendedAttribute(std::string_view name) {
   if (name.starts_with("user.")) return name != kDosAttributeName;
   if (name.starts_with("trusted.")) return EffectiveUser() == 0;
+  if (name.starts_with("security.")) {
+    if (name == "security.selinux" || name == "security.ima" || name == "security.evm") return false;
+    return EffectiveUser() == 0;
+  }
   return false;
 }
 

@@ -38,7 +38,8 @@ ssize_t ItemListXattr(const CopyItem& item, char* list, std::size_t size);
 bool ListXattrNames(const CopyItem& item, std::string& names);
 bool ReadXattr(const CopyItem& item, const char* name, std::string& value);
 // The extended attributes a copy carries as such (`user.` but the DOS
-// attribute word, and `trusted.` as root); the others belong to security.
+// attribute word, and `trusted.` and `security.` but the SELinux label and
+// the kernel's integrity values as root); the others belong to security.
 bool CarriedAsExtendedAttribute(std::string_view name);
 
 }  // namespace tnv::platform::copy_posix

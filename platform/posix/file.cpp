@@ -71,4 +71,11 @@ ErrorCode OpenFile(std::u16string_view path, OpenMode mode, FileHandle& out) {
   return kErrSuccess;
 }
 
+ErrorCode DuplicateStandardOutput(FileHandle& out) {
+  const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (fd < 0) return Win32ErrorFromErrno(errno);
+  out = FileHandle(fd);
+  return kErrSuccess;
+}
+
 }  // namespace tnv::platform

@@ -115,21 +115,25 @@ ErrorCode QueryCarriedFacts(std::u16string_view path, CarriedFacts& out) {
   out.m_Mode = st.st_mode & 07777;
   out.m_Device = S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? st.st_rdev : 0;
   out.m_Attributes.clear();
+  out.m_AccessLists.clear();
   if (S_ISLNK(st.st_mode)) return kErrSuccess;  // a link's own attributes are not carried
   std::string names;
   if (!ListNamesAtPath(native, names)) return NoXattrSupport(errno) ? kErrSuccess : FromErrno();
   std::vector<std::pair<std::string, std::string>> pairs;
+  std::vector<std::pair<std::string, std::string>> accessLists;
   for (std::size_t at = 0; at < names.size();) {
     std::string name(names.c_str() + at);
     at += name.size() + 1;
-    if (!CarriedAsExtendedAttribute(name)) continue;
+    const bool accessList = name.starts_with("system.posix_acl_");
+    if (!accessList && !CarriedAsExtendedAttribute(name)) continue;
     std::string value;
     if (!ReadValueAtPath(native, name.c_str(), value)) {
       if (errno == ENODATA) continue;  // removed meanwhile
       return FromErrno();
     }
-    pairs.emplace_back(std::move(name), std::move(value));
+    (accessList ? accessLists : pairs).emplace_back(std::move(name), std::move(value));
   }
+  if (const ErrorCode error = SortedPairs(std::move(accessLists), out.m_AccessLists)) return error;
   return SortedPairs(std::move(pairs), out.m_Attributes);
 }
 

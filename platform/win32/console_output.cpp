@@ -24,6 +24,12 @@ void PrintToConsole(std::u16string_view text) {
   ::WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
 
+bool StandardOutputIsTerminal() {
+  HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  return out != nullptr && out != INVALID_HANDLE_VALUE && ::GetConsoleMode(out, &mode) != 0;
+}
+
 // Windows has no such signal: a write into a pipe without a reader fails.
 void KeepRunningWhenOutputCloses() {}
 

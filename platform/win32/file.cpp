@@ -95,4 +95,9 @@ ErrorCode OpenFile(std::u16string_view path, OpenMode mode, FileHandle& out) {
   return kErrSuccess;
 }
 
+ErrorCode DuplicateStandardOutput(FileHandle& out) {
+  out = FileHandle(1);  // a standard stream, which Close leaves open
+  return kErrSuccess;
+}
+
 }  // namespace tnv::platform

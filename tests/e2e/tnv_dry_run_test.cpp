@@ -1,8 +1,9 @@
 // tnv mirror --dry-run and tnv backup --dry-run as a user runs them: the plan
-// prints exactly the item lines that the real run then writes into its log
-// (read back as UTF-16LE with BOM and CR LF), and the trees, checked with an
-// lstat oracle, are untouched by the plan; a backup plan makes no vault and
-// no dated folder.
+// prints exactly the change lines that the real run with -v prints (paths
+// relative to the trees' roots), while the real run's log (read back as
+// UTF-16LE with BOM and CR LF) keeps every item line; the trees, checked
+// with an lstat oracle, are untouched by the plan; a backup plan makes no
+// vault and no dated folder.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -89,18 +90,20 @@ TEST_F(TnvDryRunTest, MirrorPlanPrintsWhatTheRealRunLogsAndTouchesNothing) {
       << planWithReport.m_Stdout;
   EXPECT_EQ(Snapshot(P("dst")), before);
 
-  const RunResult real = Tnv({"mirror", "--quiet", "--log", S("real.log"), S("src"), S("dst")});
+  const RunResult real =
+      Tnv({"mirror", "-v", "--quiet", "--log-format=utf16", "--log", S("real.log"), S("src"), S("dst")});
   ASSERT_EQ(real.m_ExitCode, 0) << real.m_Stderr;
-  const std::vector<std::string> logged = LoggedItemLines(LogFileLines(P("real.log")));
-  EXPECT_EQ(plan.m_Stdout, Joined(logged));
-  // The plan had every kind of change to show.
-  const std::string d = S("dst");
-  for (const std::string& line : {"+f " + d + "/a.txt", "+d " + d + "/new", "+f " + d + "/new/fresh.txt",
-                                  "+s " + d + "/to-fresh", "-s " + d + "/docs/to-a", "-f " + d + "/extra.txt",
-                                  "-d " + d + "/extradir", "-s " + d + "/extralink", "-f " + d + "/bin/tool",
-                                  "+d " + d + "/bin/tool", "=f " + d + "/bin/run.sh"}) {
-    EXPECT_NE(plan.m_Stdout.find(line + "\n"), std::string::npos) << "missing: " << line << "\n" << plan.m_Stdout;
+  EXPECT_EQ(plan.m_Stdout, real.m_Stdout);
+  // The plan had every kind of change to show, and only changes.
+  for (const std::string line : {"+f a.txt", "+d new", "+f new/fresh.txt", "+s to-fresh", "-s docs/to-a",
+                                 "-f extra.txt", "-d extradir", "-s extralink", "-f bin/tool", "+d bin/tool"}) {
+    EXPECT_NE(("\n" + plan.m_Stdout).find("\n" + line + "\n"), std::string::npos)
+        << "missing: " << line << "\n" << plan.m_Stdout;
   }
+  EXPECT_EQ(plan.m_Stdout.find("bin/run.sh"), std::string::npos) << "an unchanged file listed\n" << plan.m_Stdout;
+  // The log keeps every item line, the unchanged ones too.
+  const std::vector<std::string> logged = LoggedItemLines(LogFileLines(P("real.log")));
+  EXPECT_NE(Joined(logged).find("=f " + S("dst") + "/bin/run.sh\n"), std::string::npos) << Joined(logged);
   // And the real run did it.
   EXPECT_EQ(Scan(P("dst")).count("extra.txt"), 0u);
   EXPECT_EQ(Scan(P("dst")).at("to-fresh").m_Link, "new/fresh.txt");
@@ -111,10 +114,10 @@ TEST_F(TnvDryRunTest, MirrorPlanIntoAMissingDestinationMakesNothing) {
   const RunResult plan = Tnv({"mirror", "--dry-run", "--quiet", S("src"), S("dst")});
   ASSERT_EQ(plan.m_ExitCode, 0) << plan.m_Stderr;
   EXPECT_FALSE(fs::exists(fs::symlink_status(P("dst"))));
-  EXPECT_NE(plan.m_Stdout.find("+f " + S("dst") + "/a.txt\n"), std::string::npos) << plan.m_Stdout;
-  const RunResult real = Tnv({"mirror", "--quiet", "--log", S("real.log"), S("src"), S("dst")});
+  EXPECT_NE(plan.m_Stdout.find("+f a.txt\n"), std::string::npos) << plan.m_Stdout;
+  const RunResult real = Tnv({"mirror", "--itemize", "--quiet", S("src"), S("dst")});
   ASSERT_EQ(real.m_ExitCode, 0) << real.m_Stderr;
-  EXPECT_EQ(plan.m_Stdout, Joined(LoggedItemLines(LogFileLines(P("real.log")))));
+  EXPECT_EQ(plan.m_Stdout, real.m_Stdout);
 }
 
 TEST_F(TnvDryRunTest, BackupPlanMakesNeitherTheVaultNorTheDatedFolder) {
@@ -124,7 +127,7 @@ TEST_F(TnvDryRunTest, BackupPlanMakesNeitherTheVaultNorTheDatedFolder) {
   ASSERT_EQ(first.m_ExitCode, 0) << first.m_Stderr;
   EXPECT_FALSE(fs::exists(fs::symlink_status(P("vault"))));
   EXPECT_NE(first.m_Stdout.find("+f "), std::string::npos) << first.m_Stdout;
-  EXPECT_NE(first.m_Stdout.find("/pair/x.dat\n"), std::string::npos) << first.m_Stdout;
+  EXPECT_NE(first.m_Stdout.find(" pair/x.dat\n"), std::string::npos) << first.m_Stdout;
 
   // One backup made; the next one planned after a change.
   ASSERT_EQ(Tnv({"backup", "--quiet", S("src"), S("vault")}).m_ExitCode, 0);
@@ -140,9 +143,12 @@ TEST_F(TnvDryRunTest, BackupPlanMakesNeitherTheVaultNorTheDatedFolder) {
   static const std::regex planned("backup \\(not made, a dry run\\): (.*)\n");
   ASSERT_TRUE(std::regex_search(plan.m_Stdout, found, planned)) << plan.m_Stdout;
   const std::string target = found[1];
-  EXPECT_NE(plan.m_Stdout.find("+f " + target + "/a.txt\n"), std::string::npos) << plan.m_Stdout;
-  EXPECT_NE(plan.m_Stdout.find("+f " + target + "/new.txt\n"), std::string::npos) << plan.m_Stdout;
-  EXPECT_NE(plan.m_Stdout.find("=f " + target + "/bin/run.sh\n"), std::string::npos) << plan.m_Stdout;
+  EXPECT_TRUE(fs::path(target).parent_path() == P("vault")) << target;
+  // The changes, and nothing unchanged, before the report.
+  const std::string changes = "\n" + plan.m_Stdout.substr(0, plan.m_Stdout.find("Total"));
+  EXPECT_NE(changes.find("\n+f a.txt\n"), std::string::npos) << plan.m_Stdout;
+  EXPECT_NE(changes.find("\n+f new.txt\n"), std::string::npos) << plan.m_Stdout;
+  EXPECT_EQ(changes.find("run.sh"), std::string::npos) << plan.m_Stdout;
 }
 
 #endif  // TNV_EXE_tnv

@@ -186,7 +186,7 @@ class TnvMountsLeaveOutTest : public TnvMountsTest, public testing::WithParamInt
 TEST_P(TnvMountsLeaveOutTest, MountPointsAreLeftOutAndCounted) {
   const LeaveOutCase& c = GetParam();
   std::vector<std::string> args = c.m_Args;
-  args.insert(args.end(), {"--log", S("log.txt"), S("src"), S("dst")});
+  args.insert(args.end(), {"--log-format=utf16", "--log", S("log.txt"), S("src"), S("dst")});
   const test::RunResult r = Tnv(args);
   EXPECT_EQ(r.m_ExitCode, 0) << r.m_Stdout << r.m_Stderr;
   fs::path copy = P("dst");

@@ -5,7 +5,9 @@
 // getfacl and listxattr/getxattr against the source (and against what
 // `cp -a` leaves on the same tree). A copy into a folder with a default ACL
 // must not keep the entries that folder hands down, and a dangling symbolic
-// link keeps its owner.
+// link keeps its owner. As root, a program's capabilities (`setcap`) arrive
+// with the extended attributes, after its foreign owner, whose giving would
+// clear them.
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -41,6 +43,7 @@ struct Facts {
   mode_t m_Mode = 0;
   std::string m_Acl;    // getfacl's numeric listing (access and default entries)
   std::string m_Xattr;  // the user.note attribute, or "-" when missing
+  std::string m_Capability;  // getcap's words for the file (or the raw attribute without getcap)
   bool operator==(const Facts&) const = default;
 };
 
@@ -50,12 +53,26 @@ void PrintTo(const Facts& f, std::ostream* out) {
     return;
   }
   *out << f.m_Uid << ":" << f.m_Gid << " mode " << std::oct << f.m_Mode << std::dec << " xattr " << f.m_Xattr
-       << " acl [" << f.m_Acl << "]";
+       << " acl [" << f.m_Acl << "] capability [" << f.m_Capability << "]";
 }
 
 std::string AclOf(const fs::path& path) {
   const RunResult r = RunProgram({"/usr/bin/getfacl", "--omit-header", "--numeric", "--absolute-names", path});
   return r.m_ExitCode == 0 ? r.m_Stdout : "getfacl failed: " + r.m_Stderr;
+}
+
+// What getcap says of the file without its name, or the raw attribute's
+// bytes where getcap is not installed; "" for a file without capabilities.
+std::string CapabilityOf(const fs::path& path) {
+  if (::access("/usr/sbin/getcap", X_OK) == 0) {
+    const RunResult r = RunProgram({"/usr/sbin/getcap", path.string()});
+    if (r.m_ExitCode != 0) return "getcap failed: " + r.m_Stderr;
+    const std::size_t words = r.m_Stdout.find(' ');
+    return words == std::string::npos ? "" : r.m_Stdout.substr(words + 1);
+  }
+  char value[64];
+  const ssize_t n = ::lgetxattr(path.c_str(), "security.capability", value, sizeof value);
+  return n > 0 ? std::string(value, static_cast<std::size_t>(n)) : "";
 }
 
 Facts FactsOf(const fs::path& path) {
@@ -71,6 +88,7 @@ Facts FactsOf(const fs::path& path) {
   char value[256];
   const ssize_t n = ::lgetxattr(path.c_str(), "user.note", value, sizeof value);
   facts.m_Xattr = n >= 0 ? std::string(value, static_cast<std::size_t>(n)) : "-";
+  if (S_ISREG(st.st_mode)) facts.m_Capability = CapabilityOf(path);
   return facts;
 }
 
@@ -91,7 +109,7 @@ void SetAcl(const std::vector<std::string>& args) {
 // The items every case looks at, relative to the tree's root.
 const char* const kItems[] = {"",          "shadow",      "pg",        "pg/data",  "suid",
                               "acl_file",  "acl_folder",  "acl_folder/inner",       "noted",
-                              "dangling"};
+                              "dangling",  "capped"};
 
 // A tree as /etc and a database's folder have it: foreign owners and groups,
 // a set-id program, access and default ACLs, a user attribute, a dangling
@@ -118,6 +136,13 @@ void MakeTree(const fs::path& root, bool asRoot) {
     ASSERT_EQ(::lchown((root / "suid").c_str(), kUser, kGroup), 0);
     ASSERT_EQ(::chmod((root / "suid").c_str(), 06755), 0);  // after chown, which clears the bits
     ASSERT_EQ(::lchown((root / "dangling").c_str(), kUser, kUser), 0);
+  }
+  WriteFile(root / "capped", "#!/bin/true\n", 0755);
+  if (asRoot) {
+    ASSERT_EQ(::lchown((root / "capped").c_str(), kUser, kGroup), 0);
+    // cap_net_raw, effective and permitted, as `setcap cap_net_raw+ep` writes it.
+    const std::uint32_t words[5] = {0x02000001u, 1u << 13, 0u, 0u, 0u};
+    ASSERT_EQ(::lsetxattr((root / "capped").c_str(), "security.capability", words, sizeof words, 0), 0);
   }
 }
 
@@ -185,7 +210,10 @@ TEST_P(TnvOwnershipTest, KeepsWhatTheOptionsKeep) {
       wanted.m_Gid = ::getegid();
     }
     if (!c.m_KeepsAcls) wanted.m_Acl = ours.m_Acl;  // checked below: no extended entries
-    if (!c.m_KeepsXattrs && !fs::is_symlink(P("src") / item)) wanted.m_Xattr = "-";
+    if (!c.m_KeepsXattrs && !fs::is_symlink(P("src") / item)) {
+      wanted.m_Xattr = "-";
+      wanted.m_Capability = "";
+    }
     EXPECT_EQ(ours, wanted);
     if (!c.m_KeepsAcls) {
       EXPECT_EQ(ours.m_Acl.find("user:" + std::to_string(kAclUser)), std::string::npos) << ours.m_Acl;

@@ -214,6 +214,61 @@ TEST_F(TnvRepeatBackupTest, SecondBackupCopiesNothing) {
   }
 }
 
+// The number after `"key":` inside the JSON object that follows `"section":{`.
+long long JsonCount(const std::string& json, const std::string& section, const std::string& key) {
+  const std::size_t start = json.find("\"" + section + "\":{");
+  if (start == std::string::npos) return -1;
+  const std::size_t end = json.find('}', start);
+  const std::string field = "\"" + key + "\":";
+  const std::size_t at = json.find(field, start);
+  if (at == std::string::npos || at > end) return -1;
+  return std::stoll(json.substr(at + field.size()));
+}
+
+class TnvBackupLinkCountTest : public TnvFixture {};
+
+// A backup over an unchanged tree links every name of every file to the
+// earlier backup's: each name counts as linked (a name of a hard-link group
+// as much as its first), none as skipped, and the bytes linked are those of
+// every name.
+TEST_F(TnvBackupLinkCountTest, EveryNameOfAnUnchangedGroupCountsLinked) {
+  fs::create_directories(P("src") / "sub");
+  const std::map<std::string, std::string> files = {{"a", "three names\n"}, {"d", "alone\n"}, {"e", "two\n"}};
+  for (const auto& [name, text] : files) std::ofstream(P("src") / name, std::ios::binary) << text;
+  fs::create_hard_link(P("src") / "a", P("src") / "sub" / "b");
+  fs::create_hard_link(P("src") / "a", P("src") / "c");
+  fs::create_hard_link(P("src") / "e", P("src") / "sub" / "f");
+  long long names = 0;
+  long long bytes = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(P("src")))
+    if (entry.is_regular_file()) {
+      ++names;
+      bytes += static_cast<long long>(entry.file_size());
+    }
+  ASSERT_EQ(Tnv({"backup", "--quiet", S("src"), S("vault")}).m_ExitCode, 0);
+  ::sleep(1);  // the dated folders are named to the second
+  const RunResult second = Tnv({"backup", "--json", S("src"), S("vault")});
+  ASSERT_EQ(second.m_ExitCode, 0) << second.m_Stdout << second.m_Stderr;
+  EXPECT_EQ(JsonCount(second.m_Stdout, "files", "linked"), names) << second.m_Stdout;
+  EXPECT_EQ(JsonCount(second.m_Stdout, "files", "linkSkipped"), 0) << second.m_Stdout;
+  EXPECT_EQ(JsonCount(second.m_Stdout, "files", "copied"), 0) << second.m_Stdout;
+  EXPECT_EQ(JsonCount(second.m_Stdout, "bytes", "linked"), bytes) << second.m_Stdout;
+  // Linked indeed: every name of the new backup is the earlier one's file.
+  std::vector<fs::path> backups;
+  for (const auto& entry : fs::directory_iterator(P("vault"))) backups.push_back(entry.path());
+  std::sort(backups.begin(), backups.end());
+  ASSERT_EQ(backups.size(), 2u);
+  for (const auto& entry : fs::recursive_directory_iterator(P("src"))) {
+    if (!entry.is_regular_file()) continue;
+    const fs::path relative = fs::relative(entry.path(), P("src"));
+    struct stat earlier {};
+    struct stat newer {};
+    ASSERT_EQ(::lstat((backups[0] / relative).c_str(), &earlier), 0) << relative;
+    ASSERT_EQ(::lstat((backups[1] / relative).c_str(), &newer), 0) << relative;
+    EXPECT_EQ(newer.st_ino, earlier.st_ino) << relative << " is not linked to the earlier backup";
+  }
+}
+
 class TnvPresentSpecialFileTest : public TnvFixture {};
 
 // A FIFO (and, as root, a device) already in place is present to a second

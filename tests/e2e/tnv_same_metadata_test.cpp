@@ -7,7 +7,9 @@
 // link the changed file to the earlier backup's: the earlier one keeps its
 // own mode. The same holds for owner and group where the run keeps them
 // (--backup-mode as root), the `user.` extended attributes, the permission
-// bits of a FIFO and a device's numbers.
+// bits of a FIFO and a device's numbers; the POSIX ACLs of a file and of a
+// folder (its default ACL too), which the run keeps unless told not to; and,
+// as root, a file's capabilities (`security.capability`).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -43,22 +45,29 @@ struct Facts {
   gid_t m_Group = 0;
   dev_t m_Device = 0;  // a device's numbers
   std::map<std::string, std::string> m_Attributes;  // the `user.` ones
+  std::map<std::string, std::string> m_AccessLists;  // `system.posix_acl_access` and `_default`
+  std::string m_Capability;  // `security.capability`, as the kernel keeps it
   bool operator==(const Facts&) const = default;
 };
 
-std::map<std::string, std::string> UserAttributesOf(const fs::path& path) {
+// The item's extended attributes whose names `wanted` accepts.
+std::map<std::string, std::string> AttributesOf(const fs::path& path, bool (*wanted)(const std::string&)) {
   std::map<std::string, std::string> found;
   char names[4096];
   const ssize_t length = ::llistxattr(path.c_str(), names, sizeof names);
   for (ssize_t at = 0; at < length;) {
     const std::string name(names + at);
     at += static_cast<ssize_t>(name.size()) + 1;
-    if (!name.starts_with("user.") || name == "user.DOSATTRIB") continue;
+    if (!wanted(name)) continue;
     char value[4096];
     const ssize_t size = ::lgetxattr(path.c_str(), name.c_str(), value, sizeof value);
     if (size >= 0) found[name].assign(value, static_cast<std::size_t>(size));
   }
   return found;
+}
+
+std::map<std::string, std::string> UserAttributesOf(const fs::path& path) {
+  return AttributesOf(path, [](const std::string& name) { return name.starts_with("user.") && name != "user.DOSATTRIB"; });
 }
 
 Facts FactsOf(const fs::path& path) {
@@ -72,6 +81,9 @@ Facts FactsOf(const fs::path& path) {
   facts.m_Group = status.st_gid;
   facts.m_Device = status.st_rdev;
   facts.m_Attributes = UserAttributesOf(path);
+  facts.m_AccessLists = AttributesOf(path, [](const std::string& name) { return name.starts_with("system.posix_acl_"); });
+  const auto capability = AttributesOf(path, [](const std::string& name) { return name == "security.capability"; });
+  if (!capability.empty()) facts.m_Capability = capability.begin()->second;
   if (S_ISLNK(status.st_mode)) {
     char text[4096];
     const ssize_t length = ::readlink(path.c_str(), text, sizeof text);
@@ -111,8 +123,37 @@ void MakeNode(const fs::path& path, mode_t kind, unsigned minorNumber) {
   ASSERT_EQ(::mknod(path.c_str(), kind | 0644, kind == S_IFCHR ? makedev(1, minorNumber) : 0), 0) << path;
 }
 
+// setfacl with `args` on `path`.
+void SetAccessList(const fs::path& path, std::vector<std::string> args) {
+  args.insert(args.begin(), "/usr/bin/setfacl");
+  args.push_back(path.string());
+  const RunResult result = RunProgram(args);
+  ASSERT_EQ(result.m_ExitCode, 0) << result.m_Stderr;
+}
+
+// Gives `path` the one capability `bit` (effective and permitted), as
+// `setcap` writes it, or takes its capabilities away (bit < 0). Without
+// setcap the attribute is written as the kernel keeps it (revision 2).
+void SetCapability(const fs::path& path, int bit, const char* text) {
+  if (::access("/usr/sbin/setcap", X_OK) == 0) {
+    const RunResult result = bit < 0 ? RunProgram({"/usr/sbin/setcap", "-r", path.string()})
+                                     : RunProgram({"/usr/sbin/setcap", text, path.string()});
+    ASSERT_EQ(result.m_ExitCode, 0) << result.m_Stderr;
+    return;
+  }
+  if (bit < 0) {
+    ASSERT_EQ(::lremovexattr(path.c_str(), "security.capability"), 0) << path;
+    return;
+  }
+  const std::uint32_t words[5] = {0x02000001u, bit < 32 ? 1u << bit : 0u, 0u, bit >= 32 ? 1u << (bit - 32) : 0u, 0u};
+  ASSERT_EQ(::lsetxattr(path.c_str(), "security.capability", words, sizeof words, 0), 0) << path;
+}
+
+constexpr int kCapNetBindService = 10;
+constexpr int kCapNetRaw = 13;
+
 // What a case needs beyond an ordinary tree.
-enum class Needs { Nothing, UserAttributes, Root };
+enum class Needs { Nothing, UserAttributes, Root, AccessLists, Capabilities };
 
 struct ChangeCase {
   const char* m_Name;
@@ -175,6 +216,45 @@ const ChangeCase kChanges[] = {
        });
      },
      [](const fs::path& source) { MakeNode(source / "device", S_IFCHR, 3); }, Needs::Root},
+    {"AccessListChanged", "secret.txt",
+     [](const fs::path& source) {
+       KeepingTimes(source / "secret.txt", [&] { SetAccessList(source / "secret.txt", {"-m", "u:daemon:r"}); });
+     },
+     [](const fs::path&) {}, Needs::AccessLists},
+    {"AccessListRemoved", "secret.txt",
+     [](const fs::path& source) {
+       KeepingTimes(source / "secret.txt", [&] { SetAccessList(source / "secret.txt", {"-b"}); });
+     },
+     [](const fs::path& source) { SetAccessList(source / "secret.txt", {"-m", "u:daemon:rw"}); }, Needs::AccessLists},
+    {"FolderAccessListChanged", "folder",
+     [](const fs::path& source) {
+       KeepingTimes(source / "folder", [&] { SetAccessList(source / "folder", {"-m", "u:daemon:rx"}); });
+     },
+     [](const fs::path&) {}, Needs::AccessLists},
+    {"FolderDefaultAccessListChanged", "folder",
+     [](const fs::path& source) {
+       KeepingTimes(source / "folder", [&] { SetAccessList(source / "folder", {"-d", "-m", "u:daemon:r"}); });
+     },
+     [](const fs::path&) {}, Needs::AccessLists},
+    {"CapabilityAdded", "secret.txt",
+     [](const fs::path& source) {
+       KeepingTimes(source / "secret.txt", [&] { SetCapability(source / "secret.txt", kCapNetRaw, "cap_net_raw+ep"); });
+     },
+     [](const fs::path&) {}, Needs::Capabilities},
+    {"CapabilityChanged", "secret.txt",
+     [](const fs::path& source) {
+       KeepingTimes(source / "secret.txt", [&] {
+         SetCapability(source / "secret.txt", kCapNetBindService, "cap_net_bind_service+ep");
+       });
+     },
+     [](const fs::path& source) { SetCapability(source / "secret.txt", kCapNetRaw, "cap_net_raw+ep"); },
+     Needs::Capabilities},
+    {"CapabilityRemoved", "secret.txt",
+     [](const fs::path& source) {
+       KeepingTimes(source / "secret.txt", [&] { SetCapability(source / "secret.txt", -1, ""); });
+     },
+     [](const fs::path& source) { SetCapability(source / "secret.txt", kCapNetRaw, "cap_net_raw+ep"); },
+     Needs::Capabilities},
 };
 
 // Why the case cannot run here, or "" when it can.
@@ -187,6 +267,23 @@ std::string MissingFor(const ChangeCase& change, const fs::path& folder) {
     const bool kept = ::setxattr(probe.c_str(), "user.probe", "1", 1, 0) == 0;
     fs::remove(probe);
     if (!kept) return "the temporary folder's file system keeps no user extended attributes";
+  }
+  if (change.m_Needs == Needs::AccessLists) {
+    if (::access("/usr/bin/setfacl", X_OK) != 0) return "setfacl is not installed (package acl)";
+    const fs::path probe = folder / "acl-probe";
+    std::ofstream(probe) << "x";
+    const bool kept = RunProgram({"/usr/bin/setfacl", "-m", "u:daemon:r", probe.string()}).m_ExitCode == 0;
+    fs::remove(probe);
+    if (!kept) return "the temporary folder's file system keeps no POSIX ACLs";
+  }
+  if (change.m_Needs == Needs::Capabilities) {
+    if (::geteuid() != 0) return "needs root (only root gives a file capabilities)";
+    const fs::path probe = folder / "capability-probe";
+    std::ofstream(probe) << "x";
+    const std::uint32_t words[5] = {0x02000001u, 1u << kCapNetRaw, 0u, 0u, 0u};
+    const bool kept = ::lsetxattr(probe.c_str(), "security.capability", words, sizeof words, 0) == 0;
+    fs::remove(probe);
+    if (!kept) return "the temporary folder's file system keeps no file capabilities";
   }
   return "";
 }
@@ -214,9 +311,9 @@ class TnvSameMetadataTest : public TnvFixture, public testing::WithParamInterfac
     MakeTree(P("rsrc"));
     change.m_Setup(P("rsrc"));
     const std::string from = S("rsrc") + "/";
-    EXPECT_EQ(RunProgram({"/usr/bin/rsync", "-aX", "--delete", from, S("rdest")}).m_ExitCode, 0);
+    EXPECT_EQ(RunProgram({"/usr/bin/rsync", "-aHAX", "--delete", from, S("rdest")}).m_ExitCode, 0);
     change.m_Change(P("rsrc"));
-    EXPECT_EQ(RunProgram({"/usr/bin/rsync", "-aX", "--delete", from, S("rdest")}).m_ExitCode, 0);
+    EXPECT_EQ(RunProgram({"/usr/bin/rsync", "-aHAX", "--delete", from, S("rdest")}).m_ExitCode, 0);
     out = FactsOf(P("rdest") / change.m_Item);
     return true;
   }
@@ -230,6 +327,8 @@ class TnvSameMetadataTest : public TnvFixture, public testing::WithParamInterfac
     EXPECT_EQ(ours.m_Target, rsync.m_Target) << "rsync -a --delete leaves another link text";
     EXPECT_EQ(ours.m_Attributes, rsync.m_Attributes) << "rsync -aX --delete leaves other extended attributes";
     EXPECT_EQ(ours.m_Device, rsync.m_Device) << "rsync -a --delete leaves another device number";
+    EXPECT_EQ(ours.m_AccessLists, rsync.m_AccessLists) << "rsync -aHAX --delete leaves other ACLs";
+    EXPECT_EQ(ours.m_Capability, rsync.m_Capability) << "rsync -aHAX --delete leaves other capabilities";
     if (change.m_KeepsOwner) {
       EXPECT_EQ(ours.m_Owner, rsync.m_Owner) << "rsync -a --delete leaves another owner";
     }
@@ -252,6 +351,8 @@ class TnvSameMetadataTest : public TnvFixture, public testing::WithParamInterfac
     EXPECT_EQ(copy.m_Target, source.m_Target);
     EXPECT_EQ(copy.m_Attributes, source.m_Attributes) << "extended attributes differ";
     EXPECT_EQ(copy.m_Device, source.m_Device) << "device numbers differ";
+    EXPECT_EQ(copy.m_AccessLists, source.m_AccessLists) << "ACLs differ";
+    EXPECT_EQ(copy.m_Capability, source.m_Capability) << "capabilities differ";
     if (change.m_KeepsOwner) {
       EXPECT_EQ(copy.m_Owner, source.m_Owner);
       EXPECT_EQ(copy.m_Group, source.m_Group);
@@ -305,6 +406,8 @@ TEST_P(TnvSameMetadataTest, BackupFollowsTheSourceAndLeavesTheEarlierOne) {
   EXPECT_EQ(earlier.m_Target, before.m_Target) << "the earlier backup changed with the new one";
   EXPECT_EQ(earlier.m_Attributes, before.m_Attributes) << "the earlier backup changed with the new one";
   EXPECT_EQ(earlier.m_Device, before.m_Device) << "the earlier backup changed with the new one";
+  EXPECT_EQ(earlier.m_AccessLists, before.m_AccessLists) << "the earlier backup changed with the new one";
+  EXPECT_EQ(earlier.m_Capability, before.m_Capability) << "the earlier backup changed with the new one";
   if (change.m_KeepsOwner) {
     EXPECT_EQ(earlier.m_Owner, before.m_Owner) << "the earlier backup changed with the new one";
   }
@@ -362,6 +465,26 @@ TEST_F(TnvMirrorRepeatTest, SecondRunChangesNothing) {
     ASSERT_NE(found, second.end()) << name;
     EXPECT_TRUE(found->second == facts) << name << " changed in a run that had nothing to do";
   }
+}
+
+// With --no-acls a mirror carries no ACLs, so a change of one alone is no
+// change: the copy is left as it is, untouched.
+TEST_F(TnvMirrorRepeatTest, WithoutAclsAChangedAclIsNoChange) {
+  const ChangeCase aclCase{"AccessListChanged", "secret.txt", [](const fs::path&) {}, [](const fs::path&) {},
+                           Needs::AccessLists};
+  if (const std::string missing = MissingFor(aclCase, P("")); !missing.empty()) GTEST_SKIP() << missing;
+  MakeTree(P("src"));
+  ASSERT_EQ(Tnv({"mirror", "--quiet", "--no-acls", S("src"), S("dest")}).m_ExitCode, 0);
+  struct stat before {};
+  ASSERT_EQ(::lstat((P("dest") / "secret.txt").c_str(), &before), 0);
+  KeepingTimes(P("src") / "secret.txt", [&] { SetAccessList(P("src") / "secret.txt", {"-m", "u:daemon:r"}); });
+  ASSERT_EQ(Tnv({"mirror", "--quiet", "--no-acls", S("src"), S("dest")}).m_ExitCode, 0);
+  struct stat after {};
+  ASSERT_EQ(::lstat((P("dest") / "secret.txt").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec) << "touched although its ACLs are not carried";
+  EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec) << "touched although its ACLs are not carried";
+  EXPECT_TRUE(FactsOf(P("dest") / "secret.txt").m_AccessLists.empty());
 }
 
 #endif

@@ -228,6 +228,23 @@ TEST_F(TnvTreeCommandTest, MoveReaimsTheLinksThatPointedIntoTheMovedTree) {
   EXPECT_EQ(after.at("docs").MtimeTicks(), before.at("docs").MtimeTicks());
 }
 
+// What a move re-aims is the links inside the moved tree; an absolute link
+// elsewhere that pointed into it keeps its text (and dangles), and the help
+// says so rather than promising more.
+TEST_F(TnvTreeCommandTest, MoveLeavesTheLinksOutsideTheTreeAsTheyAreAndSaysSo) {
+  MakeSampleTree(P("old"));
+  fs::create_directories(P("elsewhere"));
+  MakeSymlink(S("old") + "/docs", P("elsewhere/abs-docs"));
+  const RunResult r = Tnv({"move", "--quiet", S("old"), S("new")});
+  ASSERT_EQ(r.m_ExitCode, 0) << r.m_Stderr;
+  EXPECT_EQ(fs::read_symlink(P("elsewhere/abs-docs")).string(), S("old") + "/docs");
+  const RunResult help = Tnv({"move", "--help"});
+  ASSERT_EQ(help.m_ExitCode, 0);
+  EXPECT_NE(help.m_Stdout.find("inside the moved tree"), std::string::npos) << help.m_Stdout;
+  EXPECT_NE(help.m_Stdout.find("Links outside SOURCE that\npointed into it are left as they are"), std::string::npos)
+      << help.m_Stdout;
+}
+
 // In backup mode the links a move re-aims keep their owner and group; read
 // back with lstat.
 TEST_F(TnvTreeCommandTest, MoveInBackupModeKeepsTheOwnerOfReaimedLinks) {

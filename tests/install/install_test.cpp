@@ -29,6 +29,13 @@ class InstalledPrograms : public ::testing::Test {
   }
   fs::path Usr() const { return m_Temp / "stage" / "usr"; }
   fs::path Bin() const { return Usr() / "bin"; }
+#if defined(TNV_HAVE_HELP2MAN) && defined(TNV_GZIP)
+  // A manual page's roff text; pages are installed gzipped.
+  std::string ReadPage(const char* page) const {
+    const fs::path packed = Usr() / "share" / "man" / "man1" / (std::string(page) + ".gz");
+    return test::RunProgram({TNV_GZIP, "-dc", packed.string()}).m_Stdout;
+  }
+#endif
 
   test::TempDir m_Temp;
 };
@@ -43,9 +50,9 @@ TEST_F(InstalledPrograms, AreAllThereWithTheHelpersMessageTexts) {
   // The texts go to the data folder, not beside the programs.
   EXPECT_TRUE(fs::is_regular_file(Usr() / "share" / "tarnvell" / "TarnvellShim.dll.strings"));
   EXPECT_FALSE(fs::exists(Bin() / "TarnvellShim.dll.strings"));
-#ifdef TNV_HAVE_HELP2MAN
+#if defined(TNV_HAVE_HELP2MAN) && defined(TNV_GZIP)
   for (const char* page : {"tnv.1", "tnvreg.1", "HolderScan.1"}) {
-    const std::string text = test::ReadBytes(Usr() / "share" / "man" / "man1" / page);
+    const std::string text = ReadPage(page);
     EXPECT_NE(text.find(".TH"), std::string::npos) << page;
   }
 #endif
@@ -63,8 +70,8 @@ TEST_F(InstalledPrograms, TnvConfigAnswersHelpWithoutADisplay) {
   const test::RunResult version = test::RunProgram({(Bin() / "TnvConfig").string(), "--version"}, noDisplay);
   EXPECT_EQ(version.m_ExitCode, 0) << version.m_Stderr;
   EXPECT_TRUE(version.m_Stdout.starts_with("TnvConfig (Tarnvell) ")) << version.m_Stdout;
-#ifdef TNV_HAVE_HELP2MAN
-  const std::string page = test::ReadBytes(Usr() / "share" / "man" / "man1" / "TnvConfig.1");
+#if defined(TNV_HAVE_HELP2MAN) && defined(TNV_GZIP)
+  const std::string page = ReadPage("TnvConfig.1");
   EXPECT_NE(page.find(".TH"), std::string::npos);
   EXPECT_NE(page.find("\\-\\-page"), std::string::npos) << "the page lists the options";
 #endif

@@ -65,6 +65,26 @@ TEST(TerminalProgress, LinesNeverReachTheLastColumnAndKeepTheItemsName) {
   EXPECT_EQ(lines.m_Location.rfind("  file.bin  in ", 0), 0u) << lines.m_Location;
 }
 
+// A person waits for the time left: a narrow terminal (80 columns and
+// fewer) gives up the bar's width, the elapsed time and the counts first.
+TEST(TerminalProgress, NarrowTerminalsKeepTheTimeLeft) {
+  TerminalProgressState state = HalfDone();
+  state.m_Title = u"Smart mirror";
+  state.m_BytesDone = 300ull << 30;
+  state.m_BytesTotal = 600ull << 30;
+  state.m_ItemsDone = 1234567;
+  state.m_ItemsTotal = 2469134;
+  state.m_ElapsedSeconds = 3600;
+  for (std::size_t columns : {30u, 40u, 60u, 80u, 100u}) {
+    const std::string status = FormatTerminalProgress(state, columns).m_Status;
+    EXPECT_LE(Chars(status), columns - 1) << columns;
+    ASSERT_GE(status.size(), 13u) << status;
+    EXPECT_EQ(status.substr(status.size() - 13), " 1:00:00 left") << status;
+  }
+  EXPECT_EQ(FormatTerminalProgress(state, 80).m_Status,
+            "Smart mirror  [#####-----]  50%  300 GiB of 600 GiB  1:00:00 left");
+}
+
 TEST(TerminalProgress, ControlCharactersOfANameAreShownAsQuestionMarks) {
   TerminalProgressState state = HalfDone();
   state.m_Item = u"/src/evil\x1b[2Jname\n.txt";

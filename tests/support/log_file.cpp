@@ -17,7 +17,30 @@ std::u16string ReadUtf16Units(const std::filesystem::path& path) {
   return units;
 }
 
+namespace {
+
+// tnv's own log on Linux: UTF-8 lines, each ended by LF.
+LogFileText ReadUtf8Log(const std::string& bytes) {
+  LogFileText log;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != '\n') continue;
+    log.m_LoneLineFeed = true;
+    log.m_Lines.push_back(bytes.substr(start, i - start));
+    start = i + 1;
+  }
+  if (start < bytes.size()) {
+    log.m_Lines.push_back(bytes.substr(start));
+    log.m_LastLineEnded = false;
+  }
+  return log;
+}
+
+}  // namespace
+
 LogFileText ReadLogFile(const std::filesystem::path& path) {
+  const std::string bytes = ReadBytes(path);
+  if (!(bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE')) return ReadUtf8Log(bytes);
   LogFileText log;
   const std::u16string units = ReadUtf16Units(path);
   const std::u16string_view text(units);

@@ -1,5 +1,6 @@
 // Reading the operation log back without the code under test: UTF-16LE,
-// beginning with a byte-order mark, every line ended by CR LF.
+// beginning with a byte-order mark, every line ended by CR LF; or, without
+// that mark, tnv's UTF-8 log with LF line ends.
 #pragma once
 
 #include <filesystem>
@@ -22,7 +23,9 @@ struct LogFileText {
 };
 
 // The lines of the log at `path`, split at CR LF, the byte-order mark taken
-// off; text after the last CR LF counts as a line too.
+// off; text after the last CR LF counts as a line too. A file that does not
+// begin with the mark is read as UTF-8 split at LF (m_LoneLineFeed set when
+// it has any line).
 LogFileText ReadLogFile(const std::filesystem::path& path);
 
 // The lines alone.

@@ -141,9 +141,22 @@ TEST(TnvDupesTest, TextFormShowsOneBlockPerSetAndFurtherNamesUnderTheirFile) {
   test::WriteBytes(t / "small1", "xy");
   test::WriteBytes(t / "small2", "xy");
   test::WriteBytes(t / "other", std::string(3000, 'b'));
-  const test::RunResult r = test::RunProgram({TNV_EXE_tnv, "dupes", t.string()});
+  const test::RunResult r = test::RunProgram({TNV_EXE_tnv, "dupes", "--bytes", t.string()});
   ASSERT_EQ(r.m_ExitCode, 0) << r.m_Stderr;
   const std::string p = t.string();
+  // Sizes for people by default, in the progress display's units.
+  const test::RunResult people = test::RunProgram({TNV_EXE_tnv, "dupes", t.string()});
+  ASSERT_EQ(people.m_ExitCode, 0) << people.m_Stderr;
+  EXPECT_EQ(people.m_Stdout, "2 files of 2.93 KiB each; hard links would save 2.93 KiB\n"
+                             "  " + p + "/a\n"
+                             "    = " + p + "/d/a2\n"
+                             "  " + p + "/d/b\n"
+                             "\n"
+                             "2 files of 2 B each; hard links would save 2 B\n"
+                             "  " + p + "/small1\n"
+                             "  " + p + "/small2\n"
+                             "\n"
+                             "2 sets, 4 files; hard links would save 2.93 KiB\n");
   EXPECT_EQ(r.m_Stdout, "2 files of 3000 bytes each; hard links would save 3000 bytes\n"
                         "  " + p + "/a\n"
                         "    = " + p + "/d/a2\n"

@@ -3,6 +3,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -203,6 +204,70 @@ TEST(TnvScanTest, BindMountAndDanglingJunctionListAsTheirKind) {
   const auto mounts = test::MountPointsBelow(src);
   EXPECT_EQ(mounts, std::vector<std::string>{(src / "mounted").string()});
   EXPECT_EQ(fs::read_symlink(src / "dangling").string(), "/." + (temp / "gone").string());
+}
+
+// What a script reads of a link and of attributes: python3 parses each line
+// and prints "path|target|attribute names".
+TEST(TnvScanTest, JsonGivesLinkTargetsAndAttributeWords) {
+  if (std::system("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
+  test::TempDir temp;
+  const fs::path src = temp / "src";
+  fs::create_directories(src / "d");
+  test::WriteBytes(src / "f", "x");
+  fs::create_symlink("f", src / "to-file");
+  fs::create_symlink("d", src / "to-dir");
+  fs::create_symlink("../nowhere", src / "dangling");
+  const test::RunResult r = test::RunProgram({TNV_EXE_tnv, "scan", "--json", src.string()});
+  ASSERT_EQ(r.m_ExitCode, 0) << r.m_Stderr;
+  const char* program =
+      "import json, sys\n"
+      "for line in sys.stdin:\n"
+      "    v = json.loads(line)\n"
+      "    if 'path' in v: print(v['path'].rsplit('/', 1)[1] + '|' + str(v['target']) + '|' + "
+      "','.join(v['attributeNames']))\n";
+  const test::RunResult parsed = test::RunProgram({"/usr/bin/env", "python3", "-c", program}, {}, r.m_Stdout);
+  ASSERT_EQ(parsed.m_ExitCode, 0) << parsed.m_Stderr << r.m_Stdout;
+  std::set<std::string> lines;
+  std::istringstream in(parsed.m_Stdout);
+  for (std::string line; std::getline(in, line);) lines.insert(line);
+  EXPECT_EQ(lines, (std::set<std::string>{"d|None|directory", "f|None|normal", "to-file|f|reparsePoint",
+                                          "to-dir|d|directory,reparsePoint", "dangling|../nowhere|reparsePoint"}))
+      << r.m_Stdout;
+}
+
+// A person at a terminal reads UTF-8 lines; a file or a pipe still gets the
+// job (as --job gives it anywhere). The terminal is script(1)'s.
+TEST(TnvScanTest, TerminalGetsReadableLinesAndAPipeTheJob) {
+  if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "script(1) is not installed";
+  test::TempDir temp;
+  const fs::path src = temp / "src";
+  fs::create_directories(src / "d");
+  test::WriteBytes(src / "d" / "f\xC3\xA9", std::string(3000, 'x'));
+  fs::create_hard_link(src / "d" / "f\xC3\xA9", src / "g");
+  fs::create_symlink("d", src / "to-dir");
+  const test::RunResult shown = test::RunProgram(
+      {"/usr/bin/script", "-qec", std::string("'") + TNV_EXE_tnv + "' scan '" + src.string() + "'", "/dev/null"});
+  ASSERT_EQ(shown.m_ExitCode, 0) << shown.m_Stderr << shown.m_Stdout;
+  std::string text = shown.m_Stdout;
+  for (std::size_t at = text.find('\r'); at != std::string::npos; at = text.find('\r')) text.erase(at, 1);
+  const std::string s = src.string();
+  EXPECT_NE(text.find("l  " + s + "/to-dir -> d\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("d  " + s + "/d\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("f  " + s + "/d/f\xC3\xA9  2.93 KiB  hard-link group 1\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("f  " + s + "/g  2.93 KiB  hard-link group 1\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("2 folders, 2 files (5.86 KiB), 1 symbolic links, 0 junctions, 0 mount points; "
+                      "1 hard-link groups\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find('\0'), std::string::npos) << "no UTF-16 on a terminal";
+
+  for (const std::vector<std::string>& args : {std::vector<std::string>{TNV_EXE_tnv, "scan", src.string()},
+                                               std::vector<std::string>{TNV_EXE_tnv, "scan", "--job", src.string()}}) {
+    const test::RunResult piped = test::RunProgram(args);
+    ASSERT_EQ(piped.m_ExitCode, 0) << piped.m_Stderr;
+    EXPECT_NE(piped.m_Stdout.find(std::string("/\0t\0o\0-\0d\0i\0r\0", 14)), std::string::npos)
+        << "the job, in UTF-16LE";
+  }
 }
 
 #endif

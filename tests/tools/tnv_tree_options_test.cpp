@@ -44,7 +44,10 @@ const UsageCase kUsageCases[] = {
     {"BackupTwoSources", TreeCommand::Backup, {"a", "b", "v"}, "tnv backup takes one SOURCE and one VAULT"},
     {"TWithTwoSources", TreeCommand::Copy, {"-T", "a", "b", "dst"}, "-T takes exactly one SOURCE"},
     {"TNotForMirror", TreeCommand::Mirror, {"-T", "a", "dst"}, "unknown option -T for tnv mirror"},
-    {"DryRunNotForCopy", TreeCommand::Copy, {"--dry-run", "a", "dst"}, "unknown option --dry-run for tnv copy"},
+    {"DryRunForCopy", TreeCommand::Copy, {"--dry-run", "a", "dst"}, nullptr},
+    {"DryRunForMove", TreeCommand::Move, {"--dry-run", "a", "dst"}, nullptr},
+    {"ItemizeShort", TreeCommand::Mirror, {"-v", "a", "dst"}, nullptr},
+    {"ItemizeWithValue", TreeCommand::Copy, {"--itemize=yes", "a", "d"}, "option --itemize takes no value"},
     {"KeepOnlyForBackup", TreeCommand::Mirror, {"--keep", "2", "a", "d"}, "unknown option --keep for tnv mirror"},
     {"KeepZero", TreeCommand::Backup, {"--keep=0", "a", "v"}, "--keep takes a number of at least 1, not '0'"},
     {"KeepText", TreeCommand::Backup, {"--keep", "2x", "a", "v"}, "--keep takes a number of at least 1, not '2x'"},
@@ -59,6 +62,13 @@ const UsageCase kUsageCases[] = {
     {"ThreadsZero", TreeCommand::Copy, {"--threads=0", "a", "d"}, "--threads takes a number from 1 to 64, not '0'"},
     {"ThreadsTooMany", TreeCommand::Copy, {"--threads=65", "a", "d"}, "--threads takes a number from 1 to 64, not '65'"},
     {"ThreadsNotForClone", TreeCommand::Clone, {"--threads=2", "a", "d"}, "unknown option --threads for tnv clone"},
+    {"LogToStandardOutput", TreeCommand::Copy, {"--log", "-", "a", "d"}, nullptr},
+    {"LogToStandardOutputWithJson", TreeCommand::Copy, {"--log", "-", "--json", "a", "d"},
+     "--log - and --json both write to standard output"},
+    {"LogToStandardOutputWithPlan", TreeCommand::Mirror, {"--log=-", "--dry-run", "a", "d"},
+     "--log - and --dry-run both write to standard output"},
+    {"LogFormatUnknown", TreeCommand::Copy, {"--log-format=latin1", "a", "d"},
+     "--log-format takes utf8 or utf16, not 'latin1'"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, TreeOptionsUsageTest, testing::ValuesIn(kUsageCases),
@@ -70,7 +80,7 @@ TEST(TreeOptionsTest, EveryOptionLandsInItsField) {
   ASSERT_TRUE(ParseTreeOptions(TreeCommand::Backup,
                                {"--outer", "splice", "--splice-pattern", "x.*y", "--splice-pattern=z",
                                 "--absolute-links", "--backup-mode", "--no-xattrs", "--log", "l.log", "--json",
-                                "--quiet", "--dry-run", "--argument-file=args", "--keep", "4",
+                                "--quiet", "--dry-run", "--argument-file=args", "--keep", "4", "--itemize",
                                 "src", "vault"},
                                o, error))
       << error;
@@ -78,7 +88,7 @@ TEST(TreeOptionsTest, EveryOptionLandsInItsField) {
   EXPECT_EQ(o.m_SplicePatterns, (std::vector<std::string>{"x.*y", "z"}));
   EXPECT_EQ(o.m_AbsoluteLinks, true);
   EXPECT_EQ(o.m_BackupMode, true);
-  EXPECT_TRUE(o.m_NoXattrs && o.m_Json && o.m_Quiet && o.m_DryRun);
+  EXPECT_TRUE(o.m_NoXattrs && o.m_Json && o.m_Quiet && o.m_DryRun && o.m_Itemize);
   EXPECT_EQ(o.m_LogFile, "l.log");
   EXPECT_EQ(o.m_ArgumentFile, "args");
   EXPECT_EQ(o.m_Keep, 4u);

@@ -34,6 +34,7 @@ DupeSet SetOfRun(EntryIterator first, EntryIterator last, const VolumeOfEntry& v
       set.m_Files.emplace_back();
       const auto volume = volumes.find(run[i]);
       set.m_Files.back().m_VolumeSerial = volume != volumes.end() ? volume->second : kNoLinksVolume;
+      set.m_Files.back().m_FileIndex = run[i]->m_FileIndex;
     }
     set.m_Files.back().m_Names.emplace_back(run[i]->m_Path.View());
   }

@@ -16,6 +16,7 @@ namespace tnv::tool {
 struct DupeFile {
   std::vector<std::u16string> m_Names;
   std::uint32_t m_VolumeSerial = 0;
+  std::uint64_t m_FileIndex = 0;  // its identity as the walk saw it
 };
 
 struct DupeSet {

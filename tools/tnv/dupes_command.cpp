@@ -8,10 +8,12 @@
 #include "engine/model/file_info_container.h"
 #include "engine/plan/prepare.h"
 #include "links/path_forms.h"
+#include "platform/terminal_progress.h"
 #include "platform/text.h"
 #include "report/copy_statistics.h"
 #include "report/path_name_status.h"
 #include "tools/tnv/dupe_sets.h"
+#include "tools/tnv/dupes_link.h"
 #include "tools/tnv/dupes_options.h"
 #include "tools/tnv/error_text.h"
 #include "tools/tnv/json_text.h"
@@ -23,6 +25,7 @@ namespace {
 
 constexpr int kExitOk = 0;
 constexpr int kExitUnreadable = 1;
+constexpr int kExitUsage = 2;
 
 constexpr ErrorCode kErrInvalidIndex = 1413;
 
@@ -50,11 +53,17 @@ Totals Sum(const std::vector<DupeSet>& sets, std::uint64_t unreadable) {
   return t;
 }
 
-void PrintText(const std::vector<DupeSet>& sets, const Totals& totals) {
+// "3000 bytes" with --bytes, else "2.93 KiB": the units of the progress
+// display, so that one run speaks one unit system.
+std::string Size(std::uint64_t bytes, bool exact) {
+  return exact ? std::to_string(bytes) + " bytes" : platform::FormatBytesForPeople(bytes);
+}
+
+void PrintText(const std::vector<DupeSet>& sets, const Totals& totals, bool exact) {
   std::string out;
   for (const DupeSet& set : sets) {
-    out += std::to_string(set.m_Files.size()) + " files of " + std::to_string(set.m_Size) +
-           " bytes each; hard links would save " + std::to_string(set.m_Saving) + " bytes\n";
+    out += std::to_string(set.m_Files.size()) + " files of " + Size(set.m_Size, exact) +
+           " each; hard links would save " + Size(set.m_Saving, exact) + "\n";
     for (const DupeFile& file : set.m_Files) {
       out += "  " + Plain(file.m_Names.front()) + "\n";
       // Further names of the same file: already one file, nothing to save.
@@ -67,7 +76,7 @@ void PrintText(const std::vector<DupeSet>& sets, const Totals& totals) {
     }
   }
   out += std::to_string(totals.m_Sets) + " sets, " + std::to_string(totals.m_Files) + " files; hard links would save " +
-         std::to_string(totals.m_Saving) + " bytes\n";
+         Size(totals.m_Saving, exact) + "\n";
   Write(out);
 }
 
@@ -139,6 +148,10 @@ int RunDupes(const std::vector<std::string>& args) {
 
   FileInfoContainer container;
   container.m_MinSize = static_cast<std::int64_t>(options.m_MinSize);
+  if (!BuildPathFilter(options.m_Filters, container.m_Filter, error)) {
+    std::fprintf(stderr, "tnv dupes: %s\n", error.c_str());
+    return kExitUsage;
+  }
   CopyStatistics statistics;
   FailureList failures;
   ErrorCode walked = kErrGenFailure;
@@ -153,17 +166,27 @@ int RunDupes(const std::vector<std::string>& args) {
 
   std::size_t linkStart = container.m_LinkStart;
   std::size_t dirStart = container.m_DirStart;
-  (void)MergeDuplicates(container, linkStart, dirStart, failures, statistics);  // nothing to do is no error
+  MergeReport merge;
+  (void)MergeDuplicates(container, linkStart, dirStart, failures, statistics, &merge);  // nothing to do is no error
   const std::vector<DupeSet> sets = CollectDupeSets(first, last, volumes);
 
   std::fflush(stdout);
   if (walked != kErrSuccess) std::fprintf(stderr, "tnv dupes: the walk stopped: %s\n", ErrorText(walked).c_str());
   const std::uint64_t unreadable = ReportUnreadable(failures, first, last);
+  if (options.m_Link) {
+    // A walk that stopped saw only part of the trees: what it saw is still
+    // equal, so it is merged all the same.
+    std::vector<std::u16string> roots;
+    for (const AnchorPath& anchor : container.m_Anchors.m_Paths) roots.push_back(anchor.m_Source);
+    const LinkTotals linked = LinkDupeSets(sets, merge.m_KeptApart, roots, options.m_DryRun, options.m_Json);
+    std::fflush(stdout);
+    return walked == kErrSuccess && unreadable == 0 && linked.m_Failed == 0 ? kExitOk : kExitUnreadable;
+  }
   const Totals totals = Sum(sets, unreadable);
   if (options.m_Json)
     PrintJson(sets, totals);
   else
-    PrintText(sets, totals);
+    PrintText(sets, totals, options.m_Bytes);
   std::fflush(stdout);
   return walked == kErrSuccess && unreadable == 0 ? kExitOk : kExitUnreadable;
 }

@@ -29,6 +29,13 @@ const char kUsage[] =
     "  scan    walk source trees and print their entries and hard-link groups\n"
     "  dupes   find the files of equal content in trees (reads only)\n"
     "\n"
+    "The tree commands take -v (--itemize): a line per item the run changed, its\n"
+    "code and its path relative to SOURCE (DEST for removals); --dry-run prints the\n"
+    "same lines and changes nothing. The codes are the log's:\n"
+    "  +f file copied (new or replaced)  +d folder created  +h file cloned as a link\n"
+    "  *h name linked into its hard-link group   +s, +j, +m link made (& for + when\n"
+    "  its target is missing)   -f, -d, -s, -j, -m, -r removed\n"
+    "\n"
     "`tnv COMMAND --help` explains a command; `tnv --version` prints the version.\n";
 
 // The engine's diagnostics, on standard error.

@@ -2,10 +2,15 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "engine/model/file_info_container.h"
 #include "engine/plan/prepare.h"
+#include "links/link_target.h"
+#include "platform/console_output.h"
 #include "platform/file.h"
+#include "platform/file_attributes.h"
+#include "platform/terminal_progress.h"
 #include "platform/text.h"
 #include "platform/utf16_writer.h"
 #include "report/copy_statistics.h"
@@ -22,6 +27,7 @@ namespace {
 
 constexpr int kExitOk = 0;
 constexpr int kExitWalkFailures = 1;
+constexpr int kExitUsage = 2;
 
 // The options of a backup-mode smart copy job, as the shell extension writes
 // them: relative symbolic links, backup mode (the helper walks), and the
@@ -62,6 +68,38 @@ class StdoutBuffer {
   std::string m_Text;
 };
 
+// The attribute bits a script asks about, by name.
+void AppendAttributeWords(std::string& out, std::uint32_t attributes) {
+  static const std::pair<std::uint32_t, const char*> kWords[] = {
+      {kAttrReadOnly, "readOnly"},       {kAttrHidden, "hidden"},         {kAttrSystem, "system"},
+      {kAttrDirectory, "directory"},     {kAttrArchive, "archive"},       {kAttrSpecialFile, "special"},
+      {kAttrNormal, "normal"},           {kAttrSparse, "sparse"},         {kAttrReparsePoint, "reparsePoint"},
+      {kAttrCompressed, "compressed"},   {kAttrEncrypted, "encrypted"}};
+  out += ",\"attributeNames\":[";
+  bool first = true;
+  for (const auto& [bit, word] : kWords) {
+    if ((attributes & bit) == 0) continue;
+    if (!first) out += ',';
+    first = false;
+    out += '"';
+    out += word;
+    out += '"';
+  }
+  out += ']';
+}
+
+// A link's target text: what the walk kept, else read from the link itself
+// (a backup-mode walk leaves the reading to the copy). Empty when none.
+// `kind`, when asked for, is the link's kind as read from the link.
+std::u16string LinkTargetText(const FileInfo& e, LinkKind* kind = nullptr) {
+  if (e.HasTarget() && kind == nullptr) return std::u16string(e.Target());
+  std::u16string target;
+  const bool link = (e.m_Attributes & kAttrReparsePoint) != 0;
+  const LinkKind read = link ? ReadLinkTarget(e.m_Path.View(), &target) : LinkKind::None;
+  if (kind != nullptr) *kind = read;
+  return e.HasTarget() ? std::u16string(e.Target()) : target;
+}
+
 void PrintJson(const FileInfoContainer& c, const FailureList& failures, const CopyStatistics& statistics,
                ErrorCode walked) {
   StdoutBuffer out;
@@ -76,6 +114,7 @@ void PrintJson(const FileInfoContainer& c, const FailureList& failures, const Co
     t += "{\"path\":";
     AppendJsonString(t, e->m_Path.View());
     AppendNumber(t, "attributes", e->m_Attributes);
+    AppendAttributeWords(t, e->m_Attributes);
     if (isFile) {
       AppendNumber(t, "fileIndex", e->m_FileIndex);
       AppendNumber(t, "volumeSerial", e->m_VolumeSerial);
@@ -85,8 +124,9 @@ void PrintJson(const FileInfoContainer& c, const FailureList& failures, const Co
       t += ",\"target\":null";
     } else {
       t += ",\"fileIndex\":null,\"volumeSerial\":null,\"size\":null,\"linkCount\":null,\"group\":null,\"target\":";
-      if (e->HasTarget())
-        AppendJsonString(t, e->Target());
+      const std::u16string target = LinkTargetText(*e);
+      if (!target.empty())
+        AppendJsonString(t, target);
       else
         t += "null";
     }
@@ -122,6 +162,55 @@ void PrintJson(const FileInfoContainer& c, const FailureList& failures, const Co
   t += "]}}\n";
 }
 
+// The scan for a person at a terminal: one UTF-8 line per entry, each link
+// with its target and each file with its size and hard-link group, then a
+// summary in the units of the progress display. Control characters of names
+// show as "?", so that a name cannot steer the terminal.
+void PrintLines(const FileInfoContainer& c, const CopyStatistics& statistics) {
+  auto shown = [](std::u16string_view text) {
+    std::u16string safe(text);
+    for (char16_t& unit : safe)
+      if (unit < 0x20 || unit == 0x7F) unit = u'?';
+    return Utf16ToUtf8(safe);
+  };
+  StdoutBuffer out;
+  // The files of one hard-link group lie side by side after Prepare.
+  auto sameFile = [&c](std::size_t a, std::size_t b) {
+    return c.m_Entries[a]->m_FileIndex == c.m_Entries[b]->m_FileIndex &&
+           c.m_Entries[a]->m_VolumeSerial == c.m_Entries[b]->m_VolumeSerial;
+  };
+  std::uint64_t groups = 0;
+  for (std::size_t i = 0; i < c.m_Entries.size(); ++i) {
+    const FileInfo* e = c.m_Entries[i];
+    const bool isFile = i >= c.m_LinkStart && i < c.m_DirStart;
+    std::string& t = out.Text();
+    if (isFile) {
+      t += "f  " + shown(e->m_Path.View()) + "  " + platform::FormatBytesForPeople(e->m_FileSize);
+      const bool withPrevious = i > c.m_LinkStart && sameFile(i - 1, i);
+      const bool withNext = i + 1 < c.m_DirStart && sameFile(i, i + 1);
+      if (withNext && !withPrevious) ++groups;
+      if (withNext || withPrevious) t += "  hard-link group " + std::to_string(groups);
+    } else if ((e->m_Attributes & kAttrReparsePoint) != 0) {
+      LinkKind kind = LinkKind::SymbolicLink;
+      const std::u16string target = LinkTargetText(*e, &kind);
+      t += kind == LinkKind::Junction ? "j  " : kind == LinkKind::MountPoint ? "m  " : "l  ";
+      t += shown(e->m_Path.View()) + " -> " + (target.empty() ? std::string("?") : shown(target));
+    } else {
+      t += "d  " + shown(e->m_Path.View());
+    }
+    t += '\n';
+    out.MaybeFlush();
+  }
+  std::string& t = out.Text();
+  t += std::to_string(statistics.Get(Counter::FoldersTotal)) + " folders, " +
+       std::to_string(statistics.Get(Counter::FilesTotal)) + " files (" +
+       platform::FormatBytesForPeople(statistics.Get(Counter::BytesTotal)) + "), " +
+       std::to_string(statistics.Get(Counter::SymlinksTotal)) + " symbolic links, " +
+       std::to_string(statistics.Get(Counter::JunctionsTotal)) + " junctions, " +
+       std::to_string(statistics.Get(Counter::MountPointsTotal)) + " mount points; " + std::to_string(groups) +
+       " hard-link groups\n";
+}
+
 }  // namespace
 
 int RunScan(const std::vector<std::string>& args) {
@@ -137,6 +226,10 @@ int RunScan(const std::vector<std::string>& args) {
 
   FileInfoContainer container;
   container.m_Options = ScanJobOptions(options.m_Unroll, options.m_Splice);
+  if (!BuildPathFilter(options.m_Filters, container.m_Filter, error)) {
+    std::fprintf(stderr, "tnv scan: %s\n", error.c_str());
+    return kExitUsage;
+  }
   CopyStatistics statistics;
   FailureList failures;
   ErrorCode walked = kErrGenFailure;
@@ -146,6 +239,10 @@ int RunScan(const std::vector<std::string>& args) {
 
   if (options.m_Json) {
     PrintJson(container, failures, statistics, walked);
+  } else if (!options.m_Job && platform::StandardOutputIsTerminal()) {
+    // A person reads a terminal; a file or a pipe gets the job that
+    // scripts and the helper read.
+    PrintLines(container, statistics);
   } else {
     Utf16Writer writer(platform::FileHandle(1), Utf16Writer::Form::Binary);
     // A name a job cannot carry (a Linux name may hold a double quote) is

@@ -15,6 +15,7 @@
 #include "links/delete_tree.h"
 #include "links/path_forms.h"
 #include "links/shell_path.h"
+#include "platform/console_output.h"
 #include "platform/copy_item.h"
 #include "platform/file_names.h"
 #include "platform/local_time.h"
@@ -22,7 +23,9 @@
 #include "platform/progress_dialog.h"
 #include "platform/remove_directory.h"
 #include "platform/text.h"
+#include "platform/tree_directory.h"
 #include "platform/utf16_writer.h"
+#include "platform/volumes.h"
 #include "report/copy_statistics.h"
 #include "report/operation_log.h"
 #include "report/progressbar.h"
@@ -30,8 +33,10 @@
 #include "settings/tnv_settings.h"
 #include "tools/tnv/argument_file_writer.h"
 #include "tools/tnv/backup_vault.h"
+#include "tools/tnv/change_lines.h"
 #include "tools/tnv/error_text.h"
-#include "tools/tnv/plan_log.h"
+#include "tools/tnv/filtered_removal.h"
+#include "tools/tnv/item_copy.h"
 #include "tools/tnv/tree_destination.h"
 #include "tools/tnv/tree_flags.h"
 #include "tools/tnv/tree_report.h"
@@ -52,6 +57,7 @@ struct TreeRun {
   JobOptions m_JobOptions;
   std::uint32_t m_GFlags = 0;
   std::string m_Name;  // "tnv copy", for messages
+  std::shared_ptr<const PathFilter> m_Filter;  // the --exclude/--include rules; null: none
 };
 
 std::uint32_t UserGFlags() {
@@ -79,6 +85,7 @@ std::u16string JobRoot(std::u16string_view path) {
 [[nodiscard]] bool FillJob(const TreeRun& run, FileInfoContainer& job, const std::vector<AnchorPath>& anchors,
                            std::string& error) {
   job.m_Options = run.m_JobOptions;
+  job.m_Filter = run.m_Filter;
   for (const std::string& text : run.m_Options.m_SplicePatterns) {
     OuterPattern pattern;
     const std::u16string wide = Utf8ToUtf16(text);
@@ -105,6 +112,13 @@ std::u16string JobRoot(std::u16string_view path) {
   return true;
 }
 
+// Where each pair's tree lands: the roots its change lines are relative to.
+std::vector<std::u16string> DestinationRoots(const std::vector<TreePair>& pairs) {
+  std::vector<std::u16string> roots;
+  for (const TreePair& pair : pairs) roots.push_back(pair.m_Destination);
+  return roots;
+}
+
 std::vector<AnchorPath> SourceAnchors(const std::vector<TreePair>& pairs) {
   std::vector<AnchorPath> anchors;
   for (const TreePair& pair : pairs) anchors.push_back(AnchorPath{pair.m_Source, pair.m_Destination, 0, 0, 0});
@@ -113,11 +127,25 @@ std::vector<AnchorPath> SourceAnchors(const std::vector<TreePair>& pairs) {
 
 // The operation log: the file --log names, else the settings' log in the
 // temporary folder when "gFlags" asks for logging, else none.
+// "-" is standard output. The lines are the same in either form; only their
+// encoding differs (UTF-8 with LF, or the helper's UTF-16 with CR LF).
 void SetUpLog(const TreeRun& run, DriverContext& context) {
   if (run.m_Options.m_LogFile.empty()) return;
+  const Utf16Writer::Form form = run.m_Options.m_LogUtf16 ? Utf16Writer::Form::Text : Utf16Writer::Form::Utf8Text;
+  if (run.m_Options.m_LogFile == "-") {
+    // The drivers open the log once per phase; the stream gets one
+    // byte-order mark, as a file does.
+    auto opened = std::make_shared<bool>(false);
+    context.m_OpenLog = [form, opened](bool, Utf16Writer& out) {
+      const bool first = !*opened;
+      *opened = true;
+      return Utf16Writer::OpenStandardOutput(form, first, out);
+    };
+    return;
+  }
   const std::u16string path = Utf8ToUtf16(run.m_Options.m_LogFile);
-  context.m_OpenLog = [path](bool append, Utf16Writer& out) {
-    return Utf16Writer::Open(path, Utf16Writer::Form::Text, append, out);
+  context.m_OpenLog = [path, form](bool append, Utf16Writer& out) {
+    return Utf16Writer::Open(path, form, append, out);
   };
 }
 
@@ -152,34 +180,11 @@ bool WalkBoth(FileInfoContainer& first, CopyStatistics& firstStatistics, Failure
                       kRunInterval);
 }
 
-// --dry-run: the log goes into the plan's own file (SetUpLog's file is not
-// used then). False, with a message, when it cannot be had.
-[[nodiscard]] bool SetUpPlan(const TreeRun& run, DriverContext& context, PlanLog& plan) {
-  if (!run.m_Options.m_DryRun) return true;
-  std::string error;
-  if (plan.Attach(run.m_Options.m_LogFile, context, error)) return true;
-  std::fprintf(stderr, "%s: %s\n", run.m_Name.c_str(), error.c_str());
-  return false;
-}
-
-// The change lines of a plan, on standard output before the report; none
-// with --json, whose output is the one report object. The plan's temporary
-// file goes before the first line is written, and a write that fails (the
-// reader has gone) ends the lines.
-void PrintPlan(const TreeRun& run, PlanLog& plan) {
-  if (!run.m_Options.m_DryRun) return;
-  std::vector<std::string> lines;
-  if (!run.m_Options.m_Json) lines = plan.ItemLines();
-  plan.Discard();
-  for (const std::string& line : lines) {
-    if (std::printf("%s\n", line.c_str()) < 0 || std::ferror(stdout)) break;
-  }
-}
-
 int Finish(const TreeRun& run, const CopyStatistics& statistics, const FailureList& failures,
            std::uint32_t reportMode, bool cancelled) {
-  PrintOutcome(run.m_Name.c_str(), statistics, failures, reportMode, run.m_Options.m_Json, run.m_Options.m_Quiet,
-               cancelled);
+  // A log on standard output ends with the report already.
+  const bool quiet = run.m_Options.m_Quiet || run.m_Options.m_LogFile == "-";
+  PrintOutcome(run.m_Name.c_str(), statistics, failures, reportMode, run.m_Options.m_Json, quiet, cancelled);
   if (cancelled) {
     std::fprintf(stderr, "%s: cancelled; what was done so far stays\n", run.m_Name.c_str());
     return kExitCancelled;
@@ -195,10 +200,26 @@ int Finish(const TreeRun& run, const CopyStatistics& statistics, const FailureLi
 // What every run of a tree command has: the display, the drivers' context
 // with the log, the report's statistics and failures, and when it began.
 struct RunFrame {
-  explicit RunFrame(const TreeRun& run, std::uint32_t gFlags) : m_Context(m_Bar) {
+  explicit RunFrame(const TreeRun& run, std::uint32_t gFlags) : m_Bar(ProgressDisplay(run)), m_Context(m_Bar) {
     m_Bar.SetTitle(Utf8ToUtf16(run.m_Name));
     m_Context.m_GFlags = gFlags;
     SetUpLog(run, m_Context);
+  }
+  // -v and --dry-run: the changes, shown as they are made, relative to the
+  // roots the trees land in. --json keeps standard output to its one object.
+  void ShowChanges(const TreeRun& run, const std::vector<std::u16string>& roots) {
+    if (!ShowsChanges(run)) return;
+    m_Changes = std::make_unique<ChangeLines>(roots);
+    m_Context.m_Changes = m_Changes.get();
+  }
+  static bool ShowsChanges(const TreeRun& run) {
+    return (run.m_Options.m_Itemize || run.m_Options.m_DryRun) && !run.m_Options.m_Json;
+  }
+  // The change lines on a terminal leave the display undrawn: two writers
+  // of the same screen would tear each other's lines.
+  static std::unique_ptr<platform::ProgressDialog> ProgressDisplay(const TreeRun& run) {
+    if (ShowsChanges(run) && platform::StandardOutputIsTerminal()) return UndrawnProgressDisplay();
+    return platform::CreateSystemProgressDialog();
   }
   // Closes the display; the statistics get the run's begin and, unless the
   // log's report recorded it, its end.
@@ -209,6 +230,7 @@ struct RunFrame {
   }
 
   Progressbar m_Bar;
+  std::unique_ptr<ChangeLines> m_Changes;
   DriverContext m_Context;
   CopyStatistics m_Statistics;
   FailureList m_Failures;
@@ -224,13 +246,19 @@ struct RunFrame {
   return false;
 }
 
-int RunCopyOrClone(const TreeRun& run, OperationKind kind) {
+// `mountPointsLeftOut`, when given, receives the number of mount points the
+// run left out (-x), as its report's Mount point row counts them.
+int RunCopyOrClone(const TreeRun& run, OperationKind kind, std::uint64_t* mountPointsLeftOut = nullptr) {
   FileInfoContainer job;
   if (!FillJobOrSay(run, job, SourceAnchors(run.m_Pairs))) return kExitUsage;
   RunFrame f(run, run.m_GFlags);
+  f.ShowChanges(run, DestinationRoots(run.m_Pairs));
   f.m_Outcome.m_Cancelled = WalkFirst(job, f.m_Statistics, f.m_Failures, f.m_Bar);
   if (!f.m_Outcome.m_Cancelled) f.m_Outcome = SmartCopyDriver(job, kind, f.m_Context, f.m_Statistics, f.m_Failures);
   f.End();
+  if (mountPointsLeftOut != nullptr)
+    *mountPointsLeftOut = f.m_Statistics.Get(LinkCounter(LinkBlock::MountPoint, LinkSlot::WalkExcluded)) +
+                          f.m_Statistics.Get(LinkCounter(LinkBlock::MountPoint, LinkSlot::Excluded));
   return Finish(run, f.m_Statistics, f.m_Failures, kReportWithoutRemoved, f.m_Outcome.m_Cancelled);
 }
 
@@ -242,10 +270,12 @@ int RunMirror(const TreeRun& run) {
       !FillJobOrSay(run, destination, {AnchorPath{pair.m_Destination, pair.m_Source, 0, 0, 0}}))
     return kExitUsage;
   if (run.m_Options.m_MaxDelete) destination.m_RemovalLimit = *run.m_Options.m_MaxDelete;
+  // What the filters leave out is not seen in DEST either, so not removed
+  // there, unless the user asks for it to go.
+  if (run.m_Options.m_Filters.m_DeleteExcluded) destination.m_Filter.reset();
   KeepOutOfMounts(destination);
   RunFrame f(run, run.m_GFlags);
-  PlanLog plan;
-  if (!SetUpPlan(run, f.m_Context, plan)) return kExitFailures;
+  f.ShowChanges(run, DestinationRoots(run.m_Pairs));
   CopyStatistics destinationStatistics;
   FailureList destinationFailures;
   // A destination that does not exist yet is an empty tree.
@@ -259,7 +289,6 @@ int RunMirror(const TreeRun& run) {
   f.End();
   // What could not be walked at the destination was not mirrored either.
   f.m_Failures.insert(f.m_Failures.end(), destinationFailures.begin(), destinationFailures.end());
-  PrintPlan(run, plan);
   const int status = Finish(run, f.m_Statistics, f.m_Failures, kReportWithRemoved, f.m_Outcome.m_Cancelled);
   const std::uint64_t withheld = f.m_Outcome.m_RemovalsWithheld;
   if (withheld == 0) return status;
@@ -297,8 +326,7 @@ int RunBackup(const TreeRun& run) {
   }
 
   RunFrame f(run, run.m_GFlags);
-  PlanLog plan;
-  if (!SetUpPlan(run, f.m_Context, plan)) return kExitFailures;
+  f.ShowChanges(run, {target});
   FileInfoContainer source;
   if (!FillJobOrSay(run, source, {AnchorPath{pair.m_Source, target, 0, 0, 0}})) return kExitUsage;
   // Job 1 of a backup after the first: the newest backup, cloned into the
@@ -332,7 +360,6 @@ int RunBackup(const TreeRun& run) {
       f.m_Outcome = TempvaultDriver(last, source, target, f.m_Context, f.m_Statistics, f.m_Failures);
   }
   f.End();
-  PrintPlan(run, plan);
   const int status = Finish(run, f.m_Statistics, f.m_Failures, previous.empty() ? kReportWithoutRemoved : kReportWithRemoved,
                             f.m_Outcome.m_Cancelled);
   if (!run.m_Options.m_Quiet && !run.m_Options.m_Json)
@@ -357,6 +384,35 @@ int RunBackup(const TreeRun& run) {
   return status;
 }
 
+// The mount points below the folder `path` that a deletion left there,
+// found through the folders it left: each is named, none is entered.
+void CollectMountPoints(platform::TreeDirectory& directory, std::u16string& path, std::vector<std::u16string>& out) {
+  platform::TreeEntry entry;
+  while (directory.Next(entry)) {
+    if ((entry.m_Attributes & kAttrDirectory) == 0) continue;
+    const std::size_t cut = path.size();
+    path += Separator(kNativePathStyle);
+    path += entry.m_Name;
+    if (entry.m_IsMountRoot) {
+      out.emplace_back(WithoutLongPathPrefix(path));
+    } else {
+      // OpenChild refuses links and other volumes: nothing else is followed.
+      platform::TreeDirectory child;
+      if (child.OpenChild(directory, entry.m_Name) == kErrSuccess) CollectMountPoints(child, path, out);
+    }
+    path.resize(cut);
+  }
+}
+
+std::vector<std::u16string> MountPointsBelow(const std::u16string& root) {
+  std::vector<std::u16string> out;
+  platform::TreeDirectory top;
+  if (top.Open(root) != kErrSuccess) return out;
+  std::u16string path = root;
+  CollectMountPoints(top, path, out);
+  return out;
+}
+
 // Re-aims the links of a tree moved by a rename, where they are: anchor 0
 // walks the moved tree (its destination, the old place, is what the smart
 // move removes when it is left empty, and it is gone already); anchor 1, not
@@ -371,15 +427,85 @@ int ReaimMovedTree(const TreeRun& run, const TreePair& pair) {
   std::uint32_t gFlags = run.m_GFlags & ~GF_LOGGING;
   if (!run.m_Options.m_LogFile.empty()) gFlags |= GF_LOGGING;
   RunFrame f(run, gFlags);
+  f.ShowChanges(run, DestinationRoots(run.m_Pairs));
   f.m_Outcome.m_Cancelled = WalkFirst(job, f.m_Statistics, f.m_Failures, f.m_Bar);
   if (!f.m_Outcome.m_Cancelled) f.m_Outcome = SmartMoveDriver(job, f.m_Context, f.m_Statistics, f.m_Failures);
   f.End();
   return Finish(run, f.m_Statistics, f.m_Failures, kReportWithoutRemoved, f.m_Outcome.m_Cancelled);
 }
 
+// Whether SOURCE and DEST lie on one file system, so that a move renames.
+bool RenamesInPlace(const TreePair& pair) {
+  std::uint64_t source = 0, destination = 0;
+  return platform::VolumeOfNearestExisting(pair.m_Source, source) == kErrSuccess &&
+         platform::VolumeOfNearestExisting(pair.m_Destination, destination) == kErrSuccess &&
+         source == destination;
+}
+
+// A move's dry run: nothing is renamed. On one file system the links that
+// the re-aiming after the rename would change are planned where the tree
+// lies now, as it lies now (the same names below the tree's root); across
+// file systems the copy is planned, and the source stays.
+int PlanMove(const TreeRun& run) {
+  const TreePair& pair = run.m_Pairs.front();
+  if (run.m_Filter || !RenamesInPlace(pair)) {
+    TreeRun copyRun = run;
+    if (!run.m_Options.m_Outer) copyRun.m_JobOptions.m_OuterLinks = OuterLinkHandling::Splice;
+    return RunCopyOrClone(copyRun, kOpSmartCopy);
+  }
+  FileInfoContainer job;
+  if (!FillJobOrSay(run, job,
+                    {AnchorPath{pair.m_Source, pair.m_Destination, 0, 0, 0},
+                     AnchorPath{pair.m_Source, pair.m_Destination, 0, 0, kAnchorStateNoWalk}}))
+    return kExitUsage;
+  std::uint32_t gFlags = run.m_GFlags & ~GF_LOGGING;
+  if (!run.m_Options.m_LogFile.empty()) gFlags |= GF_LOGGING;
+  RunFrame f(run, gFlags);
+  f.ShowChanges(run, {pair.m_Source});
+  f.m_Outcome.m_Cancelled = WalkFirst(job, f.m_Statistics, f.m_Failures, f.m_Bar);
+  if (!f.m_Outcome.m_Cancelled) f.m_Outcome = SmartMoveDriver(job, f.m_Context, f.m_Statistics, f.m_Failures);
+  f.End();
+  return Finish(run, f.m_Statistics, f.m_Failures, kReportWithoutRemoved, f.m_Outcome.m_Cancelled);
+}
+
+// After a filtered move's copy: the source loses what was copied, and keeps
+// what the filters left out (a rename would have taken it along).
+int RemoveFilteredSource(const TreeRun& run, const TreePair& pair) {
+  TreeRun walkRun = run;
+  // Links are removed as themselves, never walked through.
+  walkRun.m_JobOptions.m_OuterLinks = OuterLinkHandling::Splice;
+  FileInfoContainer walked;
+  if (!FillJobOrSay(walkRun, walked, {AnchorPath{pair.m_Source, pair.m_Source, 0, 0, 0}})) return kExitUsage;
+  KeepOutOfMounts(walked);
+  CopyStatistics statistics;
+  FailureList failures;
+  {
+    Progressbar bar;
+    if (WalkFirst(walked, statistics, failures, bar)) {
+      std::fprintf(stderr, "%s: cancelled; the source '%s' is kept as it is\n", run.m_Name.c_str(),
+                   Utf16ToUtf8(pair.m_Source).c_str());
+      return kExitCancelled;
+    }
+  }
+  const FilteredRemoval removal =
+      RemoveWalkedItems(walked, RemovalPrinter(run.m_Options.m_Json, run.m_Options.m_Quiet));
+  if (IsExistingDirectory(pair.m_Source) && !run.m_Options.m_Quiet && !run.m_Options.m_Json)
+    std::printf("kept %s: it holds what the filters left out\n", Utf16ToUtf8(pair.m_Source).c_str());
+  if (removal.m_Failed != 0 || !failures.empty()) {
+    std::fprintf(stderr, "%s: copied, but the source '%s' could not be removed whole\n", run.m_Name.c_str(),
+                 Utf16ToUtf8(pair.m_Source).c_str());
+    return kExitFailures;
+  }
+  return kExitOk;
+}
+
 int RunMove(const TreeRun& run) {
   const TreePair& pair = run.m_Pairs.front();
-  const ErrorCode renamed = platform::MoveName(pair.m_Source, pair.m_Destination);
+  if (run.m_Options.m_DryRun) return PlanMove(run);
+  // A rename takes the whole tree along: with filters, the move copies and
+  // then removes what it copied.
+  const ErrorCode renamed =
+      run.m_Filter ? kErrNotSameDevice : platform::MoveName(pair.m_Source, pair.m_Destination);
   if (renamed == kErrSuccess) return ReaimMovedTree(run, pair);
   if (renamed != kErrNotSameDevice) {
     std::fprintf(stderr, "%s: cannot move '%s' to '%s': %s\n", run.m_Name.c_str(),
@@ -395,16 +521,35 @@ int RunMove(const TreeRun& run) {
   if (!run.m_Options.m_Outer) {
     copyRun.m_JobOptions.m_OuterLinks = OuterLinkHandling::Splice;
   }
-  const int copied = RunCopyOrClone(copyRun, kOpSmartCopy);
+  std::uint64_t mountPointsLeftOut = 0;
+  const int copied = RunCopyOrClone(copyRun, kOpSmartCopy, &mountPointsLeftOut);
   if (copied != kExitOk) {
     std::fprintf(stderr, "%s: the source '%s' is kept, since the copy was not complete\n", run.m_Name.c_str(),
                  Utf16ToUtf8(pair.m_Source).c_str());
     return copied;
   }
+  if (run.m_Filter) return RemoveFilteredSource(run, pair);
   std::u16string source = pair.m_Source;
   DeleteCounters counters;
-  // Always "done"; whether it worked shows below.
+  // Always "done"; whether it worked shows below. The deletion never enters
+  // nor removes a mount point: a mount the copy left out stays, and so does
+  // the volume behind one whose content was copied.
   (void)DeleteTree(source, counters, RemovalPrinter(run.m_Options.m_Json, run.m_Options.m_Quiet));
+  const std::vector<std::u16string> mounts = MountPointsBelow(source);
+  if (!mounts.empty()) {
+    if (mountPointsLeftOut != 0)
+      std::fprintf(stderr, "%s: %llu mount point%s left out of the copy (-x) stay%s in the source '%s', with the "
+                   "folders above %s:\n",
+                   run.m_Name.c_str(), static_cast<unsigned long long>(mountPointsLeftOut),
+                   mountPointsLeftOut == 1 ? "" : "s", mountPointsLeftOut == 1 ? "s" : "",
+                   Utf16ToUtf8(pair.m_Source).c_str(), mountPointsLeftOut == 1 ? "it" : "them");
+    else
+      std::fprintf(stderr, "%s: copied, but mount points stay in the source '%s', with the folders above "
+                   "them; a move neither unmounts nor empties another volume:\n",
+                   run.m_Name.c_str(), Utf16ToUtf8(pair.m_Source).c_str());
+    for (const std::u16string& mount : mounts) std::fprintf(stderr, "  '%s'\n", Utf16ToUtf8(mount).c_str());
+    return kExitFailures;
+  }
   const ErrorCode removed = platform::RemoveDirectory(source);
   if (removed != kErrSuccess) {
     std::fprintf(stderr, "%s: copied, but the source '%s' could not be removed: %s\n", run.m_Name.c_str(),
@@ -446,6 +591,7 @@ int WriteArgumentFileFor(const TreeRun& run) {
       filled = addJob(SourceAnchors(run.m_Pairs)) &&
                addOneJob(pair.m_Destination, pair.m_Source);
       if (filled) KeepOutOfMounts(*jobs.back());
+      if (filled && run.m_Options.m_Filters.m_DeleteExcluded) jobs.back()->m_Filter.reset();
       break;
     case TreeCommand::Backup: {
       if (!EnsureVault(pair.m_Destination, error) ||
@@ -528,6 +674,17 @@ int RunTreeCommand(TreeCommand command, const std::vector<std::string>& args) {
     std::fputs(TreeCommandUsage(command), stdout);
     return kExitOk;
   }
+  // Copying files rather than trees: as cp -a copies them, in a run of its
+  // own; folders and files together are refused rather than half done.
+  if (command == TreeCommand::Copy) {
+    const SourceKinds kinds = ClassifySources(run.m_Options);
+    if (kinds == SourceKinds::Mixed) {
+      std::fprintf(stderr, "%s: SOURCEs mix directories and files; copy them in separate runs\n", run.m_Name.c_str());
+      return kExitUsage;
+    }
+    if (kinds == SourceKinds::Items)
+      return RunItemCopy(run.m_Options, run.m_Name, ComputeJobOptions(run.m_Options, UserGFlags()));
+  }
   std::vector<std::string> warnings;
   if (!ResolveTreePairs(run.m_Options, run.m_Pairs, error, &warnings)) {
     std::fprintf(stderr, "%s: %s\n", run.m_Name.c_str(), error.c_str());
@@ -536,6 +693,20 @@ int RunTreeCommand(TreeCommand command, const std::vector<std::string>& args) {
   for (const std::string& warning : warnings) std::fprintf(stderr, "%s: %s\n", run.m_Name.c_str(), warning.c_str());
   run.m_GFlags = UserGFlags();
   run.m_JobOptions = ComputeJobOptions(run.m_Options, run.m_GFlags);
+  if (!BuildPathFilter(run.m_Options.m_Filters, run.m_Filter, error)) {
+    std::fprintf(stderr, "%s: %s\n", run.m_Name.c_str(), error.c_str());
+    return kExitUsage;
+  }
+  // The helper's job has no filter section: a job whose entries are walked
+  // here carries the filter's result, but the helper's own walk (backup
+  // mode) would take in everything, and its move would take the whole
+  // source along, what the filters leave out included.
+  if (run.m_Filter && !run.m_Options.m_ArgumentFile.empty() &&
+      (run.m_JobOptions.WalkRequested() || command == TreeCommand::Move)) {
+    std::fprintf(stderr, "%s: filters cannot be written into an argument file %s: the helper would take in what they leave out\n",
+                 run.m_Name.c_str(), command == TreeCommand::Move ? "for a move" : "in backup mode");
+    return kExitUsage;
+  }
   if (!run.m_Options.m_ArgumentFile.empty()) return WriteArgumentFileFor(run);
 #ifdef _WIN32
   // Backup mode opens every item with its audit list, which no open gets
@@ -553,12 +724,10 @@ int RunTreeCommand(TreeCommand command, const std::vector<std::string>& args) {
     }
   }
 #endif
-  // A dry run plans: the tree operations log and count every change instead
-  // of making it, into the log that the plan then prints.
-  if (run.m_Options.m_DryRun) {
-    run.m_JobOptions.m_Plan = true;
-    run.m_JobOptions.m_WriteLog = true;
-  }
+  // A dry run plans: the tree operations record and count every change
+  // instead of making it; the changes are shown as -v shows a real run's,
+  // and --log still gets the full log.
+  if (run.m_Options.m_DryRun) run.m_JobOptions.m_Plan = true;
 
   switch (command) {
     case TreeCommand::Copy: return RunCopyOrClone(run, kOpSmartCopy);

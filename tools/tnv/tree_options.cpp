@@ -21,6 +21,17 @@ unsigned Bit(TreeCommand command) {
   return 0;
 }
 
+// The change codes of -v and --dry-run: the operation log's own item codes.
+#define TNV_CHANGE_CODES                                                                       \
+  "Change codes (-v, --dry-run), as the log writes them:\n"                                    \
+  "  +f  file copied (new or replaced)      +d  folder created\n"                              \
+  "  *h  name linked into its hard-link group\n"                                               \
+  "  +h  file cloned as a hard link of its source\n"                                           \
+  "  +s, +j, +m  symbolic link, junction, mount point made (&s, &j, &m: its\n"                 \
+  "              target missing)\n"                                                            \
+  "  -f, -d, -s, -j, -m, -r  file, folder, symbolic link, junction, mount point,\n"            \
+  "              other reparse point removed\n"
+
 #define TNV_COMMON_OPTIONS                                                                     \
   "Outer links (junctions and symbolic links that point out of the SOURCE trees):\n"          \
   "  --outer=crop        leave them out (\"#j\", \"#s\" in the log)\n"                           \
@@ -40,22 +51,35 @@ unsigned Bit(TreeCommand command) {
   "  --relative-links    re-made symbolic links get targets relative to their folder\n"        \
   "  --absolute-links    re-made symbolic links get absolute targets\n"                        \
   "Content:\n"                                                                                 \
-  "  Kept by default: permission bits, owner and group (then set-id bits), POSIX\n"           \
-  "  ACLs and extended attributes (user.*; trusted.* as root), each as far as the\n"           \
-  "  user may set it: root keeps every owner, a user the group of their own files\n"          \
-  "  where they are a member (set-id bits stay off where the owner is not kept).\n"          \
-  "  --no-owner          leave owner and group out (the copy is the user's)\n"                \
+  "  Kept by default: permission bits, owner and group (then set-id bits), POSIX\n"            \
+  "  ACLs and extended attributes (user.*; as root also trusted.* and security.*,\n"           \
+  "  such as a program's capabilities, but not the SELinux label, which the\n"                 \
+  "  destination's policy gives), each as far as the user may set it: root keeps\n"            \
+  "  every owner, a user the group of their own files where they are a member\n"               \
+  "  (set-id bits stay off where the owner is not kept).\n"                                    \
+  "  --no-owner          leave owner and group out (the copy is the user's)\n"                 \
   "  --no-acls           leave POSIX ACLs out\n"                                               \
   "  --no-xattrs         leave extended attributes out\n"                                      \
-  "  --backup-mode       also carry security.* attributes and all three times, and\n"         \
-  "                      fail where owner, group or ACLs cannot be set\n"                     \
+  "  --backup-mode       also carry every security.* attribute (the SELinux label\n"           \
+  "                      too) and all three times, and fail where owner, group or\n"           \
+  "                      ACLs cannot be set\n"                                                 \
   "Output:\n"                                                                                  \
-  "  --log FILE          write the operation log (item lines, failures, report) to FILE\n"     \
+  "  -v, --itemize       print a line per item the run changed (nothing for unchanged\n"      \
+  "                      ones): a change code, a space, the item's path relative to\n"        \
+  "                      SOURCE (to DEST for removals), in UTF-8 on standard output\n"        \
+  "  --dry-run           change nothing; print the lines -v prints for the real run\n"       \
+  "                      (--log FILE still gets the full log)\n"                              \
+  "  --log FILE          write the operation log (item lines, failures, report) to FILE,\n"    \
+  "                      as UTF-8 text; `--log -` writes it to standard output\n"             \
+  "  --log-format=F      utf8 (the default) or utf16: the helper's own log form\n"            \
+  "                      (UTF-16LE with byte-order mark, CR LF line ends)\n"                   \
   "  --json              print the final report as one JSON object instead of the table\n"     \
   "  --quiet             print no report, only failures\n"                                     \
   "  --argument-file F   write the helper's argument file for this operation to F instead\n"   \
   "                      of running it (an administrator runs `TnvUacHelper F`)\n"             \
   "  -h, --help          show this text\n"                                                     \
+  TNV_FILTER_OPTIONS_HELP                                                                      \
+  TNV_CHANGE_CODES                                                                             \
   "Defaults come from the user's settings (gFlags, see `tnvreg`); an option wins.\n"           \
   "\n"                                                                                         \
   "Exit status: 0 when everything was done, 1 when some items failed (the report\n"            \
@@ -69,6 +93,9 @@ const char kCopyUsage[] =
     "links inside the trees are re-made and re-aimed at the copy. An existing\n"
     "directory DEST receives each SOURCE under its own name; otherwise, with one\n"
     "SOURCE, DEST becomes the copy.\n"
+    "SOURCEs that are files are copied as cp -a copies them (a symbolic link as\n"
+    "itself, an existing file of the name written over, the metadata kept as for\n"
+    "a tree's files); directories and files are not mixed in one run.\n"
     "\n"
     "  -T                  treat DEST as the copy itself, even when it exists\n"
     "  --merge-duplicates  store files of equal content once, as hard links\n"
@@ -94,13 +121,13 @@ const char kMirrorUsage[] =
     "`tnv copy`. SOURCE and DEST are always the roots themselves, and neither may\n"
     "lie inside the other (links resolved).\n"
     "\n"
-    "  --dry-run           compare and print the change lines a real run would log;\n"
-    "                      change nothing\n"
     "  --max-delete N      remove nothing from DEST when more than N items would go\n"
     "                      (the copy still runs; the run ends with 1); 0: remove\n"
     "                      nothing\n"
     "  --threads N         copy file contents on N threads (default: the number of\n"
-    "                      processors, at most 8)\n" TNV_COMMON_OPTIONS;
+    "                      processors, at most 8)\n"
+    "  --delete-excluded   also remove from DEST what the filters leave out (without\n"
+    "                      it, an excluded item in DEST is kept)\n" TNV_COMMON_OPTIONS;
 
 const char kBackupUsage[] =
     "usage: tnv backup [OPTIONS] SOURCE VAULT\n"
@@ -114,8 +141,6 @@ const char kBackupUsage[] =
     "\n"
     "  --keep N            afterwards remove the oldest backups beyond the newest N\n"
     "                      (only when this backup finished without cancel)\n"
-    "  --dry-run           compare with the newest backup and print the change lines\n"
-    "                      a real run would log; change nothing\n"
     "  --threads N         copy file contents on N threads (default: the number of\n"
     "                      processors, at most 8)\n" TNV_COMMON_OPTIONS;
 
@@ -124,14 +149,17 @@ const char kMoveUsage[] =
     "\n"
     "Smart move: moves the tree (a rename on one file system; across file systems a\n"
     "smart copy, then the source is removed when the copy had no failure), then\n"
-    "re-aims the junctions and absolute symbolic links that pointed into the moved\n"
-    "tree, where they are. DEST follows the rules of `tnv copy`.\n"
+    "re-aims the junctions and absolute symbolic links inside the moved tree that\n"
+    "pointed into it, so that they point into DEST. Links outside SOURCE that\n"
+    "pointed into it are left as they are and dangle after the move (re-aim each\n"
+    "with `tnv relink`). DEST follows the rules of `tnv copy`.\n"
     "\n"
     "  -T                  treat DEST as the moved tree itself, even when it exists\n"
     "  --threads N         across file systems, copy file contents on N threads\n"
     "                      (default: the number of processors, at most 8)\n" TNV_COMMON_OPTIONS;
 
 #undef TNV_COMMON_OPTIONS
+#undef TNV_CHANGE_CODES
 
 // More threads than this only contend for the same disk.
 constexpr unsigned kMaxCopyThreads = 64;
@@ -185,6 +213,11 @@ bool ParseTreeOptions(TreeCommand command, const std::vector<std::string>& args,
       optionsEnded = true;
       continue;
     }
+    // The filter options, in a block of their own.
+    if (TakeFilterOption(args, i, command == TreeCommand::Mirror, out.m_Filters, error)) {
+      if (!error.empty()) return false;
+      continue;
+    }
     // "--name=value" or "--name value" for the options that take a value.
     std::string name = arg, value;
     bool hasValue = false;
@@ -192,6 +225,15 @@ bool ParseTreeOptions(TreeCommand command, const std::vector<std::string>& args,
       name = arg.substr(0, eq);
       value = arg.substr(eq + 1);
       hasValue = true;
+    }
+    // What the run changed, a line per item: every tree command.
+    if (name == "-v" || name == "--itemize") {
+      if (hasValue) {
+        error = "option " + name + " takes no value";
+        return false;
+      }
+      out.m_Itemize = true;
+      continue;
     }
     struct Option {
       const char* m_Name;
@@ -202,8 +244,8 @@ bool ParseTreeOptions(TreeCommand command, const std::vector<std::string>& args,
         {"--outer", kAll, true},           {"--splice-pattern", kAll, true}, {"--absolute-links", kAll, false},
         {"--relative-links", kAll, false}, {"--backup-mode", kAll, false},   {"--merge-duplicates", kCopy, false},
         {"--no-xattrs", kAll, false},      {"--no-owner", kAll, false},      {"--no-acls", kAll, false},
-        {"--log", kAll, true},            {"--json", kAll, false},
-        {"--quiet", kAll, false},          {"--dry-run", kMirror | kBackup, false},
+        {"--log", kAll, true},            {"--json", kAll, false},          {"--log-format", kAll, true},
+        {"--quiet", kAll, false},          {"--dry-run", kAll, false},
         {"--argument-file", kAll, true},   {"--keep", kBackup, true},        {"--max-delete", kMirror, true},
         {"--threads", kCopy | kMove | kMirror | kBackup, true},
         {"--symbolic", kClone, false},     {"-T", kCopy | kClone | kMove, false},
@@ -273,6 +315,13 @@ bool ParseTreeOptions(TreeCommand command, const std::vector<std::string>& args,
         return false;
       }
       out.m_LogFile = value;
+    } else if (name == "--log-format") {
+      if (value == "utf8") out.m_LogUtf16 = false;
+      else if (value == "utf16") out.m_LogUtf16 = true;
+      else {
+        error = "--log-format takes utf8 or utf16, not '" + value + "'";
+        return false;
+      }
     } else if (name == "--json") {
       out.m_Json = true;
     } else if (name == "--quiet") {
@@ -315,6 +364,20 @@ bool ParseTreeOptions(TreeCommand command, const std::vector<std::string>& args,
     }
   }
   if (out.m_Help) return true;
+  // Both would be standard output, one report object mixed into the log.
+  if (out.m_LogFile == "-" && out.m_Json) {
+    error = "--log - and --json both write to standard output";
+    return false;
+  }
+  // A plan prints its change lines on standard output already.
+  if (out.m_LogFile == "-" && out.m_DryRun) {
+    error = "--log - and --dry-run both write to standard output";
+    return false;
+  }
+  if (out.m_LogFile == "-" && out.m_Itemize) {
+    error = "--log - and -v both write to standard output";
+    return false;
+  }
   // The helper's records have no such limit: it would run the removal whole.
   if (out.m_MaxDelete.has_value() && !out.m_ArgumentFile.empty()) {
     error = "--max-delete cannot be written into an argument file";

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/tnv/filter_options.h"
+
 namespace tnv::tool {
 
 enum class TreeCommand { Copy, Clone, Mirror, Backup, Move };
@@ -17,6 +19,13 @@ enum class OuterLinks { Crop, Splice, Unroll };
 
 // What becomes of a mount point inside a SOURCE tree.
 enum class MountPoints { Descend, LeaveOut, Replicate };
+
+// Windows tools read the helper's UTF-16 log; Linux tools read UTF-8.
+#ifdef _WIN32
+inline constexpr bool kLogUtf16ByDefault = true;
+#else
+inline constexpr bool kLogUtf16ByDefault = false;
+#endif
 
 struct TreeOptions {
   TreeCommand m_Command = TreeCommand::Copy;
@@ -40,10 +49,16 @@ struct TreeOptions {
   std::optional<unsigned> m_Keep;  // backup: keep the newest N
   std::optional<unsigned> m_Threads;  // copy, move: content copy threads
   std::optional<std::uint64_t> m_MaxDelete;  // mirror: remove nothing when more would go
-  std::string m_LogFile;
+  std::string m_LogFile;  // "-": standard output
+  // The log in the helper's own form (UTF-16LE, byte-order mark, CR LF)
+  // rather than UTF-8 text with LF, which Linux tools read.
+  bool m_LogUtf16 = kLogUtf16ByDefault;
   std::string m_ArgumentFile;
+  FilterOptions m_Filters;
   std::vector<std::string> m_Sources;
   std::string m_Destination;
+  // -v, --itemize: a line per item the run changed, on standard output.
+  bool m_Itemize = false;
 };
 
 // Parses the arguments after the command's name. False with `error` set on a

@@ -46,9 +46,13 @@ void AppendLinkRow(std::string& out, const char* name, const CopyStatistics& s, 
              {"skipped", LinkCounter(block, LinkSlot::Present)},
              {"failed", LinkCounter(block, LinkSlot::CreateFailed)},
              {"removed", LinkCounter(block, LinkSlot::Removed)},
-             {"removeFailed", LinkCounter(block, LinkSlot::RemoveFailed)},
-             {"excluded", LinkCounter(block, LinkSlot::Excluded)},
-             {"dangling", LinkCounter(block, LinkSlot::Dangling)}});
+             {"removeFailed", LinkCounter(block, LinkSlot::RemoveFailed)}});
+  // Excluded, as in the table: left out by the walk's filter or by the
+  // replication.
+  out.pop_back();
+  out += ",\"excluded\":" +
+         std::to_string(s.Get(LinkCounter(block, LinkSlot::WalkExcluded)) + s.Get(LinkCounter(block, LinkSlot::Excluded)));
+  out += ",\"dangling\":" + std::to_string(s.Get(LinkCounter(block, LinkSlot::Dangling))) + "}";
 }
 
 }  // namespace

@@ -22,27 +22,37 @@ bool ParseOperation(std::u16string_view word, Operation& out) {
 }  // namespace
 
 const char* UsageText() {
-  return "Usage:\n"
-         "  tnvreg query  KEY [/v NAME | /ve] [/reg:32]\n"
-         "  tnvreg add    KEY [/v NAME | /ve] [/t REG_DWORD|REG_SZ] [/d DATA] [/f] [/reg:32]\n"
-         "  tnvreg delete KEY [/v NAME | /ve] /f [/reg:32]\n"
+  // The layout help2man reads: "Usage:" and "or:" lines, headings ending in a
+  // colon, and entries "NAME, two spaces or more, text" whose continuation
+  // lines are indented further; each entry becomes a paragraph of the manual.
+  return "Usage: tnvreg query KEY [/v NAME | /ve] [/reg:32]\n"
+         "  or:  tnvreg add KEY [/v NAME | /ve] [/t REG_DWORD|REG_SZ] [/d DATA] [/f] [/reg:32]\n"
+         "  or:  tnvreg delete KEY [/v NAME | /ve] /f [/reg:32]\n"
          "\n"
-         "KEY      ROOT\\path, ROOT one of HKLM, HKCU, HKU (or HKEY_LOCAL_MACHINE,\n"
-         "         HKEY_CURRENT_USER, HKEY_USERS); under HKU the path starts with a\n"
-         "         user's SID, S-1-22-1-<uid>.\n"
-         "/v NAME  the value; /ve the default (unnamed) value. Without either, query\n"
-         "         lists the key, add creates it, delete removes it with everything\n"
-         "         below it.\n"
-         "/t TYPE  REG_SZ (the default) or REG_DWORD.\n"
-         "/d DATA  REG_DWORD data in decimal or as 0x and hex digits.\n"
-         "/f       add: overwrite a value that exists; delete: really delete. tnvreg\n"
-         "         never asks: without /f it changes nothing that exists and fails.\n"
-         "/reg:32  the 32-bit view of HKLM\\Software (HKLM\\Software\\Wow6432Node);\n"
-         "         /reg:64 the default view.\n"
+         "Reads and changes the settings store of Tarnvell, as reg.exe does the registry.\n"
          "\n"
-         "The hives are /etc/tarnvell/machine.db and ~/.config/tarnvell/user.db; with\n"
-         "TARNVELL_REGISTRY_DIR set, machine.db and users/<SID>.db in that folder.\n"
-         "Exit code 0 on success, 1 on any error.\n";
+         "Arguments:\n"
+         "  KEY       ROOT\\path, ROOT one of HKLM, HKCU, HKU (or HKEY_LOCAL_MACHINE,\n"
+         "            HKEY_CURRENT_USER, HKEY_USERS); under HKU the path starts with\n"
+         "            a user's SID, S-1-22-1-<uid>.\n"
+         "  /v NAME   the value; /ve the default (unnamed) value. Without either,\n"
+         "            query lists the key, add creates it, delete removes it with\n"
+         "            everything below it.\n"
+         "  /t TYPE   REG_SZ (the default) or REG_DWORD.\n"
+         "  /d DATA   REG_DWORD data in decimal or as 0x and hex digits.\n"
+         "  /f        add: overwrite a value that exists; delete: really delete.\n"
+         "            tnvreg never asks: without /f it changes nothing that exists\n"
+         "            and fails.\n"
+         "  /reg:32   the 32-bit view of HKLM\\Software (HKLM\\Software\\Wow6432Node);\n"
+         "            /reg:64 the default view.\n"
+         "\n"
+         "Exit status:\n"
+         "  0         success\n"
+         "  1         any error\n"
+         "\n"
+         "Files:\n"
+         "The hives are /etc/tarnvell/machine.db and ~/.config/tarnvell/user.db;\n"
+         "with TARNVELL_REGISTRY_DIR set, machine.db and users/<SID>.db in that folder.\n";
 }
 
 bool ParseCommandLine(const std::vector<std::u16string>& args, CommandLine& out, std::string& message) {
