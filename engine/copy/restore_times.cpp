@@ -46,10 +46,15 @@ bool NamesChanged(const FileInfoContainer& container, const DestinationTree& tre
 }
 
 // A folder's permission bits and ACLs follow its source on every run,
-// whatever its time says; best effort, as the times are. What it changed is
-// recorded (a change without a log line, which -v shows).
+// whatever its time says; best effort, as the times are. What it changed of
+// a folder the destination held already is recorded (a change without a log
+// line, which -v shows); a folder this run made is listed as made, and a
+// plan, which made none, would compare against what stands in its place.
 void CarryFolderMetadata(FileInfoContainer& container, DestinationTree& tree, std::u16string_view source,
                          std::u16string_view destination, std::u16string_view shown, ResultRecorder& record) {
+  const FileInfo* const held = ReferenceAt(container, destination);
+  const bool made = held == nullptr || (held->m_Attributes & kAttrDirectory) == 0 ||
+                    (held->m_Attributes & kAttrReparsePoint) != 0;
   MetadataScope scope;
   scope.m_AccessLists = CarriedMetadata(container.m_Options).m_AccessLists;
   const MetadataComparison metadata = CompareMetadata(source, destination, scope);
@@ -57,7 +62,7 @@ void CarryFolderMetadata(FileInfoContainer& container, DestinationTree& tree, st
   const ErrorCode error = metadata.m_AccessListsDiffer
                               ? CarryMetadataInPlace(tree, source, destination, metadata, container.m_Scratch)
                               : tree.SetPermissionBits(destination, metadata.WantedMode());
-  if (error == kErrSuccess && (metadata.m_ModeDiffers || metadata.m_AccessListsDiffer))
+  if (error == kErrSuccess && !made && (metadata.m_ModeDiffers || metadata.m_AccessListsDiffer))
     record.Record(Outcome::FolderMetadataSet, shown);
 }
 
