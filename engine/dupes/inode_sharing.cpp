@@ -50,14 +50,19 @@ void SplitSet(EntryIterator first, EntryIterator last, InodeSharing& sharing, st
     ++partSize[part];
   }
   if (leaders.size() == 1) return;
+  // The files told as kept apart are those outside the largest part (the
+  // first such part on a tie), each beside that part's first file.
+  const std::size_t main =
+      static_cast<std::size_t>(std::max_element(partSize.begin(), partSize.end()) - partSize.begin());
   std::size_t i = 0;
   for (auto it = first; it != last; ++it, ++i) {
     const std::size_t part = partOf[i];
     if (partSize[part] == 1) (*it)->m_DupeState |= DUPE_UNIQUE;
     if (part != 0) GiveDigestOfPart(*it, part);
-    if (part != 0 && keptApart != nullptr)
-      keptApart->push_back(KeptApart{std::u16string((*it)->m_Path.View()), std::u16string(leaders[0]->m_Path.View()),
-                                     sharing.Difference(leaders[0], *it)});
+    if (part != main && keptApart != nullptr)
+      keptApart->push_back(KeptApart{std::u16string((*it)->m_Path.View()),
+                                     std::u16string(leaders[main]->m_Path.View()),
+                                     sharing.Difference(leaders[main], *it)});
   }
 }
 
