@@ -67,13 +67,17 @@ ErrorCode RestoreTimes(FileInfoContainer& container, EntryIterator first, EntryI
     const bool link = (entry.m_Attributes & kAttrReparsePoint) != 0;
     const bool folder = !link && (entry.m_Attributes & kAttrDirectory) != 0;
     if (mode == kOpMirrorCopy && folder) {
-      // A folder's permission bits and ACLs follow its source on every run,
-      // whatever its time says; best effort, as the times are.
-      MetadataScope scope;
-      scope.m_AccessLists = CarriedMetadata(container.m_Options).m_AccessLists;
-      const MetadataComparison metadata = CompareMetadata(entry.m_Path.View(), destination.Path(), scope);
-      if (metadata.m_AccessListsDiffer)
-        (void)CarryMetadataInPlace(tree, entry.m_Path.View(), destination.Path(), metadata, container.m_Scratch);
+      // A folder's permission bits, owner and group, extended attributes and
+      // ACLs follow its source on every run, as far as the run carries them
+      // (as a file's do), whatever its time says; best effort, as the times
+      // are. The one comparison asks both sides for all of them at once, and
+      // a folder that has them all is not written.
+      const JobOptions& options = container.m_Options;
+      const MetadataComparison metadata =
+          CompareMetadata(entry.m_Path.View(), destination.Path(), CarriedMetadata(options));
+      if (metadata.m_OwnerDiffers || metadata.m_AttributesDiffer || metadata.m_AccessListsDiffer)
+        (void)CarryMetadataInPlace(tree, entry.m_Path.View(), destination.Path(), metadata, container.m_Scratch,
+                                   options.m_BackupMode ? OwnerCarry::WholeSecurity : OwnerCarry::OwnerAndGroup);
       else if (!metadata.m_Same)
         (void)tree.SetPermissionBits(destination.Path(), metadata.WantedMode());
     }
