@@ -135,6 +135,22 @@ class CopyItem {
   // descriptor of its own), through which the calls that reach a link by its
   // name go; kInvalid for an item opened by path.
   std::intptr_t m_Parent = kInvalid;
+  // Linux: the owner and group found at the open. With m_Mode they are kept
+  // current by the changes made through this item, so that the security copy
+  // asks the system for them once per item.
+  std::uint32_t m_Owner = 0;
+  std::uint32_t m_Group = 0;
+  // Linux: false once m_Mode, m_Owner or m_Group may have moved without this
+  // item knowing (a write clears set-id bits, an access list changes the
+  // group bits): the next that needs them asks the system again.
+  bool m_StatusCurrent = true;
+  // Linux: what one copy asks of an item more than once (the extended
+  // attributes' names, for the attributes and again for the security; the
+  // security record, asked for its size and then whole), read once and
+  // forgotten when this item changes them.
+  mutable std::string m_AttributeNames;
+  mutable bool m_AttributeNamesKnown = false;
+  mutable std::string m_SecurityRecord;
 };
 
 // Opens `path` for what `access` names. On Windows others may read the item

@@ -251,8 +251,8 @@ int HashGroup(const FileInfoContainer& c, EntryIterator first, EntryIterator las
     const bool complete = HashPass(c, first, inPlayEnd, pass, failures, &batch) != 0;
     // Files that failed leave before the comparison, so that what their
     // digests held when they failed cannot keep another file in play.
-    const auto readable = std::partition(first, inPlayEnd, [](const FileInfo* e) { return InPlay(e); });
-    std::sort(first, readable, DigestLess);
+    const auto readable = std::stable_partition(first, inPlayEnd, [](const FileInfo* e) { return InPlay(e); });
+    std::stable_sort(first, readable, DigestLess);
     for (auto it = first; it != readable; ++it) {
       const bool likePrevious = it != first && DigestEqual(*(it - 1), *it);
       const bool likeNext = it + 1 != readable && DigestEqual(*(it + 1), *it);

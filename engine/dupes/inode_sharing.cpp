@@ -104,7 +104,7 @@ std::string InodeSharing::Difference(const FileInfo* a, const FileInfo* b) {
 
 void SeparateUnshareable(EntryIterator first, EntryIterator last, InodeSharing& sharing,
                          std::vector<KeptApart>* keptApart) {
-  std::sort(first, last, BySizeThenDigest);
+  std::stable_sort(first, last, BySizeThenDigest);
   for (auto run = first; run != last;) {
     auto next = run + 1;
     while (next != last && (*next)->m_FileSize == (*run)->m_FileSize && DigestEqual(*next, *run)) ++next;

@@ -60,6 +60,21 @@ std::string ItemName(const CopyItem& item) {
          Utf16ToUtf8(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
 }
 
+ErrorCode CurrentStatus(const CopyItem& item, struct stat& st) {
+  if (!item.m_StatusCurrent) return ::fstat(Fd(item), &st) == 0 ? kErrSuccess : FromErrno();
+  st.st_mode = item.m_Mode;
+  st.st_uid = item.m_Owner;
+  st.st_gid = item.m_Group;
+  return kErrSuccess;
+}
+
+void RememberStatus(CopyItem& item, const struct stat& st) {
+  item.m_Mode = st.st_mode;
+  item.m_Owner = st.st_uid;
+  item.m_Group = st.st_gid;
+  item.m_StatusCurrent = true;
+}
+
 bool NoXattrSupport(int error) { return error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS; }
 
 // The extended-attribute calls on an open item, picked by how it was opened:
@@ -70,12 +85,26 @@ ssize_t ItemGetXattr(const CopyItem& item, const char* name, void* value, std::s
   if (item.m_Kind == CopyItemKind::Link) return ::lgetxattr(ItemName(item).c_str(), name, value, size);
   return ::getxattr(ItemName(item).c_str(), name, value, size);
 }
+namespace {
+
+// A change of the item's attributes through it makes what it remembered of
+// them old.
+void ForgetAttributes(const CopyItem& item) {
+  item.m_AttributeNamesKnown = false;
+  item.m_AttributeNames.clear();
+  item.m_SecurityRecord.clear();
+}
+
+}  // namespace
+
 int ItemSetXattr(const CopyItem& item, const char* name, const void* value, std::size_t size) {
+  ForgetAttributes(item);
   if (!item.m_PathOnly) return ::fsetxattr(Fd(item), name, value, size, 0);
   if (item.m_Kind == CopyItemKind::Link) return ::lsetxattr(ItemName(item).c_str(), name, value, size, 0);
   return ::setxattr(ItemName(item).c_str(), name, value, size, 0);
 }
 int ItemRemoveXattr(const CopyItem& item, const char* name) {
+  ForgetAttributes(item);
   if (!item.m_PathOnly) return ::fremovexattr(Fd(item), name);
   if (item.m_Kind == CopyItemKind::Link) return ::lremovexattr(ItemName(item).c_str(), name);
   return ::removexattr(ItemName(item).c_str(), name);
@@ -89,18 +118,28 @@ ssize_t ItemListXattr(const CopyItem& item, char* list, std::size_t size) {
 // The whole name list of an item ("" when it has none or the file system
 // keeps none).
 bool ListXattrNames(const CopyItem& item, std::string& names) {
+  if (item.m_AttributeNamesKnown) {
+    names = item.m_AttributeNames;
+    return true;
+  }
+  const auto known = [&] {
+    item.m_AttributeNames = names;
+    item.m_AttributeNamesKnown = true;
+    return true;
+  };
   for (int attempt = 0; attempt < 4; ++attempt) {
     const ssize_t needed = ItemListXattr(item, nullptr, 0);
     if (needed < 0) {
       names.clear();
-      return NoXattrSupport(errno) || errno == EPERM;
+      if (NoXattrSupport(errno) || errno == EPERM) return known();
+      return false;
     }
     names.resize(static_cast<std::size_t>(needed));
-    if (needed == 0) return true;
+    if (needed == 0) return known();
     const ssize_t got = ItemListXattr(item, names.data(), names.size());
     if (got >= 0) {
       names.resize(static_cast<std::size_t>(got));
-      return true;
+      return known();
     }
     if (errno != ERANGE) return false;
   }
@@ -201,6 +240,12 @@ bool OwnerMayNotWrite(mode_t mode, uid_t owner) {
   out.m_PathOnly = pathOnly;
   out.m_Mode = st.st_mode;
   out.m_Size = static_cast<std::uint64_t>(st.st_size);
+  out.m_Owner = st.st_uid;
+  out.m_Group = st.st_gid;
+  out.m_StatusCurrent = true;
+  out.m_AttributeNamesKnown = false;
+  out.m_AttributeNames.clear();
+  out.m_SecurityRecord.clear();
   if (dirFd != AT_FDCWD && out.m_Kind == CopyItemKind::Link) {
     // A link is changed by its name later: through its own folder's handle.
     out.m_Parent = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
@@ -233,6 +278,14 @@ CopyItem& CopyItem::operator=(CopyItem&& other) noexcept {
     m_MayHaveAccessList = other.m_MayHaveAccessList;
     m_Parent = other.m_Parent;
     other.m_Parent = kInvalid;
+    m_Owner = other.m_Owner;
+    m_Group = other.m_Group;
+    m_StatusCurrent = other.m_StatusCurrent;
+    m_AttributeNames = std::move(other.m_AttributeNames);
+    m_AttributeNamesKnown = other.m_AttributeNamesKnown;
+    m_SecurityRecord = std::move(other.m_SecurityRecord);
+    other.m_AttributeNamesKnown = false;
+    other.m_SecurityRecord.clear();
   }
   return *this;
 }
@@ -443,7 +496,7 @@ ErrorCode SetBasicInformation(CopyItem& item, const BasicInformation& info) {
   if (item.m_Kind == CopyItemKind::MountPoint) return kErrSuccess;
   const bool isLink = item.m_Kind == CopyItemKind::Link;
   struct stat st {};
-  if (::fstat(Fd(item), &st) != 0) return FromErrno();
+  if (const ErrorCode error = CurrentStatus(item, st)) return error;
 
   if (!isLink) {
     bool stored = false;
@@ -464,7 +517,10 @@ ErrorCode SetBasicInformation(CopyItem& item, const BasicInformation& info) {
     if (mode != (st.st_mode & 07777)) {
       const int rc = item.m_PathOnly ? ::chmod(ItemName(item).c_str(), mode) : ::fchmod(Fd(item), mode);
       if (rc != 0) return FromErrno();
+      item.m_SecurityRecord.clear();
     }
+    st.st_mode = (st.st_mode & S_IFMT) | mode;
+    RememberStatus(item, st);
   }
 
   if (info.m_LastAccessTime != 0 || info.m_LastWriteTime != 0) {
@@ -499,6 +555,8 @@ ErrorCode FileSize(const CopyItem& item, std::uint64_t& size) {
 
 ErrorCode SetFileSize(CopyItem& item, std::uint64_t size) {
   if (item.m_PathOnly) return kErrAccessDenied;
+  // A change of content may take the set-id bits away.
+  if ((item.m_Mode & (S_ISUID | S_ISGID)) != 0) item.m_StatusCurrent = false;
   if (::ftruncate(Fd(item), static_cast<off_t>(size)) != 0) return FromErrno();
   return kErrSuccess;
 }
@@ -515,6 +573,8 @@ ErrorCode OpenRangeSource(const CopyItem& source, std::uint64_t /*streamSize*/, 
 ErrorCode RangeSource::CopyChunk(CopyItem& destination, std::uint64_t offset, std::uint64_t length) {
   const int in = static_cast<int>(m_Source);
   const int out = Fd(destination);
+  // A change of content may take the set-id bits away.
+  if ((destination.m_Mode & (S_ISUID | S_ISGID)) != 0) destination.m_StatusCurrent = false;
   loff_t inOffset = static_cast<loff_t>(offset);
   loff_t outOffset = static_cast<loff_t>(offset);
   std::uint64_t left = length;

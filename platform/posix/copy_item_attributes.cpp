@@ -168,20 +168,11 @@ ErrorCode SetExtendedAttributes(CopyItem& item, const unsigned char* list, std::
 // `security.` attributes as name and value pairs.
 ErrorCode QuerySecurityObject(const CopyItem& item, unsigned char* buffer, std::uint32_t size,
                               std::uint32_t& needed) {
-  struct stat st {};
-  if (::fstat(Fd(item), &st) != 0) return FromErrno();
-  // The descriptor is asked for twice in a row (once for its size); the
-  // second answer comes from the first while the item is unchanged.
-  struct LastRecord {
-    dev_t m_Device = 0;
-    ino_t m_Inode = 0;
-    struct timespec m_Change {};
-    std::string m_Record;
-  };
-  thread_local LastRecord last;
-  const bool same = !last.m_Record.empty() && last.m_Device == st.st_dev && last.m_Inode == st.st_ino &&
-                    last.m_Change.tv_sec == st.st_ctim.tv_sec && last.m_Change.tv_nsec == st.st_ctim.tv_nsec;
-  if (!same) {
+  // The descriptor is asked for twice in a row (once for its size): the
+  // item keeps the record it built until a change through it makes it old.
+  if (item.m_SecurityRecord.empty()) {
+    struct stat st {};
+    if (const ErrorCode error = CurrentStatus(item, st)) return error;
     std::string pairs;
     std::uint32_t count = 0;
     if (item.m_Kind != CopyItemKind::Link && !SerializeAttributes(item, CarriedAsSecurity, pairs, count))
@@ -193,12 +184,9 @@ ErrorCode QuerySecurityObject(const CopyItem& item, unsigned char* buffer, std::
     PutU32(record, st.st_mode);
     PutU32(record, count);
     record += pairs;
-    last.m_Device = st.st_dev;
-    last.m_Inode = st.st_ino;
-    last.m_Change = st.st_ctim;
-    last.m_Record = std::move(record);
+    item.m_SecurityRecord = std::move(record);
   }
-  const std::string& record = last.m_Record;
+  const std::string& record = item.m_SecurityRecord;
   needed = static_cast<std::uint32_t>(record.size());
   if (record.size() > size || buffer == nullptr) return kErrInsufficientBuffer;
   std::memcpy(buffer, record.data(), record.size());
@@ -239,7 +227,7 @@ struct ApplyParts {
 // where the owner and group are the source's.
 ErrorCode ApplySecurity(CopyItem& item, const SecurityRecord& record, const ApplyParts& parts) {
   struct stat st {};
-  if (::fstat(Fd(item), &st) != 0) return FromErrno();
+  if (const ErrorCode error = CurrentStatus(item, st)) return error;
   if (parts.m_Owner && (st.st_uid != record.m_Uid || st.st_gid != record.m_Gid)) {
     constexpr int kFlags = AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW;
     if (::fchownat(Fd(item), "", record.m_Uid, record.m_Gid, kFlags) != 0) {
@@ -249,7 +237,9 @@ ErrorCode ApplySecurity(CopyItem& item, const SecurityRecord& record, const Appl
           errno != EPERM)
         return FromErrno();
     }
+    item.m_SecurityRecord.clear();
     if (::fstat(Fd(item), &st) != 0) return FromErrno();
+    RememberStatus(item, st);
   }
   if (item.m_Kind == CopyItemKind::Link) return kErrSuccess;  // a link has no mode or access lists of its own
   if (parts.m_Owner) {
@@ -259,6 +249,8 @@ ErrorCode ApplySecurity(CopyItem& item, const SecurityRecord& record, const Appl
     if (wanted != (st.st_mode & 07777)) {
       const int rc = item.m_PathOnly ? ::chmod(ItemName(item).c_str(), wanted) : ::fchmod(Fd(item), wanted);
       if (rc != 0) return FromErrno();
+      item.m_SecurityRecord.clear();
+      item.m_Mode = (st.st_mode & S_IFMT) | wanted;
     }
   }
   bool hasAccess = false;
@@ -268,6 +260,7 @@ ErrorCode ApplySecurity(CopyItem& item, const SecurityRecord& record, const Appl
     if (list ? !parts.m_AccessLists : !parts.m_Labels) continue;
     hasAccess |= pair.m_Name == "system.posix_acl_access";
     hasDefault |= pair.m_Name == "system.posix_acl_default";
+    if (list) item.m_StatusCurrent = false;  // an access list moves the group bits
     if (ItemSetXattr(item, pair.m_Name.c_str(), pair.m_Value.data(), pair.m_Value.size()) != 0) {
       // A file system that keeps no labels or access lists takes none.
       if (NoXattrSupport(errno)) continue;
@@ -280,6 +273,7 @@ ErrorCode ApplySecurity(CopyItem& item, const SecurityRecord& record, const Appl
   // permission bits written afterwards give it the source's mode. An item
   // made in a folder without a default ACL has none to take away.
   if (!item.m_MayHaveAccessList) return kErrSuccess;
+  if (!hasAccess) item.m_StatusCurrent = false;  // the group bits may follow the list that goes
   if (!hasAccess && ItemRemoveXattr(item, "system.posix_acl_access") != 0 && errno != ENODATA &&
       !NoXattrSupport(errno))
     return FromErrno();

@@ -3,6 +3,7 @@
 // attribute calls picked by how the item was opened.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -23,6 +24,10 @@ std::string ProcName(int fd);
 // The link's own name for a link, the /proc name of the descriptor otherwise.
 std::string ItemName(const CopyItem& item);
 bool NoXattrSupport(int error);
+// The item's type and mode, owner and group as its open found them and its
+// own changes kept them, or asked anew when they may have moved meanwhile.
+[[nodiscard]] ErrorCode CurrentStatus(const CopyItem& item, struct stat& st);
+void RememberStatus(CopyItem& item, const struct stat& st);
 uid_t EffectiveUser();
 
 ssize_t ItemGetXattr(const CopyItem& item, const char* name, void* value, std::size_t size);

@@ -35,7 +35,7 @@ namespace fs = std::filesystem;
 enum class Way { Plain, WithFailure, Interrupted };
 
 struct ScriptCase {
-  const char* m_Name;
+  std::string m_Name;
   std::vector<std::string> m_Command;  // the command and its options before the operands
   bool m_JsonLines;                    // one object per line (scan, dupes) rather than one report object
   bool m_SecondBackup;                 // a finished backup lies in the vault first
@@ -258,15 +258,12 @@ std::vector<ScriptCase> AllCases() {
       {"Scan", {"scan"}, true, false, nullptr},
       {"Dupes", {"dupes"}, true, false, nullptr},
   };
-  static std::vector<std::string> names;
-  names.reserve(commands.size() * 3);
   std::vector<ScriptCase> cases;
   for (const Command& command : commands) {
     for (const auto& [way, suffix] : {std::pair{Way::Plain, "Plain"}, std::pair{Way::WithFailure, "WithFailure"},
                                       std::pair{Way::Interrupted, "AfterCtrlC"}}) {
       if (way == Way::Interrupted && command.m_PausePoint == nullptr) continue;
-      names.push_back(std::string(command.m_Name) + suffix);
-      cases.push_back({names.back().c_str(), command.m_Args, command.m_JsonLines, command.m_SecondBackup,
+      cases.push_back({std::string(command.m_Name) + suffix, command.m_Args, command.m_JsonLines, command.m_SecondBackup,
                        command.m_PausePoint, way});
     }
   }
@@ -274,7 +271,7 @@ std::vector<ScriptCase> AllCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, TnvJsonScriptsTest, testing::ValuesIn(AllCases()),
-                         [](const testing::TestParamInfo<ScriptCase>& c) { return std::string(c.param.m_Name); });
+                         [](const testing::TestParamInfo<ScriptCase>& c) { return c.param.m_Name; });
 
 #endif
 
