@@ -188,7 +188,7 @@ inline constexpr OutcomeRow kRows[] = {
     // A mirror's folder whose permission bits or ACLs followed its source's
     // in place. The log has no line for it (its format is the helper's), so
     // only the run's list of changes shows it, with a code of its own.
-    Changes(Line(FolderMetadataSet, "folder's mode or ACLs set in place (no log line)", {}, kInfo), u"^d"),
+    Changes(Line(FolderMetadataSet, "folder's mode, owner, ACLs or attributes set in place (no log line)", {}, kInfo), u"^d"),
     Fails(FolderCreateFailed, "folder create failed", kFailCreateDirectory, {C::FoldersCreateFailed, n}),
     Changes(Line(FolderRemoved, "folder removed", kLogDirRemoved, kChange, {C::FoldersRemoved, n}), u"-d"),
     Fails(FolderRemoveFailed, "folder remove failed", kFailRemoveDirectory, {C::FoldersRemoveFailed, n}),

@@ -37,7 +37,7 @@ constexpr int kListAttempts = 4;  // a list that keeps growing is given up after
 }  // namespace
 
 ErrorCode CarryMetadataInPlace(DestinationTree& tree, std::u16string_view source, std::u16string_view destination,
-                               const MetadataComparison& metadata, SecurityBuffer& security) {
+                               const MetadataComparison& metadata, SecurityBuffer& security, OwnerCarry owner) {
   // The mode first: a change of owner that follows clears the set-id bits,
   // and the security record gives back the source's.
   if (metadata.m_ModeDiffers) {
@@ -57,7 +57,8 @@ ErrorCode CarryMetadataInPlace(DestinationTree& tree, std::u16string_view source
                                          ItemAccess::WriteSecurity,
                         CreationDisposition::OpenExisting, kItself, to))
     return error;
-  if (metadata.m_OwnerDiffers) {
+  const bool wholeSecurity = metadata.m_OwnerDiffers && owner == OwnerCarry::WholeSecurity;
+  if (wholeSecurity) {
     ErrorCode error = QuerySecurityDescriptor(from, security);
     if (error == kErrSuccess)
       error = platform::SetSecurityObject(to, security.data(), static_cast<std::uint32_t>(security.size()));
@@ -67,6 +68,12 @@ ErrorCode CarryMetadataInPlace(DestinationTree& tree, std::u16string_view source
     // in the group bits, which the mode below puts right.
     if (const ErrorCode error = platform::KeepSecurityParts(from, to, platform::kKeepAccessLists)) return error;
     if (const ErrorCode error = tree.SetPermissionBits(destination, metadata.WantedMode())) return error;
+  }
+  // Owner and group after the last mode written: the part gives the source's
+  // set-id bits back once the owner is the source's, and a mode written
+  // after it would take them away again.
+  if (metadata.m_OwnerDiffers && !wholeSecurity) {
+    if (const ErrorCode error = platform::KeepSecurityParts(from, to, platform::kKeepOwner)) return error;
   }
   // After the owner: a change of owner takes a file's capabilities away.
   if (metadata.m_AttributesDiffer) {

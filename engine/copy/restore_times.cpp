@@ -55,14 +55,20 @@ void CarryFolderMetadata(FileInfoContainer& container, DestinationTree& tree, st
   const FileInfo* const held = ReferenceAt(container, destination);
   const bool made = held == nullptr || (held->m_Attributes & kAttrDirectory) == 0 ||
                     (held->m_Attributes & kAttrReparsePoint) != 0;
-  MetadataScope scope;
-  scope.m_AccessLists = CarriedMetadata(container.m_Options).m_AccessLists;
-  const MetadataComparison metadata = CompareMetadata(source, destination, scope);
+  // A folder's permission bits, owner and group, extended attributes and
+  // ACLs follow its source on every run, as far as the run carries them (as
+  // a file's do), whatever its time says; best effort, as the times are. The
+  // one comparison asks both sides for all of them at once, and a folder
+  // that has them all is not written.
+  const JobOptions& options = container.m_Options;
+  const MetadataComparison metadata = CompareMetadata(source, destination, CarriedMetadata(options));
   if (metadata.m_Same) return;
-  const ErrorCode error = metadata.m_AccessListsDiffer
-                              ? CarryMetadataInPlace(tree, source, destination, metadata, container.m_Scratch)
-                              : tree.SetPermissionBits(destination, metadata.WantedMode());
-  if (error == kErrSuccess && !made && (metadata.m_ModeDiffers || metadata.m_AccessListsDiffer))
+  const bool more = metadata.m_OwnerDiffers || metadata.m_AttributesDiffer || metadata.m_AccessListsDiffer;
+  const ErrorCode error =
+      more ? CarryMetadataInPlace(tree, source, destination, metadata, container.m_Scratch,
+                                  options.m_BackupMode ? OwnerCarry::WholeSecurity : OwnerCarry::OwnerAndGroup)
+           : tree.SetPermissionBits(destination, metadata.WantedMode());
+  if (error == kErrSuccess && !made && (metadata.m_ModeDiffers || more))
     record.Record(Outcome::FolderMetadataSet, shown);
 }
 

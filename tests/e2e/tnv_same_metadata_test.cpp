@@ -6,7 +6,8 @@
 // `rsync -a --delete` makes it follow on the same tree. A backup must not
 // link the changed file to the earlier backup's: the earlier one keeps its
 // own mode. The same holds for owner and group where the run keeps them
-// (--backup-mode as root), the `user.` extended attributes, the permission
+// (as root, with --backup-mode or without), a file's and a folder's alike,
+// the `user.` extended attributes of both, the permission
 // bits of a FIFO and a device's numbers; the POSIX ACLs of a file and of a
 // folder (its default ACL too), which the run keeps unless told not to; and,
 // as root, a file's capabilities (`security.capability`).
@@ -164,7 +165,18 @@ struct ChangeCase {
   Needs m_Needs = Needs::Nothing;
   // The run keeps owner and group: the copy of security (as root).
   bool m_KeepsOwner = false;
+  // Owner and group are kept by root's ordinary copy, as cp -a keeps them,
+  // rather than by the copy of security (--backup-mode).
+  bool m_OrdinaryCopy = false;
 };
+
+constexpr uid_t kKeepOwner = static_cast<uid_t>(-1);
+constexpr gid_t kKeepGroup = static_cast<gid_t>(-1);
+
+// Changes the folder's owner or group (or both) with its times kept.
+void ChownFolder(const fs::path& source, uid_t owner, gid_t group) {
+  KeepingTimes(source / "folder", [&] { ASSERT_EQ(::lchown((source / "folder").c_str(), owner, group), 0); });
+}
 
 const ChangeCase kChanges[] = {
     {"FileMadePrivate", "secret.txt",
@@ -255,6 +267,29 @@ const ChangeCase kChanges[] = {
      },
      [](const fs::path& source) { SetCapability(source / "secret.txt", kCapNetRaw, "cap_net_raw+ep"); },
      Needs::Capabilities},
+    {"FolderOwnerChanged", "folder", [](const fs::path& source) { ChownFolder(source, 1234, kKeepGroup); },
+     [](const fs::path&) {}, Needs::Root, true, true},
+    // A shared folder: its set-gid bit stays with the new group.
+    {"FolderGroupChanged", "folder", [](const fs::path& source) { ChownFolder(source, kKeepOwner, 4321); },
+     [](const fs::path& source) { ASSERT_EQ(::chmod((source / "folder").c_str(), 02775), 0); }, Needs::Root, true,
+     true},
+    {"FolderOwnerChangedInBackupMode", "folder", [](const fs::path& source) { ChownFolder(source, 1234, 4321); },
+     [](const fs::path&) {}, Needs::Root, true},
+    {"FolderAttributeValueChanged", "folder",
+     [](const fs::path& source) {
+       KeepingTimes(source / "folder", [&] { SetAttribute(source / "folder", "user.note", "other"); });
+     },
+     [](const fs::path& source) { SetAttribute(source / "folder", "user.note", "first"); }, Needs::UserAttributes},
+    {"FolderAttributeAdded", "folder",
+     [](const fs::path& source) {
+       KeepingTimes(source / "folder", [&] { SetAttribute(source / "folder", "user.added", "new"); });
+     },
+     [](const fs::path&) {}, Needs::UserAttributes},
+    {"FolderAttributeRemoved", "folder",
+     [](const fs::path& source) {
+       KeepingTimes(source / "folder", [&] { ASSERT_EQ(::lremovexattr((source / "folder").c_str(), "user.note"), 0); });
+     },
+     [](const fs::path& source) { SetAttribute(source / "folder", "user.note", "first"); }, Needs::UserAttributes},
 };
 
 // Why the case cannot run here, or "" when it can.
@@ -340,7 +375,7 @@ class TnvSameMetadataTest : public TnvFixture, public testing::WithParamInterfac
   }
   std::vector<std::string> Command(const ChangeCase& change, const char* verb, const char* to) {
     std::vector<std::string> args{verb, "--quiet"};
-    if (change.m_KeepsOwner) args.push_back("--backup-mode");
+    if (change.m_KeepsOwner && !change.m_OrdinaryCopy) args.push_back("--backup-mode");
     args.push_back(S("src"));
     args.push_back(S(to));
     return args;
