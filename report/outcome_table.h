@@ -29,6 +29,7 @@ enum class Outcome : std::uint8_t {
   FolderUnlisted,
   FolderCreated,
   FolderPresent,
+  FolderMetadataSet,
   FolderCreateFailed,
   FolderRemoved,
   FolderRemoveFailed,
@@ -184,6 +185,10 @@ inline constexpr OutcomeRow kRows[] = {
                 FolderCreateFailed), u"+d"),
     FailsBy(Line(FolderPresent, "folder present", kLogDirPresent, kInfo, {C::FoldersPresent, n}),
             FolderCreateFailed),
+    // A mirror's folder whose permission bits or ACLs followed its source's
+    // in place. The log has no line for it (its format is the helper's), so
+    // only the run's list of changes shows it, with a code of its own.
+    Changes(Line(FolderMetadataSet, "folder's mode or ACLs set in place (no log line)", {}, kInfo), u"^d"),
     Fails(FolderCreateFailed, "folder create failed", kFailCreateDirectory, {C::FoldersCreateFailed, n}),
     Changes(Line(FolderRemoved, "folder removed", kLogDirRemoved, kChange, {C::FoldersRemoved, n}), u"-d"),
     Fails(FolderRemoveFailed, "folder remove failed", kFailRemoveDirectory, {C::FoldersRemoveFailed, n}),
@@ -335,10 +340,16 @@ consteval bool RowsInOrder() {
 static_assert(RowsInOrder(), "one row per outcome, in the enumeration's order");
 
 // A change's code is the head of its row's item line, so that `tnv -v` and
-// the log say the same of an item.
+// the log say the same of an item; a change the log has no line for has a
+// code that begins no line of the log.
 consteval bool ChangesAsLogged() {
   for (const OutcomeRow& row : kOutcomeRows) {
     if (row.m_Change.empty()) continue;
+    if (row.m_Log.empty()) {
+      for (const std::u16string_view code : kLogCodes)
+        if (code.starts_with(row.m_Change.substr(0, 1))) return false;
+      continue;
+    }
     if (row.m_Log.size() < row.m_Change.size() + 1 || row.m_Log.substr(0, row.m_Change.size()) != row.m_Change ||
         row.m_Log[row.m_Change.size()] != u' ')
       return false;

@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "report/elapsed_time.h"
+#include "platform/terminal_progress.h"
+#include "platform/text.h"
 #include "report/format_count.h"
 
 namespace tnv {
@@ -31,6 +33,13 @@ class TableWriter {
   TableWriter(bool withRemoved, const platform::DigitGrouping& grouping)
       : m_WithRemoved(withRemoved), m_Grouping(grouping) {}
 
+  // The same table whose cells are byte counts in `units`.
+  TableWriter ForBytes(ByteUnits units) const {
+    TableWriter bytes(*this);
+    bytes.m_Bytes = units;
+    return bytes;
+  }
+
   void Header(std::u16string& out) const {
     out += u"              Total    Copied    Linked   Skipped";
     if (m_WithRemoved) out += u"   Removed";
@@ -51,11 +60,17 @@ class TableWriter {
 
  private:
   void AppendCell(std::u16string& out, Cell cell) const {
-    AppendRightAligned(out, cell ? FormatCount(*cell, m_Grouping) : std::u16string(u"-"), kColumnWidth);
+    AppendRightAligned(out, cell ? Number(*cell) : std::u16string(u"-"), kColumnWidth);
+  }
+
+  std::u16string Number(std::uint64_t n) const {
+    if (m_Bytes == ByteUnits::Log || n < 1024) return FormatCount(n, m_Grouping);
+    return Utf8ToUtf16(platform::FormatBytesForPeople(n));
   }
 
   bool m_WithRemoved;
   const platform::DigitGrouping& m_Grouping;
+  ByteUnits m_Bytes = ByteUnits::Log;
 };
 
 Row LinkRow(const CopyStatistics& s, std::u16string_view label, LinkBlock block) {
@@ -80,7 +95,7 @@ bool AnyLinkCounter(const CopyStatistics& s, LinkBlock block) {
 }  // namespace
 
 std::u16string ReportText(const CopyStatistics& s, std::uint32_t reportMode,
-                          const platform::DigitGrouping& grouping) {
+                          const platform::DigitGrouping& grouping, ByteUnits byteUnits) {
   using C = Counter;
   const TableWriter table(reportMode == kReportWithRemoved, grouping);
   std::u16string out = u"\n";
@@ -98,7 +113,7 @@ std::u16string ReportText(const CopyStatistics& s, std::uint32_t reportMode,
   if (AnyLinkCounter(s, LinkBlock::MountPoint)) table.Line(out, LinkRow(s, u"MountPnt:", LinkBlock::MountPoint));
   if (AnyLinkCounter(s, LinkBlock::Reparse)) table.Line(out, LinkRow(s, u"RparsUkn:", LinkBlock::Reparse));
   table.Line(out, LinkRow(s, u" Symlink:", LinkBlock::Symlink));
-  table.Line(out, Row{u"    Byte:", s.Get(C::BytesTotal), s.Get(C::BytesCopied), s.Get(C::BytesLinked),
+  table.ForBytes(byteUnits).Line(out, Row{u"    Byte:", s.Get(C::BytesTotal), s.Get(C::BytesCopied), s.Get(C::BytesLinked),
                       s.Get(C::BytesLinkPresent) + s.Get(C::BytesUnchanged), s.Get(C::BytesRemoved),
                       s.Get(C::BytesExcluded), s.Get(C::BytesLinkFailed) + s.Get(C::BytesFailed)});
   out += u"\n                      Overall\n   Times:";

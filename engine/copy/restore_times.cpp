@@ -5,6 +5,7 @@
 #include "engine/destination/destination_path.h"
 #include "engine/destination/entry_destination.h"
 #include "engine/destination/destination_tree.h"
+#include "engine/model/operation_context.h"
 #include "links/path_forms.h"
 #include "platform/directory_walk.h"
 #include "platform/item_times.h"
@@ -44,10 +45,41 @@ bool NamesChanged(const FileInfoContainer& container, const DestinationTree& tre
   return destination != nullptr && destination->m_Tree != nullptr && destination->m_Tree->NamesChangedIn(path);
 }
 
+// A folder's permission bits and ACLs follow its source on every run,
+// whatever its time says; best effort, as the times are. What it changed of
+// a folder the destination held already is recorded (a change without a log
+// line, which -v shows); a folder this run made is listed as made, and a
+// plan, which made none, would compare against what stands in its place.
+void CarryFolderMetadata(FileInfoContainer& container, DestinationTree& tree, std::u16string_view source,
+                         std::u16string_view destination, std::u16string_view shown, ResultRecorder& record) {
+  const FileInfo* const held = ReferenceAt(container, destination);
+  const bool made = held == nullptr || (held->m_Attributes & kAttrDirectory) == 0 ||
+                    (held->m_Attributes & kAttrReparsePoint) != 0;
+  MetadataScope scope;
+  scope.m_AccessLists = CarriedMetadata(container.m_Options).m_AccessLists;
+  const MetadataComparison metadata = CompareMetadata(source, destination, scope);
+  if (metadata.m_Same) return;
+  const ErrorCode error = metadata.m_AccessListsDiffer
+                              ? CarryMetadataInPlace(tree, source, destination, metadata, container.m_Scratch)
+                              : tree.SetPermissionBits(destination, metadata.WantedMode());
+  if (error == kErrSuccess && !made && (metadata.m_ModeDiffers || metadata.m_AccessListsDiffer))
+    record.Record(Outcome::FolderMetadataSet, shown);
+}
+
 }  // namespace
 
 ErrorCode RestoreTimes(FileInfoContainer& container, EntryIterator first, EntryIterator last,
                        ProgressChannel* progress, OperationKind mode) {
+  // Nothing of what this form changes is recorded.
+  CopyStatistics statistics;
+  FailureList failures;
+  const LogSink nowhere;
+  ResultRecorder record(statistics, failures, nowhere);
+  return RestoreTimes(container, first, last, progress, mode, record);
+}
+
+ErrorCode RestoreTimes(FileInfoContainer& container, EntryIterator first, EntryIterator last,
+                       ProgressChannel* progress, OperationKind mode, ResultRecorder& record) {
   if (first == last) return kErrSuccess;
   SortChildrenFirst(first, last);
   const PathStyle style = container.m_Anchors.Style();
@@ -66,17 +98,8 @@ ErrorCode RestoreTimes(FileInfoContainer& container, EntryIterator first, EntryI
     if (!inPlace && !built) continue;  // no destination to give the times to
     const bool link = (entry.m_Attributes & kAttrReparsePoint) != 0;
     const bool folder = !link && (entry.m_Attributes & kAttrDirectory) != 0;
-    if (mode == kOpMirrorCopy && folder) {
-      // A folder's permission bits and ACLs follow its source on every run,
-      // whatever its time says; best effort, as the times are.
-      MetadataScope scope;
-      scope.m_AccessLists = CarriedMetadata(container.m_Options).m_AccessLists;
-      const MetadataComparison metadata = CompareMetadata(entry.m_Path.View(), destination.Path(), scope);
-      if (metadata.m_AccessListsDiffer)
-        (void)CarryMetadataInPlace(tree, entry.m_Path.View(), destination.Path(), metadata, container.m_Scratch);
-      else if (!metadata.m_Same)
-        (void)tree.SetPermissionBits(destination.Path(), metadata.WantedMode());
-    }
+    if (mode == kOpMirrorCopy && folder)
+      CarryFolderMetadata(container, tree, entry.m_Path.View(), destination.Path(), shownDestination, record);
     // Unchanged directories and links of a mirror are not opened at all; a
     // link is looked at once, since it may have been re-made for its target,
     // and a folder is opened after all when the run removed or replaced a

@@ -10,6 +10,7 @@
 #include "engine/plan/prepare.h"
 #include "platform/error_codes.h"
 #include "report/progress_channel.h"
+#include "report/result_recorder.h"
 
 namespace tnv {
 
@@ -22,6 +23,10 @@ namespace tnv {
 // are. 0, or 1235 at the first cancel, which leaves the rest untouched.
 [[nodiscard]] ErrorCode RestoreTimes(FileInfoContainer& container, EntryIterator first, EntryIterator last,
                        ProgressChannel* progress, OperationKind mode);
+// The same, recording through `record` what a mirror changed in place of a
+// folder's permission bits and ACLs.
+[[nodiscard]] ErrorCode RestoreTimes(FileInfoContainer& container, EntryIterator first, EntryIterator last,
+                                     ProgressChannel* progress, OperationKind mode, ResultRecorder& record);
 
 // Sorts [first, last) like RestoreTimes and hands each root's existing
 // destination to the content copier with the directory flags, so that it gets

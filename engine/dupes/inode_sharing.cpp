@@ -14,9 +14,14 @@ namespace {
 // message of a content digest or of another kind of derived digest.
 constexpr unsigned char kPartMarker = 0x5C;
 
-bool BySizeThenDigest(const FileInfo* a, const FileInfo* b) {
+// Within one set, by path: the hashing reads files in their on-disk order,
+// so without it which file leads a set (and which ones are told as kept
+// apart from it) would change from run to run.
+bool BySizeThenDigestThenPath(const FileInfo* a, const FileInfo* b) {
   if (a->m_FileSize != b->m_FileSize) return a->m_FileSize < b->m_FileSize;
-  return DigestLess(a, b);
+  if (DigestLess(a, b)) return true;
+  if (DigestLess(b, a)) return false;
+  return a->m_Path.View() < b->m_Path.View();
 }
 
 // The digest of part `part` (1 or more) of the set whose content digest
@@ -45,14 +50,19 @@ void SplitSet(EntryIterator first, EntryIterator last, InodeSharing& sharing, st
     ++partSize[part];
   }
   if (leaders.size() == 1) return;
+  // The files told as kept apart are those outside the largest part (the
+  // first such part on a tie), each beside that part's first file.
+  const std::size_t main =
+      static_cast<std::size_t>(std::max_element(partSize.begin(), partSize.end()) - partSize.begin());
   std::size_t i = 0;
   for (auto it = first; it != last; ++it, ++i) {
     const std::size_t part = partOf[i];
     if (partSize[part] == 1) (*it)->m_DupeState |= DUPE_UNIQUE;
     if (part != 0) GiveDigestOfPart(*it, part);
-    if (part != 0 && keptApart != nullptr)
-      keptApart->push_back(KeptApart{std::u16string((*it)->m_Path.View()), std::u16string(leaders[0]->m_Path.View()),
-                                     sharing.Difference(leaders[0], *it)});
+    if (part != main && keptApart != nullptr)
+      keptApart->push_back(KeptApart{std::u16string((*it)->m_Path.View()),
+                                     std::u16string(leaders[main]->m_Path.View()),
+                                     sharing.Difference(leaders[main], *it)});
   }
 }
 
@@ -104,7 +114,7 @@ std::string InodeSharing::Difference(const FileInfo* a, const FileInfo* b) {
 
 void SeparateUnshareable(EntryIterator first, EntryIterator last, InodeSharing& sharing,
                          std::vector<KeptApart>* keptApart) {
-  std::stable_sort(first, last, BySizeThenDigest);
+  std::stable_sort(first, last, BySizeThenDigestThenPath);
   for (auto run = first; run != last;) {
     auto next = run + 1;
     while (next != last && (*next)->m_FileSize == (*run)->m_FileSize && DigestEqual(*next, *run)) ++next;

@@ -49,7 +49,8 @@ class InodeSharing {
 };
 
 // A file of equal content to another that the rule kept apart from it: its
-// path, the path of the file it was compared with (the first of its set) and
+// path, the path of the file it was compared with (the first of the set's
+// largest part, the files that are merged) and
 // why they stay apart. A tool that merges in place tells the user of these.
 struct KeptApart {
   std::u16string m_Path;
@@ -62,8 +63,8 @@ struct KeptApart {
 // the files that may share one inode with each other. Each part after the
 // first gets a digest of its own, derived from the content's, and a file
 // alone in its part gets DUPE_UNIQUE.
-// Each file that lands outside its set's first part is added to `keptApart`
-// when one is given.
+// Each file that lands outside its set's largest part (the first on a tie;
+// a set is in path order) is added to `keptApart` when one is given.
 void SeparateUnshareable(EntryIterator first, EntryIterator last, InodeSharing& sharing,
                          std::vector<KeptApart>* keptApart = nullptr);
 

@@ -190,8 +190,11 @@ ErrorCode MirrorCopy(FileInfoContainer& container, const OperationContext& op) {
   if (Aborted(ReplicateReparsePoints(container, op, r.m_Start, r.m_LinkStart, kOpMirrorCopy)))
     return kErrRequestAborted;
   modes.Now();
-  if (Aborted(RestoreTimes(container, r.m_Start, r.m_LinkStart, op.m_Channel, kOpMirrorCopy))) return kErrRequestAborted;
-  if (Aborted(RestoreTimes(container, r.m_DirStart, r.m_End, op.m_Channel, kOpMirrorCopy))) return kErrRequestAborted;
+  ResultRecorder record = op.Recorder();
+  if (Aborted(RestoreTimes(container, r.m_Start, r.m_LinkStart, op.m_Channel, kOpMirrorCopy, record)))
+    return kErrRequestAborted;
+  if (Aborted(RestoreTimes(container, r.m_DirStart, r.m_End, op.m_Channel, kOpMirrorCopy, record)))
+    return kErrRequestAborted;
   if (Aborted(CopyRootAttributes(container, container.m_Roots.begin(), container.m_Roots.end(), op.m_Channel,
                                  kOpMirrorCopy)))
     return kErrRequestAborted;

@@ -5,10 +5,14 @@
 // (an lstat snapshot of the whole test folder before and after) and print the
 // lines the real run then prints.
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -138,6 +142,101 @@ TEST_P(TnvPlanTest, ChangesNothingAndListsWhatTheRealRunDoes) {
 const PlanCase kPlanCases[] = {{"Copy", "copy"}, {"Clone", "clone"}, {"Move", "move"}};
 INSTANTIATE_TEST_SUITE_P(Cases, TnvPlanTest, testing::ValuesIn(kPlanCases),
                          [](const testing::TestParamInfo<PlanCase>& row) { return row.param.m_Name; });
+
+// A change of metadata alone (no content, size or time moved) is a change a
+// mirror makes in place: -v lists it once, and a run after it lists nothing.
+// The item's metadata afterwards is checked on the disk, against the source.
+struct MetadataCase {
+  const char* m_Name;
+  const char* m_Item;  // below src and dst
+  enum class Needs { Nothing, UserAttributes, AccessLists } m_Needs;
+  std::function<void(const fs::path&)> m_Change;
+  const char* m_Expected;  // the one line of -v
+};
+
+void PrintTo(const MetadataCase& c, std::ostream* out) { *out << c.m_Name; }
+
+// One extended attribute of `path` (not followed), or "" without it.
+std::string AttributeOf(const fs::path& path, const char* name) {
+  char value[4096];
+  const ssize_t size = ::lgetxattr(path.c_str(), name, value, sizeof value);
+  return size < 0 ? std::string() : std::string(value, static_cast<std::size_t>(size));
+}
+
+void SetFacl(const fs::path& path, const char* entry) {
+  const RunResult r = RunProgram({"/usr/bin/setfacl", "-m", entry, path.string()});
+  ASSERT_EQ(r.m_ExitCode, 0) << r.m_Stderr;
+}
+
+// Why the case cannot run in `folder`, or "" when it can.
+std::string MissingFor(MetadataCase::Needs needs, const fs::path& folder) {
+  const fs::path probe = folder / "probe";
+  std::ofstream(probe) << "x";
+  std::string missing;
+  if (needs == MetadataCase::Needs::UserAttributes && ::setxattr(probe.c_str(), "user.probe", "1", 1, 0) != 0)
+    missing = "the temporary folder's file system keeps no user extended attributes";
+  if (needs == MetadataCase::Needs::AccessLists) {
+    if (::access("/usr/bin/setfacl", X_OK) != 0)
+      missing = "setfacl is not installed (package acl)";
+    else if (RunProgram({"/usr/bin/setfacl", "-m", "u:daemon:r", probe.string()}).m_ExitCode != 0)
+      missing = "the temporary folder's file system keeps no POSIX ACLs";
+  }
+  fs::remove(probe);
+  return missing;
+}
+
+class TnvItemizeMetadataTest : public TnvFixture, public testing::WithParamInterface<MetadataCase> {};
+
+TEST_P(TnvItemizeMetadataTest, AChangeInPlaceIsListedOnce) {
+  const MetadataCase& c = GetParam();
+  if (const std::string missing = MissingFor(c.m_Needs, m_Temp.Path()); !missing.empty()) GTEST_SKIP() << missing;
+  MakeFile(P("src/f.txt"), "content\n", 0644, 10);
+  MakeFile(P("src/sub/g.txt"), "more\n", 0644, 20);
+  ASSERT_EQ(::chmod(P("src/sub").c_str(), 0755), 0);
+  FixDirectoryTimes(P("src"));
+  const RunResult first = Tnv({"mirror", "--quiet", S("src"), S("dst")});
+  ASSERT_EQ(first.m_ExitCode, 0) << first.m_Stderr;
+
+  const fs::path source = P("src") / c.m_Item;
+  struct stat before {};
+  ASSERT_EQ(::lstat(source.c_str(), &before), 0);
+  c.m_Change(source);
+  struct stat after {};
+  ASSERT_EQ(::lstat(source.c_str(), &after), 0);
+  ASSERT_EQ(after.st_size, before.st_size);
+  ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec) << "the change moved the time";
+  ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec) << "the change moved the time";
+
+  const RunResult second = Tnv({"mirror", "-v", "--quiet", S("src"), S("dst")});
+  ASSERT_EQ(second.m_ExitCode, 0) << second.m_Stderr;
+  EXPECT_EQ(second.m_Stdout, std::string(c.m_Expected) + "\n");
+  const fs::path copy = P("dst") / c.m_Item;
+  struct stat made {};
+  ASSERT_EQ(::lstat(copy.c_str(), &made), 0);
+  EXPECT_EQ(made.st_mode & 07777, after.st_mode & 07777);
+  for (const char* name : {"system.posix_acl_access", "user.note"})
+    EXPECT_EQ(AttributeOf(copy, name), AttributeOf(source, name)) << name;
+
+  const RunResult third = Tnv({"mirror", "-v", "--quiet", S("src"), S("dst")});
+  ASSERT_EQ(third.m_ExitCode, 0) << third.m_Stderr;
+  EXPECT_EQ(third.m_Stdout, "") << "a run with nothing to do lists something";
+}
+
+using Needs = MetadataCase::Needs;
+const MetadataCase kMetadataCases[] = {
+    {"FileMode", "f.txt", Needs::Nothing, [](const fs::path& p) { ASSERT_EQ(::chmod(p.c_str(), 0600), 0); },
+     "+f f.txt"},
+    {"FileAccessList", "f.txt", Needs::AccessLists, [](const fs::path& p) { SetFacl(p, "u:daemon:r"); },
+     "+f f.txt"},
+    {"FileUserAttribute", "f.txt", Needs::UserAttributes,
+     [](const fs::path& p) { ASSERT_EQ(::lsetxattr(p.c_str(), "user.note", "v2", 2, 0), 0); }, "+f f.txt"},
+    {"FolderMode", "sub", Needs::Nothing, [](const fs::path& p) { ASSERT_EQ(::chmod(p.c_str(), 0700), 0); },
+     "^d sub"},
+    {"FolderAccessList", "sub", Needs::AccessLists, [](const fs::path& p) { SetFacl(p, "u:daemon:rx"); },
+     "^d sub"},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, TnvItemizeMetadataTest, testing::ValuesIn(kMetadataCases),
+                         [](const testing::TestParamInfo<MetadataCase>& row) { return row.param.m_Name; });
 
 #endif  // TNV_EXE_tnv
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,38 @@ TEST_F(TnvLogUsageTest, LogToStandardOutputWithAnotherUserOfItIsAUsageError) {
     EXPECT_FALSE(fs::exists(P("dst"))) << other;
     EXPECT_TRUE(r.m_Stdout.empty()) << r.m_Stdout;
   }
+}
+
+// The Byte row of the last report table in `lines`, or "" without one.
+std::string ByteRow(const std::vector<std::string>& lines) {
+  std::string row;
+  for (std::string line : lines) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.starts_with("    Byte:")) row = line;
+  }
+  return row;
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class TnvReportUnitsTest : public TnvFixture {};
+
+// The table on standard output counts bytes as the progress display does;
+// the helper's log keeps its own fixed form of the same numbers.
+TEST_F(TnvReportUnitsTest, TheTableShowsMebibytesAndTheLogItsFixedForm) {
+  for (const char* name : {"one", "two", "three"}) MakeFile(P("src") / name, std::string(1 << 20, 'x'));
+  const RunResult r = Tnv({"copy", "--log-format=utf16", "--log", S("run.log"), "-T", S("src"), S("dst")});
+  ASSERT_EQ(r.m_ExitCode, 0) << r.m_Stderr;
+  const std::string shown = ByteRow(LinesOf(r.m_Stdout));
+  EXPECT_EQ(shown.substr(0, 29), "    Byte:  3.00 MiB  3.00 MiB") << r.m_Stdout;
+  EXPECT_EQ(shown.find(" m "), std::string::npos) << shown;
+  const std::string logged = ByteRow(ReadLogFile(P("run.log")).m_Lines);
+  EXPECT_EQ(logged.substr(0, 29), "    Byte:       3 m       3 m") << logged;
 }
 
 #endif

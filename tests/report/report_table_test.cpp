@@ -96,6 +96,21 @@ TEST(ReportText, NumbersAreGroupedAndShortened) {
   EXPECT_NE(text.find(u"    Byte:   3,072 m         0"), std::u16string::npos);
 }
 
+// A program's own table shows the Byte row in the progress display's units;
+// the other rows and small byte counts are numbers as in the log.
+TEST(ReportText, ByteRowInTheProgressUnits) {
+  CopyStatistics s;
+  s.Add(Counter::FilesTotal, std::uint64_t{3} << 20);
+  s.Add(Counter::BytesTotal, std::uint64_t{3} << 30);
+  s.Add(Counter::BytesCopied, std::uint64_t{3} << 20);
+  s.Add(Counter::BytesUnchanged, 512);
+  const std::u16string text = ReportText(s, kReportWithoutRemoved, kPlain, ByteUnits::Progress);
+  EXPECT_NE(text.find(u"    File:       3 m"), std::u16string::npos) << std::string(text.begin(), text.end());
+  EXPECT_NE(text.find(u"    Byte:  3.00 GiB  3.00 MiB         0       512         0         0\n"),
+            std::u16string::npos)
+      << std::string(text.begin(), text.end());
+}
+
 // Where each counter shows: the row label and column, or none for the
 // counters the report leaves out.
 struct Placement {

@@ -23,8 +23,9 @@ unsigned Bit(TreeCommand command) {
 
 // The change codes of -v and --dry-run: the operation log's own item codes.
 #define TNV_CHANGE_CODES                                                                       \
-  "Change codes (-v, --dry-run), as the log writes them:\n"                                    \
-  "  +f  file copied (new or replaced)      +d  folder created\n"                              \
+  "Change codes (-v, --dry-run), as the log writes them (^d: no log line):\n"                  \
+  "  +f  file copied (new or replaced), or its mode, owner, ACLs, xattrs set\n"               \
+  "  +d  folder created                     ^d  folder's mode or ACLs set\n"                 \
   "  *h  name linked into its hard-link group\n"                                               \
   "  +h  file cloned as a hard link of its source\n"                                           \
   "  +s, +j, +m  symbolic link, junction, mount point made (&s, &j, &m: its\n"                 \

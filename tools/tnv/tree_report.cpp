@@ -124,7 +124,7 @@ void PrintOutcome(const char* command, const CopyStatistics& statistics, const F
   if (json) {
     std::fputs(ReportJson(command, statistics, cancelled, CountFailures(failures)).c_str(), stdout);
   } else {
-    std::fputs(Utf16ToUtf8(ReportText(statistics, reportMode, platform::UserDigitGrouping())).c_str(), stdout);
+    std::fputs(Utf16ToUtf8(ReportText(statistics, reportMode, platform::UserDigitGrouping(), ByteUnits::Progress)).c_str(), stdout);
   }
   std::fflush(stdout);
 }
