@@ -98,6 +98,9 @@ set(TNV_WINDOWS_EXCLUDED_TESTS
   # statx, FIFOs, devices made with mknod, user extended attributes and
   # rsync as the peer: Linux's items and tools.
   e2e/tnv_repeat_runs_test.cpp
+  # A copy over an earlier copy: FIFOs, lchown as root, user extended
+  # attributes, setfacl and rsync -aHAX as the peer.
+  e2e/tnv_copy_over_copy_test.cpp
   e2e/tnv_tree_commands_test.cpp
   # cp -a as the peer, user extended attributes, utimensat on links.
   e2e/tnv_file_copy_test.cpp

@@ -115,7 +115,9 @@ ErrorCode RestoreTimes(FileInfoContainer& container, EntryIterator first, EntryI
         (!link || KeepsWriteTime(entry, destination.Path(), container.m_TimeTolerance))) {
       continue;
     }
-    if (mode == kOpMirrorCopy && folder &&
+    // A copy over an earlier copy finds most folders and links with their
+    // times already: rewriting them would only move their change times.
+    if ((mode == kOpMirrorCopy || mode == kOpSmartCopy) && (folder || (link && mode == kOpSmartCopy)) &&
         HasTimes(entry, destination.Path(), container.m_TimeTolerance))
       continue;
     const FileInfo::BelowUnit below = entry.TimesBelowUnit();

@@ -224,6 +224,26 @@ void Relink(FileInfoContainer& c, const OperationContext& op, GroupCopyState& st
   return error;
 }
 
+// The metadata half of the unchanged test, for D1 whose type, size and time
+// are the source E1's already: D1 is `unchanged` when `metadata` found it
+// equal; otherwise the content stands and the metadata follows the source in
+// place, a change the log shows as a copy.
+void SettleMetadata(FileInfoContainer& c, ResultRecorder& record, GroupCopyState& state, const FileInfo& e1,
+                    std::u16string_view d1, const MetadataComparison& metadata, Outcome unchanged, FailureList& own) {
+  const std::u16string_view shownD1 = ShownPath(d1);
+  const std::uint64_t size = e1.m_FileSize;
+  if (metadata.m_Same) {
+    record.Record(unchanged, shownD1, size, kErrSuccess, own);
+    return;
+  }
+  const ErrorCode error = CarryMetadataInPlace(DestinationOf(c), e1.ContentPath(), d1, metadata,
+                                               state.m_Scratch != nullptr ? *state.m_Scratch : c.m_Scratch);
+  if (error == kErrSuccess)
+    record.Record(Outcome::FileCopied, shownD1, size, kErrSuccess, own);
+  else
+    record.Record(Outcome::FileCopyFailed, shownD1, size, error, own);
+}
+
 }  // namespace
 
 std::uint32_t FileCopyFlags(const FileInfoContainer& c, OperationKind kind) {
@@ -312,20 +332,12 @@ ErrorCode CopyGroup(FileInfoContainer& c, const OperationContext& op, GroupCopyS
         copied = false;
         copy = false;
         Advance(channel, size, size, 1);
-        if (!c.m_Options.m_Relink && metadata.m_Same) {
+        if (!c.m_Options.m_Relink) {
           // In a backup the unchanged name is the clone's hard link to the
           // earlier backup's copy: the file is linked, not skipped.
-          record.Record(c.m_DestinationSharesFiles ? Outcome::FileUnchangedLinked : Outcome::FileUnchanged, shownD1,
-                        size);
-        } else if (!c.m_Options.m_Relink) {
-          // The content stands; the metadata follows the source in place.
-          const ErrorCode error =
-              CarryMetadataInPlace(DestinationOf(c), e1.ContentPath(), d1, metadata,
-                                   state.m_Scratch != nullptr ? *state.m_Scratch : c.m_Scratch);
-          if (error == kErrSuccess)
-            record.Record(Outcome::FileCopied, shownD1, size);
-          else
-            record.Record(Outcome::FileCopyFailed, shownD1, size, error);
+          FailureList none;
+          SettleMetadata(c, record, state, e1, d1, metadata,
+                         c.m_DestinationSharesFiles ? Outcome::FileUnchangedLinked : Outcome::FileUnchanged, none);
         } else if (e1.m_FileIndex == reference->m_FileIndex) {
           record.Record(Outcome::RelinkSame, shownD1);
         } else {
@@ -370,6 +382,12 @@ ErrorCode CopyGroup(FileInfoContainer& c, const OperationContext& op, GroupCopyS
       }
       if (result == kErrSuccess && !replace) {
         record.Record(Outcome::FileCopied, shownD1, size, kErrSuccess, own);
+      } else if (result == kErrAlreadyExists && kind == kOpSmartCopy) {
+        // Size and time are the source's: the rest of the unchanged test is
+        // the mirror's, and so is putting right what it finds.
+        copied = false;
+        SettleMetadata(c, record, state, e1, d1, CompareMetadata(e1.ContentPath(), d1, CarriedMetadata(c.m_Options)),
+                       Outcome::FileUnchanged, own);
       } else if (result == kErrSuccess || result == kErrAlreadyExists) {
         if (result == kErrAlreadyExists) copied = false;
         record.Record(Outcome::FileUnchanged, shownD1, size, kErrSuccess, own);

@@ -421,6 +421,10 @@ ErrorCode Replicator::MakeLink(Link& link, std::u16string_view destination) {
     } else if (held != nullptr && m_Tree.NameExists(destination)) {
       (void)RemoveDestinationItem(m_C, m_Op, destination, *held);  // it records its failures
     }
+  } else if (m_Kind == kOpSmartCopy && AimsElsewhere(link, destination)) {
+    // An earlier copy's link that leads elsewhere than the source's now is
+    // not "present": it is made anew, as a mirror makes it.
+    RemoveOld(link, destination);
   }
 
   const std::optional<LinkIdentity> identity = SharedLinkIdentity(link);

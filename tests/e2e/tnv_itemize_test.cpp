@@ -88,14 +88,16 @@ TEST_P(TnvItemizeTest, ASecondRunListsExactlyItsChanges) {
 }
 
 // The new pair of hard links is copied once, under the name that comes first
-// in the walk, and linked for the other. A copy leaves what DEST already has
-// as it is where size and time agree, and a link that is present: it changes
-// neither the script's mode nor the re-aimed link, and says nothing of them.
+// in the walk, and linked for the other. A copy over an earlier copy, like a
+// mirror, gives the script its new mode and makes the re-aimed link anew, and
+// says so.
 const ItemizeCase kItemizeCases[] = {
     {"Mirror",
      {"mirror"},
      {"*h new.txt", "+f a.txt", "+f bin/run.sh", "+f pair/new-twin.txt", "+s docs/to-a", "-f extra.txt"}},
-    {"Copy", {"copy", "-T"}, {"*h new.txt", "+f a.txt", "+f pair/new-twin.txt"}},
+    {"Copy",
+     {"copy", "-T"},
+     {"*h new.txt", "+f a.txt", "+f bin/run.sh", "+f pair/new-twin.txt", "+s docs/to-a"}},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, TnvItemizeTest, testing::ValuesIn(kItemizeCases),
                          [](const testing::TestParamInfo<ItemizeCase>& row) { return row.param.m_Name; });
