@@ -104,7 +104,9 @@ ErrorCode RestoreTimes(FileInfoContainer& container, EntryIterator first, EntryI
     if (!inPlace && !built) continue;  // no destination to give the times to
     const bool link = (entry.m_Attributes & kAttrReparsePoint) != 0;
     const bool folder = !link && (entry.m_Attributes & kAttrDirectory) != 0;
-    if (mode == kOpMirrorCopy && folder)
+    // A copy over an earlier copy finds its folders as they were, as a
+    // mirror does: both give them their source's metadata.
+    if ((mode == kOpMirrorCopy || mode == kOpSmartCopy) && folder)
       CarryFolderMetadata(container, tree, entry.m_Path.View(), destination.Path(), shownDestination, record);
     // Unchanged directories and links of a mirror are not opened at all; a
     // link is looked at once, since it may have been re-made for its target,
