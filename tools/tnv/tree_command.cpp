@@ -413,6 +413,20 @@ std::vector<std::u16string> MountPointsBelow(const std::u16string& root) {
   return out;
 }
 
+// Walks the job's trees and runs the smart move's link re-aiming on them,
+// with the report; it logs as the settings say, or into --log. `shownRoots`
+// are the trees the change lines are relative to.
+int RunLinkReaiming(const TreeRun& run, FileInfoContainer& job, const std::vector<std::u16string>& shownRoots) {
+  std::uint32_t gFlags = run.m_GFlags & ~GF_LOGGING;
+  if (!run.m_Options.m_LogFile.empty()) gFlags |= GF_LOGGING;
+  RunFrame f(run, gFlags);
+  f.ShowChanges(run, shownRoots);
+  f.m_Outcome.m_Cancelled = WalkFirst(job, f.m_Statistics, f.m_Failures, f.m_Bar);
+  if (!f.m_Outcome.m_Cancelled) f.m_Outcome = SmartMoveDriver(job, f.m_Context, f.m_Statistics, f.m_Failures);
+  f.End();
+  return Finish(run, f.m_Statistics, f.m_Failures, kReportWithoutRemoved, f.m_Outcome.m_Cancelled);
+}
+
 // Re-aims the links of a tree moved by a rename, where they are: anchor 0
 // walks the moved tree (its destination, the old place, is what the smart
 // move removes when it is left empty, and it is gone already); anchor 1, not
@@ -423,15 +437,7 @@ int ReaimMovedTree(const TreeRun& run, const TreePair& pair) {
                     {AnchorPath{pair.m_Destination, pair.m_Source, 0, 0, 0},
                      AnchorPath{pair.m_Source, pair.m_Destination, 0, 0, kAnchorStateNoWalk}}))
     return kExitUsage;
-  // The smart move logs as the settings say, or into --log.
-  std::uint32_t gFlags = run.m_GFlags & ~GF_LOGGING;
-  if (!run.m_Options.m_LogFile.empty()) gFlags |= GF_LOGGING;
-  RunFrame f(run, gFlags);
-  f.ShowChanges(run, DestinationRoots(run.m_Pairs));
-  f.m_Outcome.m_Cancelled = WalkFirst(job, f.m_Statistics, f.m_Failures, f.m_Bar);
-  if (!f.m_Outcome.m_Cancelled) f.m_Outcome = SmartMoveDriver(job, f.m_Context, f.m_Statistics, f.m_Failures);
-  f.End();
-  return Finish(run, f.m_Statistics, f.m_Failures, kReportWithoutRemoved, f.m_Outcome.m_Cancelled);
+  return RunLinkReaiming(run, job, DestinationRoots(run.m_Pairs));
 }
 
 // Whether SOURCE and DEST lie on one file system, so that a move renames.
@@ -458,14 +464,7 @@ int PlanMove(const TreeRun& run) {
                     {AnchorPath{pair.m_Source, pair.m_Destination, 0, 0, 0},
                      AnchorPath{pair.m_Source, pair.m_Destination, 0, 0, kAnchorStateNoWalk}}))
     return kExitUsage;
-  std::uint32_t gFlags = run.m_GFlags & ~GF_LOGGING;
-  if (!run.m_Options.m_LogFile.empty()) gFlags |= GF_LOGGING;
-  RunFrame f(run, gFlags);
-  f.ShowChanges(run, {pair.m_Source});
-  f.m_Outcome.m_Cancelled = WalkFirst(job, f.m_Statistics, f.m_Failures, f.m_Bar);
-  if (!f.m_Outcome.m_Cancelled) f.m_Outcome = SmartMoveDriver(job, f.m_Context, f.m_Statistics, f.m_Failures);
-  f.End();
-  return Finish(run, f.m_Statistics, f.m_Failures, kReportWithoutRemoved, f.m_Outcome.m_Cancelled);
+  return RunLinkReaiming(run, job, {pair.m_Source});
 }
 
 // After a filtered move's copy: the source loses what was copied, and keeps
